@@ -1,0 +1,206 @@
+#include "platform/display/Stage.h"
+
+#include <cmath>
+
+#include "platform/display/Changes.h"
+#include "platform/time/FrameClock.h"
+#include "platform/tween/TweenEngine.h"
+
+namespace platform {
+
+namespace {
+// A swipe is a press and release at least this far apart (in stage pixels, along the
+// dominant axis) within kSwipeMaxMs.
+constexpr double kSwipeMinPixels = 40;
+constexpr double kSwipeMinFraction = 0.08;  // of the stage's shorter side, when larger
+constexpr double kSwipeMaxMs = 800;
+}  // namespace
+
+Point TouchEvent::localIn(const DisplayObject& obj) const { return obj.globalToLocal(stage); }
+
+Stage::Stage(int width, int height)
+    : _width(width),
+      _height(height),
+      _clock(std::make_unique<FrameClock>()),
+      _tweens(std::make_unique<TweenEngine>(*_clock)) {}
+
+Stage::~Stage() {
+  // Tweens hold targets; drop them before the display tree goes.
+  _tweens.reset();
+}
+
+void Stage::setStageSize(int width, int height) {
+  if (width == _width && height == _height) return;
+  _width = width;
+  _height = height;
+  markDisplayChanged();
+}
+
+void Stage::setQuality(RenderQuality q) {
+  if (_quality == q) return;
+  _quality = q;
+  markDisplayChanged();
+}
+
+void Stage::advanceFrame(double nowMs) { _clock->tick(nowMs); }
+
+bool Stage::animating() const { return _clock->busy(); }
+
+bool Stage::needsRedraw() const { return displayGeneration() != _drawnGeneration; }
+
+void Stage::markDrawn() {
+  _drawnGeneration = displayGeneration();
+  _immediateRedraw = false;
+}
+
+bool Stage::takeImmediateRedraw() {
+  const bool r = _immediateRedraw;
+  _immediateRedraw = false;
+  return r;
+}
+
+DisplayObject* Stage::hitTest(Point p) {
+  if (!visible()) return nullptr;
+  if (DisplayObject* hit = Container::hitTest(p)) return hit;
+  return this;
+}
+
+DisplayObject* Stage::objectUnderPoint(double x, double y) { return hitTest({x, y}); }
+
+void Stage::dispatchTouch(const char* type, DisplayObject* target, double x, double y) {
+  if (!target) target = this;
+  DisplayObjectPtr keep = target->self();
+  TouchEvent e(type, {x, y}, target->globalToLocal({x, y}));
+  target->dispatchEvent(e);
+}
+
+void Stage::pointerDown(double x, double y) {
+  if (_pressed) pointerUp(_pointer.x, _pointer.y);  // a lost release ends the old press
+  _pressed = true;
+  _pointer = _pressPoint = {x, y};
+  _pressTime = _clock->now();
+  DisplayObject* target = objectUnderPoint(x, y);
+  _pressTarget = target->self();
+
+  // Focus follows the touch: an input field takes it, a touch anywhere else drops it.
+  setFocus(target->acceptsFocus() ? target : nullptr);
+
+  dispatchTouch(TouchEvent::kBegin, target, x, y);
+}
+
+void Stage::pointerMove(double x, double y) {
+  if (!_pressed) return;
+  _pointer = {x, y};
+  updateDrag();
+  dispatchTouch(TouchEvent::kMove, objectUnderPoint(x, y), x, y);
+}
+
+void Stage::pointerUp(double x, double y) {
+  if (!_pressed) return;
+  _pointer = {x, y};
+  updateDrag();
+  _pressed = false;
+  dispatchTouch(TouchEvent::kEnd, objectUnderPoint(x, y), x, y);
+
+  if (_inputMode != InputMode::Gesture) return;
+  const double dx = x - _pressPoint.x, dy = y - _pressPoint.y;
+  const double minDist =
+      std::max(kSwipeMinPixels, kSwipeMinFraction * std::min(_width, _height));
+  if (_clock->now() - _pressTime > kSwipeMaxMs) return;
+  if (std::max(std::fabs(dx), std::fabs(dy)) < minDist) return;
+  const bool horizontal = std::fabs(dx) >= std::fabs(dy);
+  SwipeEvent swipe(horizontal ? (dx < 0 ? -1 : 1) : 0, horizontal ? 0 : (dy < 0 ? -1 : 1));
+  DisplayObjectPtr target = _pressTarget.lock();
+  if (!target || target->stage() != this) target = self();
+  target->dispatchEvent(swipe);
+}
+
+void Stage::wheel(double x, double y, double dx, double dy) {
+  DisplayObject* target = objectUnderPoint(x, y);
+  DisplayObjectPtr keep = target->self();
+  WheelEvent e({x, y}, dx, dy);
+  target->dispatchEvent(e);
+}
+
+bool Stage::keyDown(Key key, KeyModifiers mods) {
+  DisplayObjectPtr target = _focus.lock();
+  if (!target || target->stage() != this) target = self();
+  KeyboardEvent e(KeyboardEvent::kKeyDown, key, mods);
+  const bool go = target->dispatchEvent(e);
+  if (go && target.get() != this && _focus.lock() == target) target->handleKeyDown(e);
+  return go;
+}
+
+bool Stage::keyUp(Key key, KeyModifiers mods) {
+  DisplayObjectPtr target = _focus.lock();
+  if (!target || target->stage() != this) target = self();
+  KeyboardEvent e(KeyboardEvent::kKeyUp, key, mods);
+  return target->dispatchEvent(e);
+}
+
+void Stage::textInput(const std::string& utf8) {
+  DisplayObjectPtr target = _focus.lock();
+  if (!target || target->stage() != this) return;
+  TextInputEvent e(utf8);
+  if (target->dispatchEvent(e) && _focus.lock() == target) target->handleTextInput(utf8);
+}
+
+void Stage::textComposition(const std::string& utf8, int cursor) {
+  DisplayObjectPtr target = _focus.lock();
+  if (!target || target->stage() != this) return;
+  target->handleComposition(utf8, cursor);
+}
+
+bool Stage::requestExit() {
+  Event e(events::kExiting, false, true);
+  return dispatchEvent(e);
+}
+
+void Stage::setFocus(DisplayObject* obj) {
+  if (obj && !obj->acceptsFocus()) obj = nullptr;
+  DisplayObjectPtr old = _focus.lock();
+  if (old.get() == obj) return;
+  DisplayObjectPtr next = obj ? obj->self() : nullptr;
+  _focus = next;
+  if (old) {
+    old->focusChanged(false);
+    FocusEvent out(FocusEvent::kFocusOut, next.get());
+    old->dispatchEvent(out);
+  }
+  if (next) {
+    next->focusChanged(true);
+    FocusEvent in(FocusEvent::kFocusIn, old.get());
+    next->dispatchEvent(in);
+  }
+  markDisplayChanged();
+}
+
+void Stage::beginDrag(DisplayObject& obj, std::optional<Rect> bounds, bool lockCenter) {
+  Point inParent = obj.parent() ? obj.parent()->globalToLocal(_pointer) : _pointer;
+  Point offset{obj.x() - inParent.x, obj.y() - inParent.y};
+  if (lockCenter) offset = {0, 0};
+  _drag = Drag{obj.self(), bounds, offset};
+  if (lockCenter) updateDrag();
+}
+
+void Stage::endDrag(DisplayObject& obj) {
+  if (_drag && _drag->obj.lock().get() == &obj) _drag.reset();
+}
+
+void Stage::updateDrag() {
+  if (!_drag) return;
+  DisplayObjectPtr obj = _drag->obj.lock();
+  if (!obj || obj->stage() != this) {
+    _drag.reset();
+    return;
+  }
+  Point inParent = obj->parent() ? obj->parent()->globalToLocal(_pointer) : _pointer;
+  double nx = inParent.x + _drag->offset.x, ny = inParent.y + _drag->offset.y;
+  if (const auto& b = _drag->bounds) {
+    nx = std::clamp(nx, std::min(b->left(), b->right()), std::max(b->left(), b->right()));
+    ny = std::clamp(ny, std::min(b->top(), b->bottom()), std::max(b->top(), b->bottom()));
+  }
+  obj->setPosition(nx, ny);
+}
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/display/Container.h"
+#include "platform/events/InputEvents.h"
+
+namespace platform {
+
+class FrameClock;
+class TweenEngine;
+
+// Sampling of pictures while drawing: High smooths the pictures that ask for it, Low draws
+// every picture with nearest sampling (used during screen slides).
+enum class RenderQuality { Low, High };
+
+// Whether the platform recognises swipes (Gesture) besides the plain touches.
+enum class InputMode { None, Gesture };
+
+// The root of a display tree: a fixed-size view in device pixels with its top-left corner at
+// the origin. It owns the frame clock and the tween engine of the app, turns the back end's
+// pointer, key and text input into events, and tells the back end when a redraw is due.
+class Stage : public Container {
+ public:
+  Stage(int width, int height);
+  ~Stage() override;
+
+  std::string_view typeName() const override { return "Stage"; }
+
+  int stageWidth() const { return _width; }
+  int stageHeight() const { return _height; }
+  void setStageSize(int width, int height);
+
+  RenderQuality quality() const { return _quality; }
+  void setQuality(RenderQuality q);
+
+  InputMode inputMode() const { return _inputMode; }
+  void setInputMode(InputMode m) { _inputMode = m; }
+
+  FrameClock& clock() { return *_clock; }
+  TweenEngine& tweens() { return *_tweens; }
+
+  // Runs one frame at `nowMs` on the clock: due timers and delayed calls, tweens, frame
+  // listeners. Drawing is the back end's, when needsRedraw() says so.
+  void advanceFrame(double nowMs);
+  // Whether anything is scheduled that needs frames to keep coming (timers, calls, tweens,
+  // frame listeners, a press in progress does not count).
+  bool animating() const;
+
+  // True when something visible may have changed since markDrawn().
+  bool needsRedraw() const;
+  void markDrawn();
+  // A handler asks for the frame to be drawn right after the current input event instead
+  // of at the next frame tick.
+  void requestImmediateRedraw() { _immediateRedraw = true; }
+  bool takeImmediateRedraw();
+
+  // --- input from the back end, in stage pixels ---
+  // The primary pointer: the mouse or the first finger. A move without a press is not a
+  // touch and is ignored.
+  void pointerDown(double x, double y);
+  void pointerMove(double x, double y);
+  void pointerUp(double x, double y);
+  bool pointerPressed() const { return _pressed; }
+  Point pointerPosition() const { return _pointer; }
+  // Wheel steps over the object under (x, y); positive dy scrolls the content up.
+  void wheel(double x, double y, double dx, double dy);
+  // Returns false when a listener cancelled the key's default action.
+  bool keyDown(Key key, KeyModifiers mods = {});
+  bool keyUp(Key key, KeyModifiers mods = {});
+  // Committed text (typing, IME result) and the IME's composition in progress.
+  void textInput(const std::string& utf8);
+  void textComposition(const std::string& utf8, int cursor);
+  // The platform asks whether the app may quit: dispatches the cancelable "exiting" event and
+  // answers whether nobody cancelled it.
+  bool requestExit();
+
+  // The object that a touch at (x, y) would target: the topmost visible object that takes
+  // touches, or the stage itself.
+  DisplayObject* objectUnderPoint(double x, double y);
+
+  // The focused input field, or null.
+  DisplayObject* focus() const { return _focus.lock().get(); }
+  void setFocus(DisplayObject* obj);
+
+  DisplayObject* hitTest(Point p) override;
+
+ private:
+  friend class DisplayObject;
+  void beginDrag(DisplayObject& obj, std::optional<Rect> bounds, bool lockCenter);
+  void endDrag(DisplayObject& obj);
+  void updateDrag();
+  void dispatchTouch(const char* type, DisplayObject* target, double x, double y);
+
+  int _width;
+  int _height;
+  RenderQuality _quality = RenderQuality::High;
+  InputMode _inputMode = InputMode::None;
+  std::unique_ptr<FrameClock> _clock;
+  std::unique_ptr<TweenEngine> _tweens;
+  uint64_t _drawnGeneration = 0;
+  bool _immediateRedraw = false;
+
+  bool _pressed = false;
+  Point _pointer;
+  Point _pressPoint;
+  double _pressTime = 0;
+  std::weak_ptr<DisplayObject> _pressTarget;
+  std::weak_ptr<DisplayObject> _focus;
+
+  struct Drag {
+    std::weak_ptr<DisplayObject> obj;
+    std::optional<Rect> bounds;
+    Point offset;  // object position minus pointer, in the parent's space
+  };
+  std::optional<Drag> _drag;
+};
+
+}  // namespace platform

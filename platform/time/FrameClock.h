@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+using CallId = uint64_t;
+
+// The one clock of the app. Time is in milliseconds and moves only when the back end ticks
+// it: the desktop from the real clock, the headless back end by hand. A tick runs, in this
+// order: every delayed call that is due (in the order they became due, ties in the order
+// they were scheduled), the animators (tweens), and the frame listeners.
+class FrameClock {
+ public:
+  static constexpr double kFrameMs = 1000.0 / 60.0;
+
+  double now() const { return _now; }
+
+  // Runs `fn` on the first tick at or after now + delayMs. Returns a handle for cancel().
+  CallId delayedCall(double delayMs, std::function<void()> fn);
+  // Returns whether the call was still pending.
+  bool cancel(CallId id);
+  bool pending(CallId id) const;
+
+  // Frame listeners run on every tick, in the order they were added.
+  CallId addFrameListener(std::function<void()> fn);
+  bool removeFrameListener(CallId id);
+
+  // Animators run after the due calls; they answer whether they still have work.
+  CallId addAnimator(std::function<bool(double nowMs)> fn);
+  bool removeAnimator(CallId id);
+
+  // Moves time to `nowMs` (never backwards) and runs the tick.
+  void tick(double nowMs);
+
+  // Whether a tick would do anything: calls pending, animators busy or frame listeners.
+  bool busy() const;
+  // When the earliest delayed call is due, if any.
+  std::optional<double> nextDue() const;
+
+ private:
+  struct Call {
+    CallId id;
+    double due;
+    std::function<void()> fn;
+  };
+  struct Hook {
+    CallId id;
+    std::function<void()> fn;
+  };
+  struct Anim {
+    CallId id;
+    std::function<bool(double)> fn;
+  };
+
+  double _now = 0;
+  CallId _nextId = 0;
+  std::vector<Call> _calls;  // kept sorted by (due, id)
+  std::vector<Hook> _frameListeners;
+  std::vector<Anim> _animators;
+  bool _animatorsBusy = false;
+};
+
+}  // namespace platform

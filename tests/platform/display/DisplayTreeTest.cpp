@@ -1,0 +1,7 @@
+#include <gtest/gtest.h>
+
+#include "platform/display/Stage.h"
+
+using namespace platform;
+
+TEST(DisplayTree, Placeholder) { SUCCEED(); }
