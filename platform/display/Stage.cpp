@@ -36,6 +36,12 @@ void Stage::setStageSize(int width, int height) {
   markDisplayChanged();
 }
 
+void Stage::setBackgroundColor(uint32_t rgb) {
+  if (_backgroundColor == (rgb & 0xFFFFFF)) return;
+  _backgroundColor = rgb & 0xFFFFFF;
+  markDisplayChanged();
+}
+
 void Stage::setQuality(RenderQuality q) {
   if (_quality == q) return;
   _quality = q;

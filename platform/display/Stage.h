@@ -33,6 +33,10 @@ class Stage : public Container {
   int stageHeight() const { return _height; }
   void setStageSize(int width, int height);
 
+  // The colour (0xRRGGBB) a frame is cleared to before the tree is drawn.
+  uint32_t backgroundColor() const { return _backgroundColor; }
+  void setBackgroundColor(uint32_t rgb);
+
   RenderQuality quality() const { return _quality; }
   void setQuality(RenderQuality q);
 
@@ -96,6 +100,7 @@ class Stage : public Container {
 
   int _width;
   int _height;
+  uint32_t _backgroundColor = 0xFFFFFF;
   RenderQuality _quality = RenderQuality::High;
   InputMode _inputMode = InputMode::None;
   std::unique_ptr<FrameClock> _clock;
