@@ -88,24 +88,35 @@ Matrix DisplayObject::transform() const {
 double DisplayObject::width() const { return boundsThrough(transform()).width; }
 double DisplayObject::height() const { return boundsThrough(transform()).height; }
 
+// Bounds of a turned object span |a| w + |c| h across and |b| w + |d| h down (w, h: the
+// unscaled content size). Setting one of them solves for the scale that acts on it; at a
+// quarter turn that is the other axis' scale.
 void DisplayObject::setWidth(double w) {
-  if (_rotation == 0) {
-    const double lw = boundsThrough(Matrix{}).width;
-    if (lw > 0) setScaleX(w / lw);
-    return;
+  const Rect lb = boundsThrough(Matrix{});
+  if (!(lb.width > 0) && !(lb.height > 0)) return;
+  const double rad = _rotation * kPi / 180.0;
+  const double cs = std::fabs(std::cos(rad)), sn = std::fabs(std::sin(rad));
+  const double fromY = std::fabs(_scaleY) * sn * lb.height;
+  if (cs > 1e-9 && lb.width > 0 && w >= fromY) {
+    setScaleX(std::copysign((w - fromY) / (cs * lb.width), _scaleX));
+  } else if (sn > 1e-9 && lb.height > 0) {
+    const double fromX = std::fabs(_scaleX) * cs * lb.width;
+    setScaleY(std::copysign(std::max(0.0, w - fromX) / (sn * lb.height), _scaleY));
   }
-  const double cur = width();
-  if (cur > 0) setScaleX(_scaleX * w / cur);
 }
 
 void DisplayObject::setHeight(double h) {
-  if (_rotation == 0) {
-    const double lh = boundsThrough(Matrix{}).height;
-    if (lh > 0) setScaleY(h / lh);
-    return;
+  const Rect lb = boundsThrough(Matrix{});
+  if (!(lb.width > 0) && !(lb.height > 0)) return;
+  const double rad = _rotation * kPi / 180.0;
+  const double cs = std::fabs(std::cos(rad)), sn = std::fabs(std::sin(rad));
+  const double fromX = std::fabs(_scaleX) * sn * lb.width;
+  if (cs > 1e-9 && lb.height > 0 && h >= fromX) {
+    setScaleY(std::copysign((h - fromX) / (cs * lb.height), _scaleY));
+  } else if (sn > 1e-9 && lb.width > 0) {
+    const double fromY = std::fabs(_scaleY) * cs * lb.height;
+    setScaleX(std::copysign(std::max(0.0, h - fromY) / (sn * lb.width), _scaleX));
   }
-  const double cur = height();
-  if (cur > 0) setScaleY(_scaleY * h / cur);
 }
 
 Rect DisplayObject::boundsThrough(const Matrix& toTarget) const {
