@@ -5,7 +5,6 @@
 -- The app carries every id as text ("1") and binds it as text. Id columns are INTEGER, so
 -- that SQLite's integer affinity makes such a text value match the stored number.
 
-
 CREATE TABLE Categories (
   CatId   INTEGER PRIMARY KEY AUTOINCREMENT,
   CatName TEXT NOT NULL
