@@ -46,6 +46,13 @@ struct Rect {
   }
 };
 
+// Integer pixel position, used by pixel buffers.
+struct IntPoint {
+  int x = 0;
+  int y = 0;
+  bool operator==(const IntPoint&) const = default;
+};
+
 // Integer pixel rectangle, used by pixel buffers.
 struct IntRect {
   int x = 0;
