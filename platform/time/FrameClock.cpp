@@ -72,6 +72,10 @@ void FrameClock::tick(double nowMs) {
     auto fn = it->fn;
     busy = fn(_now) || busy;
   }
+  // An animator added during this phase has not run yet and counts as busy.
+  for (const Anim& a : _animators) {
+    if (std::find(ids.begin(), ids.end(), a.id) == ids.end()) busy = true;
+  }
   _animatorsBusy = busy;
 
   ids.clear();

@@ -32,6 +32,9 @@ class FrameClock {
   // Animators run after the due calls; they answer whether they still have work.
   CallId addAnimator(std::function<bool(double nowMs)> fn);
   bool removeAnimator(CallId id);
+  // An animator that takes on work between ticks (its last answer was "idle") calls this, so
+  // that busy() asks for the next tick.
+  void markAnimatorsBusy() { _animatorsBusy = true; }
 
   // Moves time to `nowMs` (never backwards) and runs the tick.
   void tick(double nowMs);
@@ -40,6 +43,9 @@ class FrameClock {
   bool busy() const;
   // When the earliest delayed call is due, if any.
   std::optional<double> nextDue() const;
+  // Whether every tick has work (busy animators or frame listeners), as opposed to delayed
+  // calls only, which a back end can sleep until nextDue().
+  bool wantsEveryFrame() const { return _animatorsBusy || !_frameListeners.empty(); }
 
  private:
   struct Call {

@@ -36,9 +36,12 @@ void Timer::fire() {
   // listener cancels it.
   const bool last = _repeatCount > 0 && _count >= _repeatCount;
   if (!last) schedule(_due + _delay);
+  const std::weak_ptr<bool> alive = _alive;
   TimerEvent tick(TimerEvent::kTimer);
   dispatchEvent(tick);
-  if (last) {
+  // A listener may have destroyed the timer, or reset it (then it has not completed).
+  if (alive.expired()) return;
+  if (last && _count >= _repeatCount) {
     TimerEvent done(TimerEvent::kTimerComplete);
     dispatchEvent(done);
   }

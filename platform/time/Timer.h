@@ -42,6 +42,8 @@ class Timer : public EventDispatcher {
   int _count = 0;
   double _due = 0;
   CallId _call = 0;
+  // Expires with the timer, so that fire() can tell when a listener destroyed it.
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace platform
