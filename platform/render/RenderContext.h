@@ -32,6 +32,12 @@ class RenderContext {
   // Draws `buffer` with its top-left corner at the painted object's origin, with the
   // accumulated opacity and colour transform, smoothed when `smoothing` and allowed.
   virtual void drawBuffer(const PixelBuffer& buffer, bool smoothing) = 0;
+
+  // The pixels of `buffer` with the accumulated colour transform applied (the buffer's own
+  // surface when there is none), for leaves that paint a buffer through a pattern of their
+  // own (bitmap fills). Opacity is left to the caller. Valid while the leaf paints. The
+  // default, the buffer's own surface, suits contexts that never transform colours.
+  virtual cairo_surface_t* transformedSurface(const PixelBuffer& buffer);
 };
 
 }  // namespace platform

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/display/Geometry.h"
+
+namespace platform {
+
+class PixelBuffer;
+
+// Copies of pixel buffers that the renderer draws from instead of the buffers themselves:
+// the pixels with a colour transform applied, and the pixels scaled to the size at which a
+// picture is shown (an unscaled blit costs a fraction of a draw that scales).
+//
+// Entries are keyed by the buffer's identity and version: a modified buffer is copied anew,
+// and a buffer that died never matches a new one that happens to reuse its address (each
+// buffer surface carries a token whose death the cache notices). Memory is bounded; the
+// least recently used copies go first, and copies of dead buffers are dropped at the end of
+// each frame.
+//
+// Surfaces handed out stay valid until the next call that may build a copy; callers that
+// draw from one take their own reference (a Cairo pattern does).
+class PictureCache {
+ public:
+  static constexpr size_t kDefaultMaxBytes = size_t{64} << 20;
+
+  explicit PictureCache(size_t maxBytes = kDefaultMaxBytes);
+  ~PictureCache();
+  PictureCache(const PictureCache&) = delete;
+  PictureCache& operator=(const PictureCache&) = delete;
+
+  // The buffer's pixels with `ct` applied; the buffer's own surface when `ct` is the
+  // identity. Built on the first request: the pixels cannot be drawn with a colour
+  // transform any other way.
+  cairo_surface_t* colorTransformed(const PixelBuffer& buffer, const ColorTransform& ct);
+
+  // The buffer's pixels (through `ct`) scaled to width x height, sampled with a smoothing
+  // filter or nearest, edges extended. Null on the first request for a given size and
+  // version: a picture whose size or pixels change every frame (a zoom, a live preview) is
+  // drawn scaled at draw time instead of filling the cache with copies used once.
+  cairo_surface_t* scaled(const PixelBuffer& buffer, const ColorTransform& ct, int width,
+                          int height, bool smooth);
+
+  // Ends a frame: drops the copies of buffers that died and trims the cache to its budget.
+  void endFrame();
+
+  size_t bytes() const { return _bytes; }
+  size_t size() const { return _entries.size(); }
+
+  // The filter that smooth scaling uses, here and for pictures drawn scaled at draw time, so
+  // that a picture looks the same before and after its copy exists.
+  static constexpr cairo_filter_t kSmoothFilter = CAIRO_FILTER_GOOD;
+
+ private:
+  struct Key {
+    const void* surface = nullptr;
+    ColorTransform ct;
+    int width = 0;  // 0: not scaled
+    int height = 0;
+    bool smooth = false;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  struct Entry {
+    std::weak_ptr<int> life;  // the buffer surface's token; expired once it is destroyed
+    uint64_t version = 0;
+    cairo_surface_t* copy = nullptr;
+    bool requested = false;  // a scaled copy is built on the second request
+    size_t bytes = 0;
+    uint64_t lastUse = 0;
+    uint64_t lastFrame = 0;
+  };
+
+  // The entry for `key`, reset when it describes another buffer or an older version.
+  Entry& entryFor(const Key& key, const PixelBuffer& buffer);
+  void store(Entry& e, cairo_surface_t* copy);
+  void release(Entry& e);
+  // Evicts least recently used copies until `extra` more bytes fit, sparing the copies used
+  // in the current frame unless `all`.
+  void trim(size_t extra, bool all);
+
+  size_t _maxBytes;
+  size_t _bytes = 0;
+  uint64_t _useCounter = 0;
+  uint64_t _frame = 1;
+  std::unordered_map<Key, Entry, KeyHash> _entries;
+};
+
+}  // namespace platform

@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/display/Container.h"
+#include "platform/display/Picture.h"
+#include "platform/display/Shape.h"
+#include "platform/display/Stage.h"
+#include "platform/render/Renderer.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+
+PicturePtr solidPicture(int w, int h, uint32_t argb, bool smoothing = false) {
+  return Picture::create(PixelBuffer::create(w, h, true, argb), smoothing);
+}
+
+// A 2x2 black and white checker, the smallest picture whose sampling shows.
+PixelBufferPtr checker() {
+  auto b = PixelBuffer::create(2, 2, false, 0xFF000000);
+  b->setPixel32(1, 0, kWhite);
+  b->setPixel32(0, 1, kWhite);
+  return b;
+}
+
+// Every pixel of 3x2 differs, so that any misplaced pixel shows.
+PixelBufferPtr numbered3x2() {
+  auto b = PixelBuffer::create(3, 2, false, 0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      b->setPixel32(x, y, 0xFF000000u | (x * 80u + 10) << 16 | (y * 200u + 20));
+  return b;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override { stage->setBackgroundColor(0xFFFFFF); }
+  uint32_t px(int x, int y) { return renderer.frame()->getPixel32(x, y); }
+  void draw() { renderer.render(*stage, true); }
+  // The channel 0..255 of a pixel: shift 16 red, 8 green, 0 blue.
+  int ch(int x, int y, int shift) { return static_cast<int>((px(x, y) >> shift) & 0xFF); }
+
+  std::shared_ptr<Stage> stage = std::make_shared<Stage>(20, 20);
+  Renderer renderer;
+};
+
+}  // namespace
+
+TEST_F(RendererTest, FrameIsStageSizedOpaqueAndClearedToTheBackground) {
+  EXPECT_EQ(renderer.frame()->width(), 0);  // before the first render
+  stage->setBackgroundColor(0x336699);
+  auto translucent = solidPicture(10, 10, 0x80FF0000);
+  stage->addChild(translucent);
+  ASSERT_TRUE(renderer.render(*stage));
+  ASSERT_EQ(renderer.frame()->width(), 20);
+  ASSERT_EQ(renderer.frame()->height(), 20);
+  EXPECT_FALSE(renderer.frame()->transparent());
+  EXPECT_EQ(px(15, 15), 0xFF336699u);
+  EXPECT_EQ(px(5, 5) >> 24, 0xFFu);  // blended onto the background, still opaque
+  EXPECT_NEAR(ch(5, 5, 16), (255 * 128 + 0x33 * 127) / 255, 1);
+
+  stage->setStageSize(30, 12);
+  ASSERT_TRUE(renderer.render(*stage));
+  EXPECT_EQ(renderer.frame()->width(), 30);
+  EXPECT_EQ(renderer.frame()->height(), 12);
+  EXPECT_EQ(px(29, 11), 0xFF336699u);
+}
+
+TEST_F(RendererTest, BackgroundShowsWhereAnOpaquePictureLeavesRoom) {
+  // A frame-filling opaque picture makes the clear unnecessary; once it leaves room (moved,
+  // clipped, translucent) the background must show there, not the last frame's pixels.
+  stage->setBackgroundColor(0x00FF00);
+  auto cover = Picture::create(PixelBuffer::create(10, 10, false, kRed));
+  cover->setScale(2);
+  auto holder = std::make_shared<Container>();
+  holder->addChild(cover);
+  stage->addChild(holder);
+  draw();
+  EXPECT_EQ(px(0, 0), kRed);
+  EXPECT_EQ(px(19, 19), kRed);
+
+  cover->setX(1);
+  draw();
+  EXPECT_EQ(px(0, 5), 0xFF00FF00u);
+  EXPECT_EQ(px(1, 5), kRed);
+
+  cover->setX(0);
+  holder->setClipRect(Rect{0, 0, 20, 10});
+  draw();
+  EXPECT_EQ(px(5, 15), 0xFF00FF00u);
+  EXPECT_EQ(px(5, 5), kRed);
+
+  holder->setClipRect(std::nullopt);
+  cover->setAlpha(0.5);
+  draw();
+  EXPECT_NEAR(ch(5, 5, 16), 128, 1);
+  EXPECT_NEAR(ch(5, 5, 8), 128, 1);
+}
+
+TEST_F(RendererTest, DrawsOnlyWhenSomethingChanged) {
+  auto pic = solidPicture(4, 4, kRed);
+  stage->addChild(pic);
+  EXPECT_TRUE(renderer.render(*stage));
+  EXPECT_FALSE(renderer.render(*stage));
+  EXPECT_FALSE(stage->needsRedraw());
+  const uint64_t version = renderer.frame()->version();
+  EXPECT_FALSE(renderer.render(*stage));
+  EXPECT_EQ(renderer.frame()->version(), version);  // nothing was drawn
+
+  pic->setX(3);
+  EXPECT_TRUE(renderer.render(*stage));
+  EXPECT_EQ(px(3, 0), kRed);
+  EXPECT_EQ(px(0, 0), kWhite);
+  EXPECT_GT(renderer.frame()->version(), version);
+  EXPECT_FALSE(renderer.render(*stage));
+
+  pic->buffer()->setPixel32(0, 0, kBlue);  // a buffer's pixels count as a change
+  EXPECT_TRUE(renderer.render(*stage));
+  EXPECT_EQ(px(3, 0), kBlue);
+  EXPECT_TRUE(renderer.render(*stage, true));  // forced
+}
+
+TEST_F(RendererTest, LaterChildrenAreOnTop) {
+  auto a = solidPicture(10, 10, kRed), b = solidPicture(10, 10, kBlue);
+  b->setPosition(5, 5);
+  stage->addChild(a);
+  stage->addChild(b);
+  draw();
+  EXPECT_EQ(px(2, 2), kRed);
+  EXPECT_EQ(px(7, 7), kBlue);
+  EXPECT_EQ(px(17, 17), kWhite);
+  stage->swapChildren(a.get(), b.get());
+  draw();
+  EXPECT_EQ(px(7, 7), kRed);
+}
+
+TEST_F(RendererTest, TransformsPlacePicturesOnExactPixels) {
+  struct Case {
+    const char* name;
+    double x, y, sx, sy, rotation;
+    // Where picture pixel (i, j) of the 3x2 picture lands.
+    int (*fx)(int i, int j);
+    int (*fy)(int i, int j);
+  };
+  const Case cases[] = {
+      {"translate", 4, 7, 1, 1, 0, [](int i, int) { return 4 + i; },
+       [](int, int j) { return 7 + j; }},
+      {"scale 2 (top-left of each block)", 1, 2, 2, 2, 0, [](int i, int) { return 1 + 2 * i; },
+       [](int, int j) { return 2 + 2 * j; }},
+      {"scale 2 (bottom-right of each block)", 1, 2, 2, 2, 0, [](int i, int) { return 2 + 2 * i; },
+       [](int, int j) { return 3 + 2 * j; }},
+      // A quarter turn clockwise about the origin: (i, j) goes to (-j - 1, i).
+      {"rotate 90", 10, 5, 1, 1, 90, [](int, int j) { return 9 - j; },
+       [](int i, int) { return 5 + i; }},
+      {"rotate 180", 10, 5, 1, 1, 180, [](int i, int) { return 9 - i; },
+       [](int, int j) { return 4 - j; }},
+      {"rotate -90 scaled 2", 4, 12, 2, 2, -90, [](int, int j) { return 4 + 2 * j; },
+       [](int i, int) { return 11 - 2 * i; }},
+  };
+  auto buffer = numbered3x2();
+  auto pic = Picture::create(buffer);
+  stage->addChild(pic);
+  for (const Case& c : cases) {
+    pic->setPosition(c.x, c.y);
+    pic->setScaleX(c.sx);
+    pic->setScaleY(c.sy);
+    pic->setRotation(c.rotation);
+    draw();
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(px(c.fx(i, j), c.fy(i, j)), buffer->getPixel32(i, j))
+            << c.name << " " << i << "," << j;
+  }
+}
+
+TEST_F(RendererTest, TransformsConcatenateDownTheTree) {
+  auto outer = std::make_shared<Container>(), inner = std::make_shared<Container>();
+  outer->setPosition(2, 3);
+  outer->setScale(2);
+  inner->setPosition(1, 1);  // in outer's units: lands at (4, 5)
+  auto pic = solidPicture(2, 1, kRed);
+  inner->addChild(pic);
+  outer->addChild(inner);
+  stage->addChild(outer);
+  draw();
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      EXPECT_EQ(px(x, y), x >= 4 && x < 8 && y >= 5 && y < 7 ? kRed : kWhite) << x << "," << y;
+}
+
+TEST_F(RendererTest, OpacityMultipliesDownToEachLeaf) {
+  // Two overlapping opaque pictures in a half-transparent container each blend at half
+  // opacity: the overlap is darker than either alone (no offscreen group).
+  auto group = std::make_shared<Container>();
+  group->setAlpha(0.5);
+  auto a = solidPicture(10, 10, kRed), b = solidPicture(10, 10, kRed);
+  b->setX(5);
+  group->addChild(a);
+  group->addChild(b);
+  stage->addChild(group);
+  draw();
+  EXPECT_EQ(ch(2, 2, 16), 255);
+  EXPECT_NEAR(ch(2, 2, 8), 128, 1);
+  EXPECT_NEAR(ch(7, 2, 8), 64, 1);
+  EXPECT_NEAR(ch(12, 2, 8), 128, 1);
+
+  // Nested opacities multiply: 0.5 * 0.5 over white leaves three quarters of the white.
+  b->setAlpha(0.5);
+  draw();
+  EXPECT_NEAR(ch(12, 2, 8), 191, 1);
+}
+
+TEST_F(RendererTest, HiddenAndFullyTransparentObjectsDrawNothing) {
+  auto hidden = std::make_shared<Container>();
+  hidden->addChild(solidPicture(5, 5, kRed));
+  hidden->setVisible(false);
+  auto clear = solidPicture(5, 5, kRed);
+  clear->setAlpha(0);
+  clear->setX(6);
+  auto clearParent = std::make_shared<Container>();
+  clearParent->setAlpha(0);
+  clearParent->addChild(solidPicture(5, 5, kBlue));
+  clearParent->setX(12);
+  auto gone = solidPicture(5, 5, kBlue);  // alpha multiplier 0 in its colour transform
+  ColorTransform zero;
+  zero.alphaMultiplier = 0;
+  gone->setColorTransform(zero);
+  gone->setY(10);
+  for (auto& o : {DisplayObjectPtr(hidden), DisplayObjectPtr(clear), DisplayObjectPtr(clearParent),
+                  DisplayObjectPtr(gone)})
+    stage->addChild(o);
+  draw();
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(px(x, y), kWhite) << x << "," << y;
+
+  hidden->setVisible(true);
+  draw();
+  EXPECT_EQ(px(2, 2), kRed);
+}
+
+TEST_F(RendererTest, ColorTransformsApplyToPicturesAndShapesInOrder) {
+  struct Case {
+    const char* name;
+    ColorTransform inner, outer;
+    uint32_t expected;  // white content through inner, then outer
+  };
+  ColorTransform halfRed;
+  halfRed.redMultiplier = 0.5;
+  ColorTransform plusRed;
+  plusRed.redOffset = 100;
+  ColorTransform minusGreen;
+  minusGreen.greenOffset = -55;
+  const Case cases[] = {
+      {"multiplier", halfRed, {}, 0xFF80FFFF},
+      {"offset", minusGreen, {}, 0xFFFFC8FF},
+      // The child's transform acts first: 255 * 0.5 + 100 = 228 (the other way: 128).
+      {"child before parent", halfRed, plusRed, 0xFFE4FFFF},
+      {"full tint", ColorTransform::tint(0x0000FF, 1), {}, 0xFF0000FF},
+      {"half tint", ColorTransform::tint(0x000000, 0.5), {}, 0xFF808080},
+  };
+  auto parent = std::make_shared<Container>();
+  auto pic = solidPicture(5, 5, kWhite);
+  auto shape = Shape::create();
+  shape->graphics().beginFill(0xFFFFFF);
+  shape->graphics().drawRect(0, 0, 5, 5);
+  shape->setX(10);
+  parent->addChild(pic);
+  parent->addChild(shape);
+  stage->addChild(parent);
+  for (const Case& c : cases) {
+    pic->setColorTransform(c.inner);
+    shape->setColorTransform(c.inner);
+    parent->setColorTransform(c.outer);
+    draw();
+    EXPECT_EQ(px(2, 2), c.expected) << c.name << " (picture)";
+    EXPECT_EQ(px(12, 2), c.expected) << c.name << " (shape)";
+  }
+}
+
+TEST_F(RendererTest, AlphaOffsetRevealsTransparentPixels) {
+  auto pic = solidPicture(5, 5, 0x00000000);
+  ColorTransform reveal;
+  reveal.redOffset = 255;
+  reveal.alphaOffset = 255;
+  pic->setColorTransform(reveal);
+  stage->setBackgroundColor(0x000000);
+  stage->addChild(pic);
+  draw();
+  EXPECT_EQ(px(2, 2), 0xFFFF0000u);
+}
+
+TEST_F(RendererTest, ClipRectsCutInTheObjectsOwnCoordinates) {
+  auto box = std::make_shared<Container>();
+  box->addChild(solidPicture(20, 20, kRed));
+  box->setScale(2);
+  box->setClipRect(Rect{1, 2, 3, 4});  // on the stage: x 2..8, y 4..12
+  stage->addChild(box);
+  draw();
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      ASSERT_EQ(px(x, y), x >= 2 && x < 8 && y >= 4 && y < 12 ? kRed : kWhite) << x << "," << y;
+
+  // A leaf's clip works the same; an empty clip hides everything.
+  auto leaf = solidPicture(10, 10, kBlue);
+  leaf->setClipRect(Rect{5, 5, 5, 5});
+  stage->addChild(leaf);
+  box->setClipRect(Rect{0, 0, 0, 5});
+  draw();
+  EXPECT_EQ(px(3, 6), kWhite);
+  EXPECT_EQ(px(4, 4), kWhite);
+  EXPECT_EQ(px(5, 5), kBlue);
+}
+
+TEST_F(RendererTest, LowQualitySamplesNearestAndHighSmoothsPicturesThatAsk) {
+  auto pic = Picture::create(checker(), true);
+  pic->setScale(4);  // 8 x 8: cells of four pixels
+  stage->addChild(pic);
+  auto isPure = [&](int x, int y) { return px(x, y) == 0xFF000000u || px(x, y) == kWhite; };
+
+  stage->setQuality(RenderQuality::Low);
+  draw();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool white = (x / 4 + y / 4) % 2 == 1;
+      ASSERT_EQ(px(x, y), white ? kWhite : 0xFF000000u) << x << "," << y;
+    }
+
+  stage->setQuality(RenderQuality::High);
+  draw();
+  EXPECT_FALSE(isPure(3, 1));  // grey where the cells meet
+  EXPECT_FALSE(isPure(4, 1));
+  EXPECT_EQ(px(0, 0), 0xFF000000u);  // edges are extended, not faded into the background
+  EXPECT_EQ(px(7, 0), kWhite);
+
+  pic->setSmoothing(false);  // High quality does not smooth pictures that do not ask
+  draw();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) ASSERT_TRUE(isPure(x, y)) << x << "," << y;
+}
+
+TEST_F(RendererTest, TurnedPicturesAreSampledToo) {
+  auto pic = solidPicture(10, 10, kRed, true);
+  pic->setPosition(10, 2);
+  pic->setRotation(45);
+  stage->addChild(pic);
+  draw();
+  EXPECT_EQ(px(10, 8), kRed);  // on the turned square's middle line
+  EXPECT_EQ(px(3, 3), kWhite);
+  EXPECT_EQ(px(17, 3), kWhite);
+}
+
+TEST_F(RendererTest, AxisAlignedPicturesLandOnWholePixels) {
+  auto pic = solidPicture(4, 4, kRed, true);
+  pic->setPosition(2.4, 3.6);
+  stage->addChild(pic);
+  draw();
+  EXPECT_EQ(px(2, 4), kRed);
+  EXPECT_EQ(px(5, 7), kRed);
+  EXPECT_EQ(px(1, 4), kWhite);
+  EXPECT_EQ(px(6, 4), kWhite);
+  EXPECT_EQ(px(2, 3), kWhite);
+  EXPECT_EQ(px(2, 8), kWhite);
+}
+
+TEST_F(RendererTest, ScaledPicturesLookTheSameFromTheirCachedCopy) {
+  // Frame 1 samples at draw time, frame 2 builds a copy at the drawn size, frame 3 blits it:
+  // all three must agree pixel for pixel, smoothed or not.
+  for (bool smooth : {false, true}) {
+    auto buffer = PixelBuffer::create(7, 5, true, 0);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x)
+        buffer->setPixel32(x, y, (0x40u + 30 * y) << 24 | (x * 36u) << 16 | 0x3366);
+    auto pic = Picture::create(buffer, smooth);
+    pic->setPosition(1.3, 2);
+    pic->setScaleX(1.6875);
+    pic->setScaleY(2.5);
+    stage->removeChildren();
+    stage->addChild(pic);
+    draw();
+    auto first = renderer.frame()->clone();
+    draw();
+    draw();
+    EXPECT_GT(renderer.cache().bytes(), 0u) << "the copy exists";
+    EXPECT_TRUE(renderer.frame()->equals(*first)) << (smooth ? "smooth" : "nearest");
+
+    // A change to the buffer shows, not the stale copy.
+    buffer->setPixel32(0, 0, kBlue);
+    draw();
+    EXPECT_EQ(px(1, 2), kBlue);
+  }
+}
+
+TEST_F(RendererTest, CopiesOfPicturesGoWithTheirBuffers) {
+  auto pic = Picture::create(PixelBuffer::create(6, 6, true, kRed));
+  pic->setScale(2);
+  ColorTransform ct;
+  ct.blueOffset = 50;
+  pic->setColorTransform(ct);
+  stage->addChild(pic);
+  draw();
+  draw();
+  EXPECT_GT(renderer.cache().size(), 0u);
+  stage->removeChild(pic.get());
+  pic.reset();  // the last holder of the buffer
+  draw();
+  EXPECT_EQ(renderer.cache().size(), 0u);
+  EXPECT_EQ(renderer.cache().bytes(), 0u);
+}
+
+TEST_F(RendererTest, ShapesAreDrawnWithTheTreesOpacity) {
+  auto shape = Shape::create();
+  shape->graphics().beginFill(0xFF0000, 0.5);
+  shape->graphics().drawRect(0, 0, 10, 10);
+  auto parent = std::make_shared<Container>();
+  parent->setAlpha(0.5);
+  parent->addChild(shape);
+  stage->addChild(parent);
+  draw();
+  EXPECT_EQ(ch(5, 5, 16), 255);
+  EXPECT_NEAR(ch(5, 5, 8), 191, 1);  // a quarter of the red over white
+}
