@@ -1,0 +1,190 @@
+// The program: reads the command line, picks the back end (an SDL window, or headless on a
+// virtual clock), puts the app on the stage and runs it.
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/device/Paths.h"
+#include "platform/display/Stage.h"
+#include "platform/headless/HeadlessHost.h"
+#include "platform/headless/Script.h"
+#include "platform/sdl/SdlHost.h"
+#include "platform/text/Fonts.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    R"(Usage: kelmora [--size WxH] [--documents DIR] [--headless] [--script FILE]
+
+Kelmora, a personal wardrobe and virtual try-on app.
+
+Options:
+  --size WxH        stage size in pixels (default: 640x960 when the display's usable area
+                    holds it, else 480x800; headless: 640x960)
+  --documents DIR   the documents folder (default: the XDG documents folder, ~/Documents)
+  --headless        run without a window on a virtual clock; without --script the app runs
+                    for one second of virtual time and the program exits with status 0
+  --script FILE     play the input steps in FILE headless (implies --headless) and exit:
+                    status 0 when every step ran, 2 with "line N: reason" on a bad line
+  --help            show this help and exit
+
+Script steps, one a line (blank lines and lines starting with # are skipped):
+  tap X Y              press and release at (X, Y), in stage pixels
+  tap @NAME            tap the centre of the topmost visible object named NAME that takes
+                       a touch there (NAME may contain spaces)
+  drag X1 Y1 X2 Y2 MS  press, move along the line once per frame for MS ms, release
+  type TEXT            type TEXT (the rest of the line) into the focused field
+  key NAME             press a key: Back, Menu, Search, Escape, Enter, Tab, Backspace,
+                       Delete, Left, Right, Up, Down, Home, End (any case)
+  wait MS              let MS milliseconds of virtual time pass
+  shot FILE.png        save a screenshot
+  dump FILE            save the visible display tree as text
+After each tap, drag, type and key one frame (1/60 s) runs before the next step. Relative
+file names are relative to the current folder.
+
+Exit status: 0 success, 1 no display could be opened, 2 bad command line or script.
+)";
+
+struct Options {
+  std::optional<std::pair<int, int>> size;
+  std::filesystem::path documents;
+  bool headless = false;
+  std::optional<std::filesystem::path> script;
+  bool help = false;
+};
+
+std::optional<std::pair<int, int>> parseSize(std::string_view s) {
+  const size_t x = s.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  auto parseSide = [](std::string_view t) -> std::optional<int> {
+    int v = 0;
+    const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || ptr != t.data() + t.size() || v < 1 || v > 16384) {
+      return std::nullopt;
+    }
+    return v;
+  };
+  const auto w = parseSide(s.substr(0, x)), h = parseSide(s.substr(x + 1));
+  if (!w || !h) return std::nullopt;
+  return std::pair{*w, *h};
+}
+
+// Fills `o` from the command line; answers a one-line message for a bad one.
+std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    // Both "--size 640x960" and "--size=640x960".
+    std::optional<std::string_view> value;
+    if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+    }
+    const std::string name(arg);
+    const bool takesValue = arg == "--size" || arg == "--documents" || arg == "--script";
+    if (takesValue && !value) {
+      if (i + 1 >= argc) return "option " + name + " needs a value";
+      value = argv[++i];
+    }
+    if (!takesValue && value) return "option " + name + " takes no value";
+
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--size") {
+      o.size = parseSize(*value);
+      if (!o.size) return "bad size '" + std::string(*value) + "' (expected WxH, e.g. 640x960)";
+    } else if (arg == "--documents") {
+      if (value->empty()) return std::string("--documents needs a folder");
+      o.documents = std::string(*value);
+    } else if (arg == "--script") {
+      if (value->empty()) return std::string("--script needs a file");
+      o.script = std::string(*value);
+      o.headless = true;
+    } else {
+      return "unknown option '" + name + "'";
+    }
+  }
+  return std::nullopt;
+}
+
+// Where the app's root object is put on the stage and started; until the app exists the
+// stage stays empty. `documents` is the folder for the app's data.
+void attachApp(const std::shared_ptr<platform::Stage>& stage,
+               const std::filesystem::path& documents) {
+  (void)stage;
+  (void)documents;
+}
+
+int runHeadless(const Options& o, const std::filesystem::path& documents) {
+  const auto [w, h] = o.size.value_or(std::pair{640, 960});
+  // A script that does not parse stops before the app even starts.
+  std::optional<platform::Script> script;
+  if (o.script) {
+    script = platform::Script::load(*o.script);
+    if (const auto& err = script->error()) {
+      std::fprintf(stderr, "%s\n",
+                   (err->line == 0 ? "kelmora: " + err->reason : err->message()).c_str());
+      return 2;
+    }
+  }
+  platform::HeadlessHost host(w, h);
+  attachApp(host.stagePtr(), documents);
+  if (!script) {
+    host.advance(1000);
+    return 0;
+  }
+  if (const auto err = script->run(host)) {
+    std::fprintf(stderr, "%s\n", err->message().c_str());
+    return 2;
+  }
+  return 0;
+}
+
+int runDesktop(const Options& o, const std::filesystem::path& documents) {
+  platform::SdlHost sdl;
+  if (!sdl.openDisplay()) {
+    std::fprintf(stderr,
+                 "kelmora: %s.\nTo run without a display: kelmora --headless --script FILE\n",
+                 sdl.error().c_str());
+    return 1;
+  }
+  std::pair<int, int> size{480, 800};
+  if (o.size) {
+    size = *o.size;
+  } else if (const auto usable = sdl.usableDisplayBounds();
+             usable && usable->width >= 640 && usable->height >= 960) {
+    size = {640, 960};
+  }
+  auto stage = std::make_shared<platform::Stage>(size.first, size.second);
+  attachApp(stage, documents);
+  if (!sdl.open(stage)) {
+    std::fprintf(stderr, "kelmora: %s.\n", sdl.error().c_str());
+    return 1;
+  }
+  return sdl.run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const std::optional<std::string> bad = parseOptions(argc, argv, options)) {
+    std::fprintf(stderr, "kelmora: %s\nTry 'kelmora --help'.\n", bad->c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const std::filesystem::path documents =
+      options.documents.empty() ? platform::documentsDir() : options.documents;
+  // Without the app's faces text still shows, in the system's fonts; the failure is logged.
+  platform::registerAppFonts(platform::installDir() / "assets" / "fonts");
+  return options.headless ? runHeadless(options, documents) : runDesktop(options, documents);
+}

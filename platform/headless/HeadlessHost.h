@@ -1,0 +1,101 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/display/Geometry.h"
+#include "platform/display/Stage.h"
+#include "platform/events/InputEvents.h"
+#include "platform/render/Renderer.h"
+
+namespace platform {
+
+// The back end without a window, for tests and scripted runs. Time is virtual: it starts at
+// 0 and moves only in advance(), which runs the frame ticks that fall due on the way, so a
+// test is exact and never sleeps. Ticks are due at whole multiples of FrameClock::kFrameMs
+// (the first at kFrameMs), whatever steps the time is advanced in; each runs the stage's
+// clock at its own due time and is followed by a render when something visible changed.
+//
+// Input goes straight to the stage, between ticks, the way the desktop back end delivers
+// events between frames; a handler that asks for an immediate redraw gets it right after
+// the input call.
+class HeadlessHost {
+ public:
+  HeadlessHost(int width, int height);
+
+  Stage& stage() { return *_stage; }
+  const std::shared_ptr<Stage>& stagePtr() { return _stage; }
+  const Renderer& renderer() const { return _renderer; }
+
+  // Virtual milliseconds since the host was made; the stage's clock shows the time of the
+  // last tick, at most this.
+  double now() const { return _now; }
+  // Moves the time on by `ms` (negative counts as 0), running each tick that falls due.
+  void advance(double ms);
+
+  // The primary pointer, in stage pixels.
+  void touchDown(double x, double y);
+  void touchMove(double x, double y);
+  void touchUp(double x, double y);
+  // A press and a release at one point, with no tick in between.
+  void tap(double x, double y);
+
+  // The centre of the stage bounds of the topmost visible object called `name` that would
+  // take a touch there: the touch's target is the object or one of its children (so an
+  // object whose own flag is off, or one inside a container whose children take no touches,
+  // or one covered by another object at its centre, does not count). nullopt when there is
+  // none.
+  std::optional<Point> findTouchable(const std::string& name);
+  // Taps at findTouchable(name); false (and nothing happens) when there is no such object.
+  bool tap(const std::string& name);
+
+  // Presses at (x1, y1), then, while the time moves on by `ms`, moves the pointer once per
+  // tick to where it is due on the straight line at that moment (the move comes just before
+  // the tick), and releases at (x2, y2) when the time is up, after a last move there if the
+  // ticks did not end on it.
+  void drag(double x1, double y1, double x2, double y2, double ms);
+
+  // Text committed to the focused field, as an input method commits it: one text input.
+  void type(const std::string& utf8);
+  // A key press and its release.
+  void key(Key k, KeyModifiers m = {});
+
+  // Writes the current frame (rendered now when anything changed since the last one) as a
+  // PNG of the stage's size. The file is written next to its destination under a temporary
+  // name and renamed into place once complete, so that a reader never sees half a picture.
+  // False when it could not be written; nothing is left behind then.
+  bool screenshot(const std::filesystem::path& png);
+
+  // The visible display tree, one object a line, parents before children, children bottom
+  // first; an invisible object and everything in it are left out. A line reads
+  //
+  //   <2 spaces per depth><type> "<name>" <x>,<y> <w>x<h> alpha=<a> touch=<yes|no>[ text="<t>"]
+  //
+  // - the stage comes first at depth 0, with bounds 0,0 and its stage size;
+  // - x, y, w, h are the object's bounds in stage coordinates and a is its own alpha, each
+  //   rounded to 0.01 and written without trailing zeros (12.5, 3, -0.33);
+  // - touch says whether the object itself can be the target of a touch: its own flag is
+  //   on and no ancestor has children-take-touches off (whether something covers it aside);
+  // - text fields add the text they show (a password as its bullets);
+  // - the name and the text escape \" as \", \\ as \\, a line break as \n, a tab as \t, a
+  //   carriage return as \r and other control characters as \xHH.
+  // Every line ends with '\n'.
+  std::string dump() const;
+
+ private:
+  void renderIfNeeded();
+  void afterInput();
+
+  std::shared_ptr<Stage> _stage;
+  Renderer _renderer;
+  double _now = 0;
+  // The index of the next tick to run; tick n is due at n * kFrameMs.
+  long long _nextTick = 1;
+};
+
+// The dump line format of HeadlessHost::dump(), for any tree.
+std::string dumpDisplayTree(const DisplayObject& root);
+
+}  // namespace platform

@@ -1,0 +1,262 @@
+#include "platform/headless/Script.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "platform/headless/FileWrite.h"
+#include "platform/headless/HeadlessHost.h"
+#include "platform/text/Utf8.h"
+#include "platform/time/FrameClock.h"
+
+namespace platform {
+
+namespace {
+
+using Kind = ScriptStep::Kind;
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && isBlank(s[i])) ++i;
+    const size_t start = i;
+    while (i < s.size() && !isBlank(s[i])) ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+std::string inQuotes(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
+
+constexpr std::array<std::pair<std::string_view, Key>, 14> kKeyNames = {{
+    {"back", Key::Back},
+    {"menu", Key::Menu},
+    {"search", Key::Search},
+    {"escape", Key::Escape},
+    {"enter", Key::Enter},
+    {"tab", Key::Tab},
+    {"backspace", Key::Backspace},
+    {"delete", Key::Delete},
+    {"left", Key::Left},
+    {"right", Key::Right},
+    {"up", Key::Up},
+    {"down", Key::Down},
+    {"home", Key::Home},
+    {"end", Key::End},
+}};
+
+// Parses one non-blank, non-comment line into `step`; answers the reason it is bad.
+class LineParser {
+ public:
+  LineParser(std::string_view line, ScriptStep& step) : _line(line), _step(step) {}
+
+  std::optional<std::string> parse() {
+    const size_t end = std::find_if(_line.begin(), _line.end(), isBlank) - _line.begin();
+    _command = _line.substr(0, end);
+    // What follows the command: the blank right after it is the separator.
+    _rest = end < _line.size() ? _line.substr(end + 1) : std::string_view{};
+    const std::string cmd = lower(_command);
+    if (cmd == "tap") return tap();
+    if (cmd == "drag") return numbers(Kind::Drag, 5, "X1 Y1 X2 Y2 MS");
+    if (cmd == "wait") return numbers(Kind::Wait, 1, "MS");
+    if (cmd == "type") return type();
+    if (cmd == "key") return key();
+    if (cmd == "shot") return file(Kind::Shot);
+    if (cmd == "dump") return file(Kind::Dump);
+    return "unknown command " + inQuotes(_command);
+  }
+
+ private:
+  std::optional<std::string> tap() {
+    const std::string_view args = trimBlanks(_rest);
+    if (args.starts_with('@')) {
+      _step.kind = Kind::TapNamed;
+      _step.text = std::string(trimBlanks(args.substr(1)));
+      if (_step.text.empty()) return std::string("tap @ needs an object name");
+      return std::nullopt;
+    }
+    return numbers(Kind::TapAt, 2, "X Y or @NAME");
+  }
+
+  std::optional<std::string> numbers(Kind kind, size_t count, std::string_view usage) {
+    _step.kind = kind;
+    const std::vector<std::string_view> args = words(_rest);
+    if (args.size() != count) {
+      return lower(_command) + " takes " + std::string(usage) + " (" + std::to_string(args.size()) +
+             (args.size() == 1 ? " argument" : " arguments") + " given)";
+    }
+    for (size_t i = 0; i < count; ++i) {
+      double v = 0;
+      const auto [ptr, ec] = std::from_chars(args[i].data(), args[i].data() + args[i].size(), v);
+      if (ec != std::errc() || ptr != args[i].data() + args[i].size() || !std::isfinite(v)) {
+        return inQuotes(args[i]) + " is not a number";
+      }
+      _step.args[i] = v;
+    }
+    // The last number of drag and wait is a duration.
+    if (kind != Kind::TapAt) {
+      const double ms = _step.args[count - 1];
+      if (ms < 0) return std::string("a duration cannot be negative");
+      if (ms > Script::kMaxWaitMs) {
+        return "a duration cannot exceed " + std::to_string(static_cast<long>(Script::kMaxWaitMs)) +
+               " ms";
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> type() {
+    _step.kind = Kind::Type;
+    _step.text = std::string(_rest);
+    if (_step.text.empty()) return std::string("type takes TEXT");
+    if (utf8::sanitize(_step.text) != _step.text) return std::string("TEXT is not valid UTF-8");
+    return std::nullopt;
+  }
+
+  std::optional<std::string> key() {
+    _step.kind = Kind::Key;
+    const std::vector<std::string_view> args = words(_rest);
+    if (args.size() != 1) {
+      return "key takes one key name (" + std::to_string(args.size()) + " given)";
+    }
+    const std::optional<Key> k = keyFromName(args[0]);
+    if (!k) return "unknown key " + inQuotes(args[0]);
+    _step.key = *k;
+    return std::nullopt;
+  }
+
+  std::optional<std::string> file(Kind kind) {
+    _step.kind = kind;
+    _step.text = std::string(trimBlanks(_rest));
+    const std::string cmd = lower(_command);
+    if (_step.text.empty()) return cmd + " takes a file name";
+    if (kind == Kind::Shot && !lower(_step.text).ends_with(".png")) {
+      return "shot takes a file name ending in .png";
+    }
+    return std::nullopt;
+  }
+
+  std::string_view _line;
+  ScriptStep& _step;
+  std::string_view _command;
+  std::string_view _rest;
+};
+
+}  // namespace
+
+std::optional<Key> keyFromName(std::string_view name) {
+  const std::string n = lower(name);
+  for (const auto& [keyName, key] : kKeyNames) {
+    if (keyName == n) return key;
+  }
+  return std::nullopt;
+}
+
+Script Script::parse(std::string_view text) {
+  Script script;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    ++lineNumber;
+    const size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    // Leading blanks go; trailing ones stay until a command decides (type keeps them).
+    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    if (trimBlanks(line).empty() || line.front() == '#') continue;
+
+    ScriptStep step;
+    step.line = lineNumber;
+    if (std::optional<std::string> reason = LineParser(line, step).parse()) {
+      script._steps.clear();
+      script._error = ScriptError{lineNumber, std::move(*reason)};
+      return script;
+    }
+    script._steps.push_back(std::move(step));
+  }
+  return script;
+}
+
+Script Script::load(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    Script script;
+    script._error = ScriptError{0, "cannot read script " + inQuotes(file.string())};
+    return script;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return parse(text.str());
+}
+
+std::optional<ScriptError> Script::run(HeadlessHost& host) const {
+  if (_error) return _error;
+  for (const ScriptStep& step : _steps) {
+    const double* a = step.args;
+    bool input = true;
+    switch (step.kind) {
+      case Kind::TapAt:
+        host.tap(a[0], a[1]);
+        break;
+      case Kind::TapNamed:
+        if (!host.tap(step.text)) {
+          return ScriptError{step.line, "no touchable object named " + inQuotes(step.text)};
+        }
+        break;
+      case Kind::Drag:
+        host.drag(a[0], a[1], a[2], a[3], a[4]);
+        break;
+      case Kind::Type:
+        host.type(step.text);
+        break;
+      case Kind::Key:
+        host.key(step.key);
+        break;
+      case Kind::Wait:
+        host.advance(a[0]);
+        input = false;
+        break;
+      case Kind::Shot:
+        if (!host.screenshot(step.text)) {
+          return ScriptError{step.line, "cannot write screenshot " + inQuotes(step.text)};
+        }
+        input = false;
+        break;
+      case Kind::Dump:
+        if (!writeFileAtomically(step.text, host.dump())) {
+          return ScriptError{step.line, "cannot write dump " + inQuotes(step.text)};
+        }
+        input = false;
+        break;
+    }
+    if (input) host.advance(FrameClock::kFrameMs);
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/events/InputEvents.h"
+
+namespace platform {
+
+class HeadlessHost;
+
+// A failure of a script: the line it happened on (from 1) and why.
+struct ScriptError {
+  int line = 0;
+  std::string reason;
+  // "line N: reason", as the program prints it.
+  std::string message() const { return "line " + std::to_string(line) + ": " + reason; }
+};
+
+// One step of a script, parsed and checked.
+struct ScriptStep {
+  enum class Kind { TapAt, TapNamed, Drag, Type, Key, Wait, Shot, Dump };
+  Kind kind = Kind::Wait;
+  int line = 0;
+  // TapAt: x, y. Drag: x1, y1, x2, y2, ms. Wait: ms.
+  double args[5] = {0, 0, 0, 0, 0};
+  // TapNamed: the object's name. Type: the text. Shot, Dump: the file.
+  std::string text;
+  Key key = Key::Unknown;
+};
+
+// A list of input steps played on a headless host, one step a line:
+//
+//   tap X Y              press and release at (X, Y), in stage pixels
+//   tap @NAME            the same at the centre of the topmost visible object called NAME
+//                        that takes a touch there (HeadlessHost::findTouchable); NAME is the
+//                        rest of the line and may contain spaces
+//   drag X1 Y1 X2 Y2 MS  press at (X1, Y1), move once per frame along the line for MS
+//                        milliseconds, release at (X2, Y2)
+//   type TEXT            commit TEXT (the rest of the line after the one space that follows
+//                        the command, spaces kept; any UTF-8) to the focused field
+//   key NAME             press and release a key: Back, Menu, Search, Escape, Enter, Tab,
+//                        Backspace, Delete, Left, Right, Up, Down, Home or End
+//   wait MS              let MS milliseconds of virtual time pass
+//   shot FILE.png        save a screenshot of the current frame
+//   dump FILE            save the visible display tree (HeadlessHost::dump)
+//
+// Commands and key names are case-insensitive; numbers are decimal (12, -3, 0.5), and a
+// duration (MS) lies between 0 and kMaxWaitMs. Blank lines and lines whose first non-blank
+// character is # are skipped, and a trailing carriage return is dropped. FILE is the rest of
+// the line, relative to the current directory.
+//
+// Time: after each input step (tap, drag, type, key) the host runs one more frame period
+// (FrameClock::kFrameMs), so that what the input set off in the next frame (a listener's
+// delayed call, a redraw) has happened before the next step. wait advances exactly its
+// time; shot and dump take none.
+class Script {
+ public:
+  // No step runs longer than this much virtual time (ten minutes), so that a typo cannot
+  // make a run spin for hours.
+  static constexpr double kMaxWaitMs = 600000;
+
+  // Parses and checks the whole text; the first bad line (unknown command, wrong number of
+  // arguments, a value that is not a number, an unknown key, a file name missing) makes
+  // the script invalid, so that nothing runs.
+  static Script parse(std::string_view text);
+  // parse() on a file's contents; an unreadable file is an error on line 0.
+  static Script load(const std::filesystem::path& file);
+
+  bool ok() const { return !_error; }
+  const std::optional<ScriptError>& error() const { return _error; }
+  const std::vector<ScriptStep>& steps() const { return _steps; }
+
+  // Plays the steps in order and stops at the first that fails (no touchable object of
+  // that name, a file that cannot be written). Returns that failure, or nullopt when every
+  // step ran; a script that did not parse returns its parse error without running.
+  std::optional<ScriptError> run(HeadlessHost& host) const;
+
+ private:
+  std::vector<ScriptStep> _steps;
+  std::optional<ScriptError> _error;
+};
+
+// Key names as the script spells them (case-insensitive); nullopt for an unknown name.
+std::optional<Key> keyFromName(std::string_view name);
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/display/Geometry.h"
+#include "platform/render/Renderer.h"
+#include "platform/sdl/SdlInput.h"
+
+namespace platform {
+
+class Stage;
+
+// The desktop back end: one SDL2 window of the stage's size, titled "Kelmora", showing the
+// renderer's frames through a streaming texture, with the mouse or a touch screen, the
+// wheel, the keyboard and the input method feeding the stage (SdlInput).
+//
+// The loop ties the stage's frame clock to real time (milliseconds from SDL's tick counter,
+// 0 when run() starts). It ticks 60 times a second only while there is something to move:
+// busy animators or frame listeners, a press in progress, or a redraw pending. Otherwise it
+// sleeps in SDL_WaitEventTimeout until the next delayed call is due or an event arrives, so
+// that an idle app costs no CPU. A frame is drawn after a tick when something visible
+// changed, and right after an input event whose handler asked for an immediate redraw.
+//
+// Closing the window asks the stage (requestExit()); the program ends only when no listener
+// objects. Everything runs on the calling thread.
+class SdlHost {
+ public:
+  SdlHost();
+  ~SdlHost();
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  // Starts SDL's video. False when no display can be opened; error() says why. Calling it
+  // again after a success does nothing.
+  bool openDisplay();
+  // The usable area (without panels and docks) of the first display; nullopt before
+  // openDisplay() succeeded.
+  std::optional<IntRect> usableDisplayBounds() const;
+
+  // Opens the window for `stage` (the display first, when needed) and shows its first frame.
+  // False with error() set when there is no display or the window cannot be made.
+  bool open(std::shared_ptr<Stage> stage);
+
+  // Runs the loop until the window is closed with the stage's consent or quit() is called;
+  // answers the program's exit status (0, or 1 when open() had not succeeded).
+  int run();
+  // Ends run() after the current event or tick, without asking the stage.
+  void quit() { _quit = true; }
+
+  const std::string& error() const { return _error; }
+
+  // Called with the path of each file dropped on the window.
+  std::function<void(std::string path)> onFileDropped;
+
+  // Counters for checking the loop's pace: frame ticks run and frames presented since run()
+  // began.
+  uint64_t ticksRun() const { return _ticksRun; }
+  uint64_t framesPresented() const { return _framesPresented; }
+
+ private:
+  double elapsedMs() const;
+  // Whether the clock must tick every frame period rather than only when a call is due.
+  bool wantsFrames() const;
+  void handleEvent(const SDL_Event& e);
+  void tick(double nowMs);
+  // Draws the stage when anything changed (or `force`), uploads the new frame and shows it.
+  void drawAndPresent(bool force = false);
+  void present();
+  void uploadFrame();
+  // Text input (and with it the input method) is on exactly while an input field has focus.
+  void syncTextInput();
+  void closeWindow();
+
+  bool _videoStarted = false;
+  SDL_Window* _window = nullptr;
+  SDL_Renderer* _sdlRenderer = nullptr;
+  SDL_Texture* _texture = nullptr;
+  int _textureWidth = 0;
+  int _textureHeight = 0;
+  std::shared_ptr<Stage> _stage;
+  std::unique_ptr<SdlInput> _input;
+  Renderer _renderer;
+  std::string _error;
+  bool _quit = false;
+  Uint64 _startTicks = 0;
+  std::optional<SDL_Rect> _imeRect;
+  uint64_t _ticksRun = 0;
+  uint64_t _framesPresented = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+#include "platform/sdl/SdlInput.h"
+
+#include <cmath>
+
+#include "platform/display/Stage.h"
+
+namespace platform {
+
+KeyModifiers modifiersFromSdl(Uint16 mod) {
+  KeyModifiers m;
+  m.shift = (mod & KMOD_SHIFT) != 0;
+  m.ctrl = (mod & KMOD_CTRL) != 0;
+  m.alt = (mod & KMOD_ALT) != 0;
+  return m;
+}
+
+std::optional<Key> keyFromSdl(SDL_Keycode key, KeyModifiers mods) {
+  switch (key) {
+    case SDLK_AC_BACK:
+      return Key::Back;
+    case SDLK_MENU:
+    case SDLK_APPLICATION:
+      return Key::Menu;
+    case SDLK_AC_SEARCH:
+      return Key::Search;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Enter;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_DELETE:
+      return Key::Delete;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_HOME:
+      return Key::Home;
+    case SDLK_END:
+      return Key::End;
+    default:
+      break;
+  }
+  if (!mods.ctrl) return std::nullopt;
+  switch (key) {
+    case SDLK_a:
+      return Key::A;
+    case SDLK_c:
+      return Key::C;
+    case SDLK_v:
+      return Key::V;
+    case SDLK_x:
+      return Key::X;
+    default:
+      return std::nullopt;
+  }
+}
+
+void SdlInput::setWindowSize(int width, int height) {
+  _windowWidth = width;
+  _windowHeight = height;
+}
+
+Point SdlInput::fromWindow(double x, double y) const {
+  const double sx = _windowWidth > 0 ? double(_stage.stageWidth()) / _windowWidth : 1;
+  const double sy = _windowHeight > 0 ? double(_stage.stageHeight()) / _windowHeight : 1;
+  return {x * sx, y * sy};
+}
+
+// Finger positions come normalised to the window, 0..1.
+Point SdlInput::fromFinger(float x, float y) const {
+  return {double(x) * _stage.stageWidth(), double(y) * _stage.stageHeight()};
+}
+
+SDL_Rect SdlInput::toWindow(const Rect& r) const {
+  const double sx = _stage.stageWidth() > 0 ? double(_windowWidth) / _stage.stageWidth() : 1;
+  const double sy = _stage.stageHeight() > 0 ? double(_windowHeight) / _stage.stageHeight() : 1;
+  const int x = int(std::floor(r.x * sx)), y = int(std::floor(r.y * sy));
+  return {x, y, int(std::ceil(r.right() * sx)) - x, int(std::ceil(r.bottom() * sy)) - y};
+}
+
+void SdlInput::cancelPress() {
+  if (_source == Source::None) return;
+  _source = Source::None;
+  _stage.pointerUp(_last.x, _last.y);
+}
+
+bool SdlInput::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+      const Point p = fromWindow(e.button.x, e.button.y);
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        if (_source != Source::None) return false;
+        _source = Source::Mouse;
+        _last = p;
+        _stage.pointerDown(p.x, p.y);
+      } else {
+        if (_source != Source::Mouse) return false;
+        _source = Source::None;
+        _stage.pointerUp(p.x, p.y);
+      }
+      return true;
+    }
+    case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID || _source != Source::Mouse) return false;
+      _last = fromWindow(e.motion.x, e.motion.y);
+      _stage.pointerMove(_last.x, _last.y);
+      return true;
+    }
+    case SDL_FINGERDOWN: {
+      if (_source != Source::None) return false;
+      _source = Source::Finger;
+      _finger = e.tfinger.fingerId;
+      _last = fromFinger(e.tfinger.x, e.tfinger.y);
+      _stage.pointerDown(_last.x, _last.y);
+      return true;
+    }
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      if (_source != Source::Finger || e.tfinger.fingerId != _finger) return false;
+      _last = fromFinger(e.tfinger.x, e.tfinger.y);
+      if (e.type == SDL_FINGERMOTION) {
+        _stage.pointerMove(_last.x, _last.y);
+      } else {
+        _source = Source::None;
+        _stage.pointerUp(_last.x, _last.y);
+      }
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) return false;
+      // One notch is one step; precise values carry a touchpad's fractions.
+      const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+      const Point p = fromWindow(e.wheel.mouseX, e.wheel.mouseY);
+      _stage.wheel(p.x, p.y, flip * e.wheel.preciseX, flip * e.wheel.preciseY);
+      return true;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const KeyModifiers mods = modifiersFromSdl(e.key.keysym.mod);
+      const std::optional<Key> key = keyFromSdl(e.key.keysym.sym, mods);
+      if (!key) return false;
+      if (e.type == SDL_KEYDOWN) {
+        _stage.keyDown(*key, mods);
+      } else {
+        _stage.keyUp(*key, mods);
+      }
+      return true;
+    }
+    case SDL_TEXTINPUT:
+      _stage.textInput(e.text.text);
+      return true;
+    case SDL_TEXTEDITING:
+      _stage.textComposition(e.edit.text, e.edit.start);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "platform/display/Geometry.h"
+#include "platform/events/InputEvents.h"
+
+namespace platform {
+
+class Stage;
+
+// The app's key for an SDL key, or nullopt for keys the app does not use. A, C, V and X
+// count only with Ctrl held (select all, copy, paste, cut); typed letters arrive as text.
+std::optional<Key> keyFromSdl(SDL_Keycode key, KeyModifiers mods);
+KeyModifiers modifiersFromSdl(Uint16 mod);
+
+// Turns SDL's pointer, wheel, key and text events into the stage's input. The primary
+// pointer is the left mouse button or the first finger on a touch screen, whichever went
+// down first; while one of them holds the press the other is ignored. The mouse events SDL
+// makes up from touches are ignored too (the fingers themselves arrive as touches).
+//
+// Kept apart from the window so that the mapping can be driven with hand-made events.
+class SdlInput {
+ public:
+  explicit SdlInput(Stage& stage) : _stage(stage) {}
+
+  // The window's size in SDL's window coordinates; positions are scaled from it to the
+  // stage's size (they are equal unless the window manager resized the window).
+  void setWindowSize(int width, int height);
+
+  // Forwards `e` to the stage when it is input; answers whether it was.
+  bool handle(const SDL_Event& e);
+
+  // Ends a press whose release will not come (the window lost the focus while pressed).
+  void cancelPress();
+
+  // A rectangle in stage pixels in window coordinates (for the input method's window).
+  SDL_Rect toWindow(const Rect& stageRect) const;
+
+ private:
+  enum class Source { None, Mouse, Finger };
+
+  Point fromWindow(double x, double y) const;
+  Point fromFinger(float x, float y) const;
+
+  Stage& _stage;
+  int _windowWidth = 0;
+  int _windowHeight = 0;
+  Source _source = Source::None;
+  SDL_FingerID _finger = 0;
+  Point _last;
+};
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/device/DeviceInfo.h"
+#include "platform/display/Picture.h"
+#include "platform/display/Stage.h"
+#include "platform/sdl/SdlHost.h"
+#include "platform/time/FrameClock.h"
+
+using namespace platform;
+
+namespace {
+
+// SDL's window-less driver, asked for by name: the host accepts it when it is named.
+class SdlHostTest : public testing::Test {
+ protected:
+  void SetUp() override { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+  void TearDown() override { SDL_ResetHint(SDL_HINT_VIDEODRIVER); }
+
+  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  static void pushMouse(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    e.button.which = which;
+    push(e);
+  }
+  static void pushQuit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    push(e);
+  }
+};
+
+}  // namespace
+
+TEST_F(SdlHostTest, RunsTheQueuedInputAndQuitsOnlyWithTheStagesConsent) {
+  auto stage = std::make_shared<Stage>(120, 90);
+  auto pad = Picture::create(PixelBuffer::create(120, 90, true, 0xFFFFFFFF));
+  stage->addChild(pad);
+  std::vector<std::string> log;
+  pad->addEventListener(TouchEvent::kBegin, [&](Event& e) {
+    const auto& t = static_cast<TouchEvent&>(e);
+    log.push_back("begin " + std::to_string(int(t.stageX())) + "," +
+                  std::to_string(int(t.stageY())));
+    pad->buffer()->fillRect({0, 0, 10, 10}, 0xFF000000);
+    stage->requestImmediateRedraw();
+  });
+  pad->addEventListener(TouchEvent::kEnd, [&](Event&) { log.push_back("end"); });
+  int exitRequests = 0;
+  stage->addEventListener(events::kExiting, [&](Event& e) {
+    if (++exitRequests == 1) e.preventDefault();  // the first close is refused
+  });
+
+  SdlHost host;
+  ASSERT_TRUE(host.open(stage)) << host.error();
+  EXPECT_EQ(currentDevice().platformId, "LNX");
+  EXPECT_GT(currentDevice().screenWidth, 0);  // the display's bounds, now that SDL is up
+
+  std::vector<std::string> dropped;
+  host.onFileDropped = [&](std::string path) { dropped.push_back(std::move(path)); };
+  pushMouse(SDL_MOUSEBUTTONDOWN, 30, 40, SDL_TOUCH_MOUSEID);  // made up from a touch: ignored
+  pushMouse(SDL_MOUSEBUTTONDOWN, 30, 40);
+  pushMouse(SDL_MOUSEBUTTONUP, 31, 41);
+  pushQuit();
+  SDL_Event drop{};
+  drop.type = SDL_DROPFILE;
+  drop.drop.file = SDL_strdup("/photos/shirt.jpg");
+  push(drop);
+  pushQuit();
+
+  EXPECT_EQ(host.run(), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"begin 30,40", "end"}));
+  EXPECT_EQ(exitRequests, 2);
+  EXPECT_EQ(dropped, (std::vector<std::string>{"/photos/shirt.jpg"}));
+  // The handler's change was shown right after its event, before any frame tick.
+  EXPECT_EQ(host.ticksRun(), 0u);
+  EXPECT_EQ(host.framesPresented(), 1u);
+  EXPECT_FALSE(stage->needsRedraw());
+}
+
+TEST_F(SdlHostTest, TicksWhileSomethingMovesAndQuitFromTheApp) {
+  auto stage = std::make_shared<Stage>(60, 40);
+  SdlHost host;
+  ASSERT_TRUE(host.open(stage)) << host.error();
+  // A frame listener that ends the program on its third tick: the loop ticks for it without
+  // any event arriving.
+  int ticks = 0;
+  stage->clock().addFrameListener([&] {
+    if (++ticks == 3) host.quit();
+  });
+  EXPECT_EQ(host.run(), 0);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(host.ticksRun(), 3u);
+}

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/display/Stage.h"
+#include "platform/sdl/SdlInput.h"
+#include "tests/support/Box.h"
+
+using namespace platform;
+using testing_support::Box;
+
+namespace {
+
+// Records what the stage hears, one line an event.
+struct StageLog {
+  explicit StageLog(Stage& stage) {
+    for (const char* type : {TouchEvent::kBegin, TouchEvent::kMove, TouchEvent::kEnd}) {
+      stage.addEventListener(type, [this](Event& e) {
+        const auto& t = static_cast<TouchEvent&>(e);
+        lines.push_back(e.type() + " " + num(t.stageX()) + "," + num(t.stageY()));
+      });
+    }
+    stage.addEventListener(WheelEvent::kWheel, [this](Event& e) {
+      const auto& w = static_cast<WheelEvent&>(e);
+      lines.push_back("wheel " + num(w.stage.x) + "," + num(w.stage.y) + " " + num(w.deltaX) + "," +
+                      num(w.deltaY));
+    });
+    for (const char* type : {KeyboardEvent::kKeyDown, KeyboardEvent::kKeyUp}) {
+      stage.addEventListener(type, [this](Event& e) {
+        const auto& k = static_cast<KeyboardEvent&>(e);
+        lines.push_back(e.type() + " " + std::to_string(static_cast<int>(k.key)) +
+                        (k.mods.ctrl ? " ctrl" : "") + (k.mods.shift ? " shift" : ""));
+      });
+    }
+  }
+  static std::string num(double v) {
+    const double r = std::round(v * 10) / 10;
+    std::string s = std::to_string(r);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+  }
+  std::vector<std::string> take() { return std::exchange(lines, {}); }
+  std::vector<std::string> lines;
+};
+
+SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.x = x;
+  e.button.y = y;
+  e.button.button = button;
+  e.button.which = which;
+  return e;
+}
+
+SDL_Event mouseMotion(int x, int y, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  e.motion.which = which;
+  return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+
+SDL_Event keyEvent(Uint32 type, SDL_Keycode sym, Uint16 mod = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+}  // namespace
+
+TEST(SdlInput, MouseIsThePrimaryPointerAndSyntheticMouseIsIgnored) {
+  auto stage = std::make_shared<Stage>(200, 100);
+  SdlInput input(*stage);
+  input.setWindowSize(200, 100);
+  StageLog log(*stage);
+
+  EXPECT_FALSE(input.handle(mouseMotion(5, 5)));  // no press: not a touch
+  EXPECT_TRUE(input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20)));
+  EXPECT_TRUE(input.handle(mouseMotion(30, 40)));
+  EXPECT_FALSE(input.handle(mouseMotion(90, 90, SDL_TOUCH_MOUSEID)));
+  EXPECT_FALSE(input.handle(mouseButton(SDL_MOUSEBUTTONUP, 90, 90, SDL_BUTTON_RIGHT)));
+  EXPECT_FALSE(
+      input.handle(mouseButton(SDL_MOUSEBUTTONUP, 90, 90, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)));
+  EXPECT_TRUE(input.handle(mouseButton(SDL_MOUSEBUTTONUP, 50, 60)));
+  EXPECT_FALSE(
+      input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)));
+  EXPECT_EQ(log.take(),
+            (std::vector<std::string>{"touchBegin 10,20", "touchMove 30,40", "touchEnd 50,60"}));
+  EXPECT_FALSE(stage->pointerPressed());
+
+  // A window that is not the stage's size: positions are scaled to stage pixels.
+  input.setWindowSize(100, 50);
+  input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20));
+  input.handle(mouseButton(SDL_MOUSEBUTTONUP, 15, 25));
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"touchBegin 20,40", "touchEnd 30,50"}));
+}
+
+TEST(SdlInput, OnlyTheFirstFingerIsThePointer) {
+  auto stage = std::make_shared<Stage>(200, 100);
+  SdlInput input(*stage);
+  input.setWindowSize(200, 100);
+  StageLog log(*stage);
+
+  EXPECT_TRUE(input.handle(finger(SDL_FINGERDOWN, 7, 0.25f, 0.5f)));
+  EXPECT_FALSE(input.handle(finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f)));
+  EXPECT_FALSE(input.handle(finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f)));
+  EXPECT_FALSE(input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 1, 1)));  // a mouse meanwhile
+  EXPECT_TRUE(input.handle(finger(SDL_FINGERMOTION, 7, 0.5f, 0.5f)));
+  EXPECT_FALSE(input.handle(finger(SDL_FINGERUP, 8, 0.8f, 0.8f)));
+  EXPECT_TRUE(stage->pointerPressed());
+  EXPECT_TRUE(input.handle(finger(SDL_FINGERUP, 7, 0.75f, 1.0f)));
+  EXPECT_EQ(log.take(),
+            (std::vector<std::string>{"touchBegin 50,50", "touchMove 100,50", "touchEnd 150,100"}));
+  // The next finger down is the pointer again, whatever its id; and while the mouse holds
+  // the press, fingers are ignored.
+  input.handle(finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f));
+  input.handle(finger(SDL_FINGERUP, 8, 0.1f, 0.1f));
+  input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5));
+  EXPECT_FALSE(input.handle(finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f)));
+  input.cancelPress();
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"touchBegin 20,10", "touchEnd 20,10",
+                                                  "touchBegin 5,5", "touchEnd 5,5"}));
+  EXPECT_FALSE(stage->pointerPressed());
+}
+
+TEST(SdlInput, WheelKeysAndText) {
+  auto stage = std::make_shared<Stage>(200, 100);
+  SdlInput input(*stage);
+  input.setWindowSize(200, 100);
+  StageLog log(*stage);
+
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.mouseX = 40;
+  wheel.wheel.mouseY = 30;
+  wheel.wheel.preciseY = 1;
+  wheel.wheel.preciseX = 0.5f;
+  input.handle(wheel);
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  input.handle(wheel);
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"wheel 40,30 0.5,1", "wheel 40,30 -0.5,-1"}));
+
+  EXPECT_TRUE(input.handle(keyEvent(SDL_KEYDOWN, SDLK_AC_BACK)));
+  EXPECT_TRUE(input.handle(keyEvent(SDL_KEYUP, SDLK_AC_BACK)));
+  EXPECT_FALSE(input.handle(keyEvent(SDL_KEYDOWN, SDLK_a)));  // typed letters come as text
+  EXPECT_TRUE(input.handle(keyEvent(SDL_KEYDOWN, SDLK_a, KMOD_LCTRL | KMOD_LSHIFT)));
+  const int back = static_cast<int>(Key::Back), a = static_cast<int>(Key::A);
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"keyDown " + std::to_string(back),
+                                                  "keyUp " + std::to_string(back),
+                                                  "keyDown " + std::to_string(a) + " ctrl shift"}));
+
+  // Text and composition go to the focused field.
+  struct Field : Box {
+    bool acceptsFocus() const override { return true; }
+    void handleTextInput(const std::string& t) override { text += t; }
+    void handleComposition(const std::string& t, int cursor) override {
+      composing = t + "@" + std::to_string(cursor);
+    }
+    std::string text, composing;
+  };
+  auto field = std::make_shared<Field>();
+  stage->addChild(field);
+  stage->setFocus(field.get());
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "Jäcke");
+  input.handle(text);
+  SDL_Event edit{};
+  edit.type = SDL_TEXTEDITING;
+  std::snprintf(edit.edit.text, sizeof edit.edit.text, "%s", "にほ");
+  edit.edit.start = 1;
+  input.handle(edit);
+  EXPECT_EQ(field->text, "Jäcke");
+  EXPECT_EQ(field->composing, "にほ@1");
+}
+
+TEST(SdlInput, KeyTable) {
+  const KeyModifiers none, ctrl{false, true, false};
+  struct Case {
+    SDL_Keycode sym;
+    KeyModifiers mods;
+    std::optional<Key> key;
+  } cases[] = {
+      {SDLK_AC_BACK, none, Key::Back},
+      {SDLK_MENU, none, Key::Menu},
+      {SDLK_APPLICATION, none, Key::Menu},
+      {SDLK_AC_SEARCH, none, Key::Search},
+      {SDLK_ESCAPE, none, Key::Escape},
+      {SDLK_RETURN, none, Key::Enter},
+      {SDLK_KP_ENTER, none, Key::Enter},
+      {SDLK_TAB, none, Key::Tab},
+      {SDLK_BACKSPACE, none, Key::Backspace},
+      {SDLK_DELETE, none, Key::Delete},
+      {SDLK_LEFT, none, Key::Left},
+      {SDLK_RIGHT, none, Key::Right},
+      {SDLK_UP, none, Key::Up},
+      {SDLK_DOWN, none, Key::Down},
+      {SDLK_HOME, none, Key::Home},
+      {SDLK_END, none, Key::End},
+      {SDLK_a, ctrl, Key::A},
+      {SDLK_c, ctrl, Key::C},
+      {SDLK_v, ctrl, Key::V},
+      {SDLK_x, ctrl, Key::X},
+      {SDLK_a, none, std::nullopt},
+      {SDLK_v, none, std::nullopt},
+      {SDLK_b, ctrl, std::nullopt},
+      {SDLK_F1, none, std::nullopt},
+      {SDLK_RETURN, ctrl, Key::Enter},
+  };
+  for (const Case& c : cases) EXPECT_EQ(keyFromSdl(c.sym, c.mods), c.key) << SDL_GetKeyName(c.sym);
+
+  const KeyModifiers m = modifiersFromSdl(KMOD_RSHIFT | KMOD_LALT);
+  EXPECT_TRUE(m.shift);
+  EXPECT_TRUE(m.alt);
+  EXPECT_FALSE(m.ctrl);
+}
