@@ -4,11 +4,14 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/Main.h"
+#include "platform/device/DeviceInfo.h"
 #include "platform/device/Paths.h"
 #include "platform/display/Stage.h"
 #include "platform/headless/HeadlessHost.h"
@@ -113,12 +116,19 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
   return std::nullopt;
 }
 
-// Where the app's root object is put on the stage and started; until the app exists the
-// stage stays empty. `documents` is the folder for the app's data.
+// Puts the app's root object on the stage and starts it. `documents` is the folder for the
+// app's data; `quit` ends the program. The stage keeps the root alive.
 void attachApp(const std::shared_ptr<platform::Stage>& stage,
-               const std::filesystem::path& documents) {
-  (void)stage;
-  (void)documents;
+               const std::filesystem::path& documents, std::function<void()> quit) {
+  const platform::DeviceInfo device = platform::currentDevice();
+  kelmora::AppEnvironment env;
+  env.documentsDir = documents;
+  env.installDir = platform::installDir();
+  env.platformId = device.platformId;
+  env.screenWidth = device.screenWidth;
+  env.screenHeight = device.screenHeight;
+  env.quit = std::move(quit);
+  kelmora::Main::create(stage, std::move(env));
 }
 
 int runHeadless(const Options& o, const std::filesystem::path& documents) {
@@ -134,7 +144,7 @@ int runHeadless(const Options& o, const std::filesystem::path& documents) {
     }
   }
   platform::HeadlessHost host(w, h);
-  attachApp(host.stagePtr(), documents);
+  attachApp(host.stagePtr(), documents, nullptr);
   if (!script) {
     host.advance(1000);
     return 0;
@@ -162,7 +172,7 @@ int runDesktop(const Options& o, const std::filesystem::path& documents) {
     size = {640, 960};
   }
   auto stage = std::make_shared<platform::Stage>(size.first, size.second);
-  attachApp(stage, documents);
+  attachApp(stage, documents, [&sdl] { sdl.quit(); });
   if (!sdl.open(stage)) {
     std::fprintf(stderr, "kelmora: %s.\n", sdl.error().c_str());
     return 1;

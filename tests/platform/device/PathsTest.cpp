@@ -9,7 +9,7 @@
 #include "platform/device/DeviceInfo.h"
 #include "platform/device/Paths.h"
 #include "platform/headless/HeadlessHost.h"
-#include "tests/platform/headless/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
 
@@ -62,7 +62,7 @@ class ScopedEnv {
 }  // namespace
 
 TEST(Paths, DocumentsFolderOfTheUser) {
-  headless_test::TempDir home;
+  testing_support::TempDir home;
   ScopedEnv h("HOME", home.path().c_str()), config("XDG_CONFIG_HOME", nullptr),
       docs("XDG_DOCUMENTS_DIR", nullptr);
   EXPECT_EQ(documentsDir(), home / "Documents");
@@ -73,13 +73,13 @@ TEST(Paths, DocumentsFolderOfTheUser) {
   }
 
   std::filesystem::create_directories(home / ".config");
-  headless_test::writeFile(home / ".config" / "user-dirs.dirs",
+  testing_support::writeFile(home / ".config" / "user-dirs.dirs",
                            "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
   EXPECT_EQ(documentsDir(), home / "Dokumente");
 
   // XDG_CONFIG_HOME moves the file.
   std::filesystem::create_directories(home / "elsewhere");
-  headless_test::writeFile(home / "elsewhere" / "user-dirs.dirs",
+  testing_support::writeFile(home / "elsewhere" / "user-dirs.dirs",
                            "XDG_DOCUMENTS_DIR=\"$HOME/Papiers\"\n");
   ScopedEnv moved("XDG_CONFIG_HOME", (home / "elsewhere").c_str());
   EXPECT_EQ(documentsDir(), home / "Papiers");

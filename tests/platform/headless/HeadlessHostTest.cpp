@@ -11,10 +11,10 @@
 #include "platform/text/TextField.h"
 #include "platform/time/FrameClock.h"
 #include "platform/tween/TweenEngine.h"
-#include "tests/platform/headless/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
-using headless_test::TempDir;
+using testing_support::TempDir;
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/platform/headless/TempDir.h"
+#include "tests/support/TempDir.h"
 
-using headless_test::readFile;
-using headless_test::TempDir;
-using headless_test::writeFile;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
 
 #ifdef KELMORA_PROGRAM
 
@@ -41,14 +41,18 @@ Outcome runProgram(const TempDir& dir, const std::string& args) {
 TEST(Program, PlaysAScriptHeadlessWithFilesRelativeToTheCurrentFolder) {
   TempDir dir;
   writeFile(dir / "steps.txt",
-            "# an empty stage, looked at\n"
+            "# the app's first moment: the splash on an otherwise empty stage\n"
             "tap 10 10\n"
             "wait 100\n"
             "shot first.png\n"
             "dump tree.txt\n");
-  const Outcome o = runProgram(dir, "--headless --size 120x80 --script steps.txt");
+  const Outcome o =
+      runProgram(dir, "--headless --size 120x80 --documents docs --script steps.txt");
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(readFile(dir / "tree.txt"), "Stage \"\" 0,0 120x80 alpha=1 touch=yes\n");
+  EXPECT_EQ(readFile(dir / "tree.txt"),
+            "Stage \"\" 0,0 120x80 alpha=1 touch=yes\n"
+            "  Container \"Main\" 36,16 48x48 alpha=1 touch=yes\n"
+            "    Picture \"splash\" 36,16 48x48 alpha=1 touch=yes\n");
   cairo_surface_t* png = cairo_image_surface_create_from_png((dir / "first.png").c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   EXPECT_EQ(cairo_image_surface_get_width(png), 120);

@@ -8,10 +8,10 @@
 #include "platform/headless/Script.h"
 #include "platform/text/TextField.h"
 #include "platform/time/FrameClock.h"
-#include "tests/platform/headless/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
-using headless_test::TempDir;
+using testing_support::TempDir;
 using Kind = ScriptStep::Kind;
 
 TEST(ScriptParse, EveryCommand) {
@@ -168,7 +168,7 @@ TEST(ScriptRun, StepsDriveTheHostAndARunTimeFailureStopsAtItsStep) {
   // Five input steps of one frame each, and the wait.
   EXPECT_NEAR(host.now(), 5 * FrameClock::kFrameMs + 100, 1e-9);
   EXPECT_EQ(dir.files(), (std::set<std::string>{"s.png", "tree.txt"}));
-  EXPECT_EQ(headless_test::readFile(tree), host.dump());
+  EXPECT_EQ(testing_support::readFile(tree), host.dump());
   EXPECT_NE(host.dump().find("TextField \"name\" 0,0 80x20 alpha=1 touch=yes text=\"Shirt \""),
             std::string::npos);
 }
@@ -198,7 +198,7 @@ TEST(ScriptRun, ACleanRunReportsNothing) {
 
 TEST(ScriptLoad, ReadsAFileAndReportsAMissingOne) {
   TempDir dir;
-  headless_test::writeFile(dir / "ok.txt", "wait 5\r\nkey Tab\r\n");
+  testing_support::writeFile(dir / "ok.txt", "wait 5\r\nkey Tab\r\n");
   const Script ok = Script::load(dir / "ok.txt");
   ASSERT_TRUE(ok.ok());
   EXPECT_EQ(ok.steps().size(), 2u);

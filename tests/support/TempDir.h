@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-namespace headless_test {
+namespace testing_support {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
@@ -25,6 +25,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return _path; }
+  operator const std::filesystem::path&() const { return _path; }
   std::filesystem::path operator/(const std::string& name) const { return _path / name; }
 
   // The names of the files in the folder.
@@ -51,4 +52,4 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-}  // namespace headless_test
+}  // namespace testing_support

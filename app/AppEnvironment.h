@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace kelmora {
+
+// What the program tells the app about the device it runs on.
+struct AppEnvironment {
+  // The user's documents folder; the app keeps its data in a hidden folder inside it.
+  std::filesystem::path documentsDir;
+  // The folder that holds the app's `assets/` (the template database, the fonts).
+  std::filesystem::path installDir;
+  // The runtime's platform identifier: "AND..." on Android, "IOS..." on iOS, "LNX" here.
+  std::string platformId = "LNX";
+  // The screen resolution the platform reports (phones); 0 when unknown.
+  int screenWidth = 0;
+  int screenHeight = 0;
+  // Ends the program (the desktop back end's quit); may be empty.
+  std::function<void()> quit;
+};
+
+}  // namespace kelmora

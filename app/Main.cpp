@@ -1,0 +1,121 @@
+#include "app/Main.h"
+
+#include <algorithm>
+
+#include "app/Model.h"
+#include "app/apputils/Assets.h"
+#include "app/apputils/Navigator.h"
+#include "app/art/Artwork.h"
+#include "app/popup/DeleteLayerPopup.h"
+#include "app/popup/DeletePopup.h"
+#include "app/popup/FilterAdd.h"
+#include "app/popup/FilterChange.h"
+#include "app/popup/ImageChoose.h"
+#include "app/popup/LoginPopup.h"
+#include "app/popup/NewItem.h"
+#include "app/popup/SaveFavPopup.h"
+#include "app/screens/AboutScreen.h"
+#include "app/screens/AddNewItem.h"
+#include "app/screens/FavoriteDisplay.h"
+#include "app/screens/HelpScreen.h"
+#include "app/screens/MainMenu.h"
+#include "app/screens/Profile.h"
+#include "app/screens/SettingsScreen.h"
+#include "app/screens/SocialScreen.h"
+#include "app/screens/StartScreen.h"
+#include "app/screens/Tools.h"
+#include "app/screens/Tryon.h"
+#include "platform/display/Stage.h"
+
+namespace kelmora {
+
+namespace {
+// The splash keeps this many reference pixels of margin, measured on a 640-wide view.
+constexpr double kSplashMargin = 200;
+constexpr double kReferenceWidth = 640;
+constexpr double kSmallStageShare = 0.6;
+}  // namespace
+
+Main::Main(platform::Stage& stage, AppEnvironment env) : _stage(&stage), _env(std::move(env)) {
+  setName("Main");
+}
+
+Main::~Main() = default;
+
+std::shared_ptr<Main> Main::create(const std::shared_ptr<platform::Stage>& stage,
+                                   AppEnvironment env) {
+  std::shared_ptr<Main> main(new Main(*stage, std::move(env)));
+  // The stage maps one unit to one device pixel with the origin top left; the screen factor
+  // does all adaptation. Touches arrive as single-pointer presses, moves and releases.
+  stage->setInputMode(platform::InputMode::None);
+  stage->addChild(main);
+  main->showSplash();
+  // FIXME: the social bridge is set up here once sharing exists.
+  main->model = std::make_unique<Model>(*main);
+  return main;
+}
+
+void Main::showSplash() {
+  const double w = _stage->stageWidth(), h = _stage->stageHeight();
+  _splash = std::make_shared<platform::Picture>(art::drawSplash(), true);
+  _splash->setName("splash");
+  double side = w - kSplashMargin * kReferenceWidth / w;
+  // The margin rule leaves nothing on stages narrower than about 360 pixels; there the
+  // splash takes a share of the shorter side instead of a negative size.
+  if (side <= 0) side = kSmallStageShare * std::min(w, h);
+  _splash->setWidth(side);
+  _splash->setHeight(side);
+  _splash->setPosition((w - side) / 2, (h - side) / 2);
+  addChildAt(_splash, 0);
+}
+
+void Main::createOthers() {
+  navigator = std::make_unique<Navigator>(*this);
+  assets = std::make_unique<Assets>(*this);
+
+  // Screens read the device profile and the asset registry in their constructors.
+  auto named = [](auto obj, const char* name) {
+    obj->setName(name);
+    return obj;
+  };
+  startScreen = named(std::make_shared<StartScreen>(*this), "StartScreen");
+  mainMenu = named(std::make_shared<MainMenu>(*this), "MainMenu");
+  tryon = named(std::make_shared<Tryon>(*this), "Tryon");
+  tools = named(std::make_shared<Tools>(*this), "Tools");
+  addNewItem = named(std::make_shared<AddNewItem>(*this), "NewItem");
+  favoriteDisplay = named(std::make_shared<FavoriteDisplay>(*this), "FavoriteDisplay");
+  profile = named(std::make_shared<Profile>(*this), "Profile");
+  settingsScreen = named(std::make_shared<SettingsScreen>(*this), "SettingsScreen");
+  aboutScreen = named(std::make_shared<AboutScreen>(*this), "AboutScreen");
+  helpScreen = named(std::make_shared<HelpScreen>(*this), "HelpScreen");
+  imageChoose = named(std::make_shared<ImageChoose>(*this), "ImageChoose");
+  filterAdd = named(std::make_shared<FilterAdd>(*this), "FilterAdd");
+  filterChange = named(std::make_shared<FilterChange>(*this), "FilterChange");
+  newItemImage = named(std::make_shared<NewItem>(*this), "NewItemPopup");
+  deleteItem = named(std::make_shared<DeletePopup>(*this), "DeletePopup");
+  deleteLayer = named(std::make_shared<DeleteLayerPopup>(*this), "DeleteLayerPopup");
+  saveFavPopup = named(std::make_shared<SaveFavPopup>(*this), "SaveFavPopup");
+  socialPopup = named(std::make_shared<SocialScreen>(*this), "SocialScreen");
+  loginPopup = named(std::make_shared<LoginPopup>(*this), "LoginPopup");
+
+  // Bottom to top: the screens, then the popups, the login popup above all.
+  addChild(startScreen);
+  addChild(mainMenu);
+  addChild(tryon);
+  tryon->addTools(tools);
+  for (const platform::DisplayObjectPtr& o : std::initializer_list<platform::DisplayObjectPtr>{
+           addNewItem, favoriteDisplay, profile, settingsScreen, aboutScreen, helpScreen,
+           imageChoose, filterAdd, filterChange, newItemImage, deleteItem, deleteLayer,
+           saveFavPopup, socialPopup, loginPopup})
+    addChild(o);
+
+  // The order of registration fixes the screen indices 0 to 8.
+  for (const platform::DisplayObjectPtr& s : std::initializer_list<platform::DisplayObjectPtr>{
+           startScreen, mainMenu, tryon, addNewItem, favoriteDisplay, profile, settingsScreen,
+           aboutScreen, helpScreen})
+    navigator->addScreen(s);
+
+  model->startApp();
+}
+
+}  // namespace kelmora

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/AppEnvironment.h"
+#include "platform/display/Container.h"
+#include "platform/display/Picture.h"
+
+namespace platform {
+class Stage;
+}
+
+namespace kelmora {
+
+class Model;
+class Navigator;
+class Assets;
+class StartScreen;
+class MainMenu;
+class Tryon;
+class Tools;
+class AddNewItem;
+class FavoriteDisplay;
+class Profile;
+class SettingsScreen;
+class AboutScreen;
+class HelpScreen;
+class ImageChoose;
+class FilterAdd;
+class FilterChange;
+class NewItem;
+class DeletePopup;
+class DeleteLayerPopup;
+class SaveFavPopup;
+class SocialScreen;
+class LoginPopup;
+
+// The root display object of the app and the one owner of every part of it. Screens reach
+// each other through its public fields, which createOthers() sets once.
+class Main : public platform::Container {
+ public:
+  // Builds the root on `stage` (added as the stage's child) and starts the app: the splash
+  // shows at once, the screens come on the start timer's second tick.
+  static std::shared_ptr<Main> create(const std::shared_ptr<platform::Stage>& stage,
+                                      AppEnvironment env);
+  ~Main() override;
+
+  // Called once by Model when the device profile is known.
+  void createOthers();
+
+  // The stage the app lives on; it outlives the app (the program owns both).
+  platform::Stage& appStage() const { return *_stage; }
+  const AppEnvironment& environment() const { return _env; }
+
+  std::unique_ptr<Model> model;
+  std::unique_ptr<Navigator> navigator;
+  std::unique_ptr<Assets> assets;
+  std::shared_ptr<StartScreen> startScreen;
+  std::shared_ptr<MainMenu> mainMenu;
+  std::shared_ptr<Tryon> tryon;
+  std::shared_ptr<Tools> tools;
+  std::shared_ptr<AddNewItem> addNewItem;
+  std::shared_ptr<FavoriteDisplay> favoriteDisplay;
+  std::shared_ptr<Profile> profile;
+  std::shared_ptr<SettingsScreen> settingsScreen;
+  std::shared_ptr<AboutScreen> aboutScreen;
+  std::shared_ptr<HelpScreen> helpScreen;
+  std::shared_ptr<ImageChoose> imageChoose;
+  std::shared_ptr<FilterAdd> filterAdd;
+  std::shared_ptr<FilterChange> filterChange;
+  std::shared_ptr<NewItem> newItemImage;
+  std::shared_ptr<DeletePopup> deleteItem;
+  std::shared_ptr<DeleteLayerPopup> deleteLayer;
+  std::shared_ptr<SaveFavPopup> saveFavPopup;
+  std::shared_ptr<SocialScreen> socialPopup;
+  std::shared_ptr<LoginPopup> loginPopup;
+
+  // Id of the logged-in user; names the per-user image folders.
+  std::string userID;
+  bool facebookLogin_bool = false;
+
+  // The splash picture, the first child; never removed.
+  const std::shared_ptr<platform::Picture>& splash() const { return _splash; }
+
+ private:
+  Main(platform::Stage& stage, AppEnvironment env);
+  void showSplash();
+
+  platform::Stage* _stage;
+  AppEnvironment _env;
+  std::shared_ptr<platform::Picture> _splash;
+};
+
+}  // namespace kelmora

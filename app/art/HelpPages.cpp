@@ -1,0 +1,167 @@
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app/art/Drawing.h"
+#include "app/art/Families.h"
+#include "app/art/Marks.h"
+#include "app/art/Schematics.h"
+#include "app/art/Style.h"
+
+// The help screen's eleven pages, one feature each: a card with the page's number and
+// title, a schematic drawing of the screen, a few short lines, and the page dots. The hint
+// that lies above the pages says how to turn them.
+namespace kelmora::art {
+
+namespace {
+
+using platform::Point;
+using platform::Rect;
+using platform::TextAlign;
+
+struct HelpText {
+  std::string_view title;
+  std::array<std::string_view, 3> lines;
+};
+
+constexpr std::array<HelpText, 11> kPages = {{
+    {"Home and categories",
+     {"The home screen lists your six categories and the outfits you saved.",
+      "Tap a category to slide in its pieces. Tap your name to open your profile.",
+      "The gear below leads to settings, help and contact."}},
+    {"Adding a piece",
+     {"Open a category and tap + in its header.",
+      "Name the piece, then pick its type, occasion and season.",
+      "Once all four are set, Take a photo is ready."}},
+    {"Photo and background",
+     {"Take a new photo or choose one from your library.",
+      "Kelmora turns it upright and removes the background.",
+      "A plain, evenly lit surface gives the cleanest cut-out."}},
+    {"Threshold and eraser",
+     {"Move the threshold and tap Recalculate to remove more or less.",
+      "Switch on the eraser to wipe off what is left; its slider sets the size.",
+      "Tap Done to add the piece to your wardrobe."}},
+    {"Your pieces and filters",
+     {"Tap a piece to select it, and tap it again to let it go.",
+      "The filter button shows one type, occasion or season.",
+      "A selected piece can be deleted or taken to the try-on."}},
+    {"The try-on screen",
+     {"Tap the camera to use a photo of yourself as the canvas.",
+      "The piece you selected is laid over it as a layer.",
+      "Clear empties the canvas; Tools opens the tool bar."}},
+    {"Moving and resizing",
+     {"Touch a layer to make it active and drag it into place.",
+      "Resize shrinks it with two sliders; the lock keeps its shape.",
+      "Raise and Lower change which piece lies on top."}},
+    {"Rotate and distort",
+     {"Rotate turns the active layer; the middle of the slider is upright.",
+      "Distort gives it four corners with handles to follow your pose.",
+      "Undo takes back the last change of a tool."}},
+    {"Eraser and magic wand",
+     {"The eraser wipes away the circle just above your finger.",
+      "The wand removes the colour you touch; its slider sets how alike.",
+      "Opacity makes a layer see-through to check the fit."}},
+    {"Saving and favourites",
+     {"Tap Save and name the outfit to keep it as a favourite.",
+      "Your favourites are listed on the home screen.",
+      "Page through them with the arrows or a swipe; swipe up to delete."}},
+    {"Sharing and profile",
+     {"Share sends an outfit to Facebook, Twitter or by e-mail.",
+      "Your profile keeps your photo, name and details.",
+      "Log out there: everyone on the device has a wardrobe of their own."}},
+}};
+
+// Page layout, in the page's pixels.
+constexpr Rect kCard{28, 34, 584, 892};
+constexpr double kPad = 36;
+constexpr double kBadge = 26;
+constexpr double kSchematicTop = 132;
+constexpr double kSchematicHeight = 452;
+constexpr double kLinesTop = 612;
+constexpr double kLineGap = 18;
+constexpr double kDotsFromBottom = 40;
+
+}  // namespace
+
+platform::PixelBufferPtr drawHelpPage(const AssetSpec& spec) {
+  const int page = spec.index;
+  const HelpText& text = kPages[static_cast<size_t>(page) % kPages.size()];
+  Sketch s(spec.width, spec.height);
+  Drawing& d = s.draw();
+
+  d.roundRect({kCard.x, kCard.y + 4, kCard.width, kCard.height}, measure::kRadiusPanel,
+              colour::kShadow, alpha::kPanelShadow);
+  d.roundRect(kCard, measure::kRadiusPanel, colour::kWhite);
+
+  // Number and title.
+  const Point badge{kCard.x + kPad + kBadge, kCard.y + kPad + kBadge};
+  d.circle(badge, kBadge, colour::kAccent);
+  const std::string number = std::to_string(page + 1);
+  d.text({.text = number, .size = type::kBody, .color = colour::kWhite, .bold = true},
+         {badge.x - kBadge, badge.y - kBadge, 2 * kBadge, 2 * kBadge});
+  const double titleX = badge.x + kBadge + 18;
+  d.text({.text = text.title,
+          .size = type::kTitle - 4,
+          .color = colour::kText,
+          .align = TextAlign::Left,
+          .bold = true},
+         {titleX, badge.y - kBadge, kCard.right() - kPad - titleX, 2 * kBadge});
+
+  // The schematic on a light panel.
+  const Rect area{kCard.x + kPad / 2, kSchematicTop, kCard.width - kPad, kSchematicHeight};
+  d.roundRect(area, measure::kRadius, colour::kSurface);
+  if (page < 5) {
+    browseSchematic(d, page, area);
+  } else {
+    tryonSchematic(d, page, area);
+  }
+
+  // The lines, each after an accent dot.
+  double y = kLinesTop;
+  const double textX = kCard.x + kPad + 24;
+  const double textW = kCard.right() - kPad - textX;
+  for (std::string_view line : text.lines) {
+    d.circle({kCard.x + kPad + 6, y + type::kBody * 0.7}, 5, colour::kAccent);
+    y += d.paragraph({.text = line,
+                      .size = type::kBody,
+                      .color = colour::kText,
+                      .align = TextAlign::Left,
+                      .leading = 4},
+                     {textX, y, textW, 120}) +
+         kLineGap;
+  }
+
+  // Which page of how many.
+  const int count = static_cast<int>(kPages.size());
+  const double dotsY = kCard.bottom() - kDotsFromBottom, pitch = 22;
+  const double dotsX = kCard.x + kCard.width / 2 - (count - 1) * pitch / 2;
+  for (int i = 0; i < count; ++i) {
+    const bool current = i == page;
+    d.circle({dotsX + i * pitch, dotsY}, current ? 6 : 4.5,
+             current ? colour::kAccent : colour::kGreyLight);
+  }
+  return s.render();
+}
+
+platform::PixelBufferPtr drawHelpHint(const AssetSpec& spec) {
+  Sketch s(spec.width, spec.height);
+  Drawing& d = s.draw();
+  const Rect r = s.bounds();
+  d.roundRect(r, measure::kRadiusPanel + 6, colour::kScrim, 0.86);
+  const double icon = 64;
+  const Point c{44 + icon / 2, r.height / 2};
+  d.circle(c, icon / 2 + 8, colour::kAccent);
+  d.icon(glyph::kSwipe, c, icon * 0.8, colour::kWhite);
+  const double x = c.x + icon / 2 + 30;
+  const Label words{.text = "Swipe left or right to turn the pages, up or down to close.",
+                    .size = type::kBody,
+                    .color = colour::kWhite,
+                    .align = TextAlign::Left,
+                    .leading = 4};
+  const double width = r.width - x - 36;
+  const double height = paragraphHeight(words, width);
+  d.paragraph(words, {x, (r.height - height) / 2, width, height});
+  return s.render();
+}
+
+}  // namespace kelmora::art

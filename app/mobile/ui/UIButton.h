@@ -1,0 +1,128 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/display/Container.h"
+#include "platform/display/Picture.h"
+#include "platform/text/TextField.h"
+
+namespace platform {
+class Stage;
+}
+
+namespace kelmora {
+
+// The app's touch button: up to three stacked pictures (up, down, active), an optional
+// label and icon, a state, and "Press"/"Tap" TapEvents.
+//
+// A touch-down on the button raises "Press" at once; the next release anywhere on the
+// screen raises "Tap". There is no test of time, distance or position.
+//
+// Look of each state (pictures are shown and hidden by opacity only):
+//
+//   state    up picture                      down picture  active picture  label colour
+//   "UP"     shown                           hidden        hidden          fontColor
+//   "DOWN"   hidden if a down picture exists shown         unchanged       fontColorDown
+//   "ACTIV"  hidden                          unchanged     shown           fontColorDown
+//
+// Activation does not touch the down picture: a toggle without an active picture keeps its
+// down picture while active, and a button activated without a press shows neither.
+class UIButton : public platform::Container {
+ public:
+  using PicturePtr = std::shared_ptr<platform::Picture>;
+
+  static constexpr const char* UP = "UP";
+  static constexpr const char* DOWN = "DOWN";
+  static constexpr const char* ACTIV = "ACTIV";
+
+  explicit UIButton(PicturePtr up = nullptr, PicturePtr down = nullptr, PicturePtr activ = nullptr);
+  ~UIButton() override;
+
+  // "BUTTON"; list rows and dividers answer their own kinds.
+  virtual std::string type() const { return "BUTTON"; }
+
+  const PicturePtr& upTexture() const { return _up; }
+  const PicturePtr& downTexture() const { return _down; }
+  const PicturePtr& activTexture() const { return _activ; }
+  // Setting a picture adds it and returns all pictures to the resting look.
+  void setUpTexture(PicturePtr p);
+  void setDownTexture(PicturePtr p);
+  void setActivTexture(PicturePtr p);
+  const PicturePtr& icon() const { return _icon; }
+  void setIcon(PicturePtr p);
+
+  std::string buttonId;
+  std::string status = UP;
+  // The owner's flag; the button never reads or writes it.
+  bool activState = false;
+  bool toggle = false;
+  // Seconds of the label's colour animation in deactivateToggle().
+  double fontTransDuration = 0.01;
+  int fontPadding = 0;
+
+  const std::string& font() const { return _font; }
+  void setFont(std::string face);
+  int fontSize() const { return _fontSize; }
+  void setFontSize(int px);
+  uint32_t fontColor() const { return _fontColor; }
+  void setFontColor(uint32_t rgb);
+  uint32_t fontColorDown() const { return _fontColorDown; }
+  void setFontColorDown(uint32_t rgb) { _fontColorDown = rgb; }
+  // "center" or "left".
+  const std::string& aligment() const { return _aligment; }
+  void setAligment(std::string a);
+
+  // The live label's text; empty once the label has been turned into a bitmap.
+  std::string label() const;
+  void setLabel(const std::string& text);
+  const std::shared_ptr<platform::TextField>& textField() const { return _textField; }
+  const PicturePtr& textTexture() const { return _textTexture; }
+  // Replaces the live label by a bitmap of it; colour changes become tints of the bitmap.
+  void rasterFont();
+  // Sets the pictures to the size (0 keeps the current width or height) and re-aligns the
+  // label and the icon.
+  void changeSize(double width = 0, double height = 0);
+
+  void activate();
+  // Always: ends a pending press without its "Tap" and returns to the resting look.
+  void deactivate();
+  // Only from "ACTIV": as deactivate(), and a bitmap label fades back to fontColor.
+  void deactivateToggle();
+
+  // Touch-down and release handlers; list rows override both.
+  virtual void onUIButtonDown();
+  virtual void onUIButtonUp();
+
+ protected:
+  // Listening for the next release anywhere on the screen.
+  void waitForRelease();
+  void stopWaitingForRelease();
+  bool waitingForRelease() const { return _releaseListener != 0; }
+  void colorLabel(uint32_t rgb);
+  // Raises "Press" or "Tap" with the widget marker and `index`.
+  void raise(const char* type, int index, bool bubbles);
+  void showUp(bool shown);
+  void showDown(bool shown);
+  void showActiv(bool shown);
+
+ private:
+  void addPicture(PicturePtr& slot, PicturePtr p);
+  void restingLook();
+  void returnToRest(bool fadeBitmapLabel);
+  platform::TextFormat labelFormat(uint32_t color) const;
+  void alignLabel();
+
+  PicturePtr _up, _down, _activ, _icon;
+  std::string _font;
+  int _fontSize = 24;
+  uint32_t _fontColor = 0;
+  uint32_t _fontColorDown = 0;
+  std::string _aligment = "center";
+  std::shared_ptr<platform::TextField> _textField;
+  PicturePtr _textTexture;
+  platform::Stage* _releaseStage = nullptr;
+  platform::ListenerId _releaseListener = 0;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,7 @@
+#include "app/popup/FilterChange.h"
+
+namespace kelmora {
+
+FilterChange::FilterChange(Main& main) : _main(main) { setVisible(false); }
+
+}  // namespace kelmora

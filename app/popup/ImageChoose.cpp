@@ -1,0 +1,7 @@
+#include "app/popup/ImageChoose.h"
+
+namespace kelmora {
+
+ImageChoose::ImageChoose(Main& main) : _main(main) { setVisible(false); }
+
+}  // namespace kelmora

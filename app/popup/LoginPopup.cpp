@@ -1,0 +1,7 @@
+#include "app/popup/LoginPopup.h"
+
+namespace kelmora {
+
+LoginPopup::LoginPopup(Main& main) : _main(main) { setVisible(false); }
+
+}  // namespace kelmora

@@ -1,0 +1,7 @@
+#include "app/popup/NewItem.h"
+
+namespace kelmora {
+
+NewItem::NewItem(Main& main) : _main(main) { setVisible(false); }
+
+}  // namespace kelmora

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/display/Container.h"
+
+namespace kelmora {
+
+class Main;
+
+// FIXME: built out with its own feature; for now it is an empty, correctly placed layer.
+class SettingsScreen : public platform::Container {
+ public:
+  explicit SettingsScreen(Main& main);
+
+ private:
+  Main& _main;
+};
+
+}  // namespace kelmora
