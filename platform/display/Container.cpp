@@ -22,8 +22,13 @@ void dispatchStageEvent(DisplayObject& obj, const char* type) {
 
 }  // namespace
 
-Container::~Container() {
-  for (const DisplayObjectPtr& c : _children) c->_parent = nullptr;
+Container::~Container() { releaseChildren(); }
+
+void Container::releaseChildren() {
+  std::vector<DisplayObjectPtr> children = std::move(_children);
+  _children.clear();
+  for (const DisplayObjectPtr& c : children) c->_parent = nullptr;
+  // `children` goes here: children that nobody else holds are destroyed now.
 }
 
 void Container::attach(const DisplayObjectPtr& child, int index) {

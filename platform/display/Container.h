@@ -48,6 +48,11 @@ class Container : public DisplayObject {
   bool coversPoint(Point local) const override;
   void paint(RenderContext& rc) const override;
 
+ protected:
+  // Lets go of every child at once, without events: for an owner that is being destroyed
+  // and must see its children go while its own members still exist.
+  void releaseChildren();
+
  private:
   void attach(const DisplayObjectPtr& child, int index);
   void detach(size_t index);

@@ -25,7 +25,10 @@ Stage::Stage(int width, int height)
       _tweens(std::make_unique<TweenEngine>(*_clock)) {}
 
 Stage::~Stage() {
-  // Tweens hold targets; drop them before the display tree goes.
+  // The tree goes first, while the clock and the tween engine its objects may still talk to
+  // exist; tweens hold their targets, so they let go before it.
+  _tweens->killAll();
+  releaseChildren();
   _tweens.reset();
 }
 

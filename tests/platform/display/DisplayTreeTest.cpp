@@ -6,6 +6,7 @@
 #include "platform/display/Changes.h"
 #include "platform/display/Container.h"
 #include "platform/display/Stage.h"
+#include "platform/time/Timer.h"
 #include "tests/support/Box.h"
 
 using namespace platform;
@@ -255,4 +256,30 @@ TEST(DisplayTree, AlphaIsClampedToUnitRange) {
   EXPECT_EQ(b->alpha(), 1);
   b->setAlpha(-1);
   EXPECT_EQ(b->alpha(), 0);
+}
+
+TEST(DisplayTree, ChildrenGoBeforeTheStageClockTheyUse) {
+  // A child that holds a timer of the stage's clock and listens on the stage lets go of both
+  // in its destructor; destroying the stage must keep both alive until then.
+  struct Holder : Container {
+    Holder(Stage& s, bool& gone)
+        : stage(s), timer(std::make_unique<Timer>(s.clock(), 100)), destroyed(gone) {
+      timer->start();
+      listener = s.addEventListener("x", [](Event&) {});
+    }
+    ~Holder() override {
+      timer.reset();
+      stage.removeEventListener(listener);
+      destroyed = true;
+    }
+    Stage& stage;
+    std::unique_ptr<Timer> timer;
+    bool& destroyed;
+    ListenerId listener = 0;
+  };
+  bool destroyed = false;
+  auto stage = std::make_shared<Stage>(10, 10);
+  stage->addChild(std::make_shared<Holder>(*stage, destroyed));
+  stage.reset();  // under the sanitizers a use of the freed clock is reported here
+  EXPECT_TRUE(destroyed);
 }
