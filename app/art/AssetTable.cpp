@@ -27,7 +27,7 @@ constexpr int kToolH = m::kToolButtonHeight;
 // The tool bar's back reaches a little below its last button.
 constexpr int kToolBarH =
     m::kToolBarFirstButton + m::kToolCount * kToolH + (m::kToolCount - 1) * m::kToolBarGap + 16;
-constexpr int kWideW = 500;  // the add-item form's boxes and the settings buttons
+constexpr int kWideW = 500;             // the add-item form's boxes and the settings buttons
 constexpr int kRowW = 440, kRowH = 96;  // the photo source popup's rows
 constexpr int kStartH = 96;
 constexpr int kTabW = 186, kTabH = m::kShareTabBand;

@@ -40,13 +40,13 @@ platform::PixelBufferPtr drawSplashPicture(int side) {
   const Point c{side / 2.0, side / 2.0};
   d.circle(c, side * 0.48, colour::kAccentMist);
   d.circle({c.x + 120 * unit, c.y - 130 * unit}, 26 * unit, colour::kWarmPale);
-  d.circle({c.x - 150 * unit, c.y + 110 * unit}, 16 * unit, colour::kAccentPale);
+  d.circle({c.x - 138 * unit, c.y - 118 * unit}, 16 * unit, colour::kAccentPale);
   brandMark(d, {c.x, c.y - 72 * unit}, 150 * unit);
   const double w = side;
   d.text({.text = kName, .size = 62 * unit, .color = colour::kText, .bold = true},
          {0, c.y + 34 * unit, w, 70 * unit});
   d.text({.text = kTagline, .size = type::kSmall * unit, .color = colour::kGrey},
-         {0, c.y + 96 * unit, w, 34 * unit});
+         {0, c.y + 108 * unit, w, 34 * unit});
   return s.render();
 }
 

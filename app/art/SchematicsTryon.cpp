@@ -49,9 +49,9 @@ void workspace(Drawing& s, bool withBars = true) {
 
 // The tool bar, slid in at the right, with one tool lit.
 void toolBar(Drawing& s, int lit) {
-  const char32_t tools[] = {
-      glyph::kUndo,      glyph::kResize, glyph::kDistort,   glyph::kRotate,       glyph::kLayerUp,
-      glyph::kLayerDown, glyph::kEraser, glyph::kMagicWand, glyph::kOpacity, glyph::kTrash};
+  const char32_t tools[] = {glyph::kUndo,    glyph::kResize,    glyph::kDistort, glyph::kRotate,
+                            glyph::kLayerUp, glyph::kLayerDown, glyph::kEraser,  glyph::kMagicWand,
+                            glyph::kOpacity, glyph::kTrash};
   const double x = kMiniWidth - 48;
   s.roundRect({x, 0, 48, 45 + 10 * 36}, Corners{0, 0, 0, 10}, colour::kWhite);
   s.rect({x, 0, 1.5, 45 + 10 * 36}, colour::kHairline);
