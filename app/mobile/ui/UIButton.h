@@ -86,7 +86,8 @@ class UIButton : public platform::Container {
 
   void activate();
   // Always: ends a pending press without its "Tap" and returns to the resting look.
-  void deactivate();
+  // Virtual: a list row may answer the list's deselection in its own way.
+  virtual void deactivate();
   // Only from "ACTIV": as deactivate(), and a bitmap label fades back to fontColor.
   void deactivateToggle();
 

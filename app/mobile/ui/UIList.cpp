@@ -1,0 +1,553 @@
+#include "app/mobile/ui/UIList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/mobile/ui/events/TapEvent.h"
+#include "app/mobile/ui/events/UIListChangeEvent.h"
+#include "platform/display/Stage.h"
+#include "platform/time/FrameClock.h"
+#include "platform/tween/TweenEngine.h"
+
+namespace kelmora {
+
+namespace {
+// The hit background's height in an empty list, and the margin it gets below the content.
+constexpr double kBackHeight = 10;
+// The throw: velocity lost per second, duration bounds and the time the content may spend
+// past an end before it is back.
+constexpr double kResistance = 500;
+constexpr double kMinThrowSeconds = 0.3;
+constexpr double kMaxThrowSeconds = 10;
+constexpr double kOvershootSeconds = 1;
+// One wheel notch scrolls this fraction of the window.
+constexpr double kWheelStepFraction = 0.125;
+}  // namespace
+
+UIList::UIList(double listWidth, double listHeight, double listY)
+    : _bounds{0, listY, listWidth, listHeight} {
+  _listContaner->setY(listY);
+  _dividerCont->setY(listY);
+  setBackHeight(kBackHeight);
+  _listContaner->addChild(_back);
+  addChild(_listContaner);
+  addChild(_dividerCont);
+  // A plain clip: the content is drawn live, never cached as a bitmap.
+  setClipRect(_bounds);
+  _listContaner->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
+                                          [this](platform::TouchEvent& e) { onContentDown(e); });
+  on<platform::WheelEvent>(platform::WheelEvent::kWheel,
+                           [this](platform::WheelEvent& e) { onWheel(e); });
+}
+
+UIList::~UIList() {
+  stopThrow();
+  stopFollowing();
+  _listContaner->removeAllEventListeners();
+  for (size_t pos = 0; pos < _rows.size(); ++pos) {
+    Row& r = _rows[pos];
+    if (r.item) {
+      r.item->removeEventListener(r.tapListener);
+      r.item->removeEventListener(r.pressListener);
+      r.item->_list = nullptr;
+    }
+    _rowObjects[pos]->setVisible(true);
+  }
+}
+
+// --- filling and emptying ---------------------------------------------------------------------
+
+void UIList::addItem(const RowPtr& row) {
+  if (!row || row->_list == this) return;
+  if (row->_list) row->_list->removeItems(std::vector<RowPtr>{row});
+  row->index = count();
+  take(row, row.get(), nullptr);
+  fitBack();
+  refresh();
+}
+
+void UIList::addDividerItem(const DividerPtr& divider) {
+  if (!divider || divider->parent() == _listContaner.get()) return;
+  // A divider belongs to one list at a time.
+  if (platform::Container* content = divider->parent()) {
+    if (auto* other = dynamic_cast<UIList*>(content->parent());
+        other && other->_listContaner.get() == content)
+      other->removeItems(std::vector<platform::DisplayObjectPtr>{divider});
+  }
+  take(divider, nullptr, divider.get());
+  auto snapshot = divider->getDivider();
+  snapshot->setVisible(false);
+  snapshot->setX(divider->x());
+  _dividerCont->addChild(snapshot);
+  _dividers_arr.push_back({snapshot, divider->index, divider.get()});
+  fitBack();
+  refresh();
+}
+
+void UIList::populate(const std::vector<RowPtr>& rows) {
+  if (!_rowObjects.empty()) {
+    clearList();
+  } else {
+    stopThrow();
+    stopFollowing();
+    _listMoving = false;
+  }
+  resetLayout();
+  for (const RowPtr& row : rows) {
+    if (!row || row->_list == this) continue;
+    if (row->_list) row->_list->removeItems(std::vector<RowPtr>{row});
+    take(row, row.get(), nullptr);
+  }
+  _backFitted = true;
+  fitBack();
+  _fullPass = true;
+  refresh();
+}
+
+void UIList::clearList() {
+  stopThrow();
+  stopFollowing();
+  _listMoving = false;
+  for (size_t pos = _rows.size(); pos-- > 0;) releaseRow(pos);
+  _rows.clear();
+  _rowObjects.clear();
+  _dividerRows.clear();
+  // Header snapshots go with their dividers: a stuck one must not stay over an empty list.
+  _dividers_arr.clear();
+  _dividersActiv_arr.clear();
+  _dividerCont->removeChildren();
+  _pressedRow = nullptr;
+  resetLayout();
+  setBackHeight(kBackHeight);
+  _backFitted = false;
+  _byTop.clear();
+  _indexDirty = false;
+  _tallestRow = 0;
+  _nearRows.clear();
+  _fullPass = true;
+  refresh();
+}
+
+void UIList::destroyList() {
+  clearList();
+}
+
+void UIList::removeItems(const std::vector<RowPtr>& rows) {
+  removeItems(std::vector<platform::DisplayObjectPtr>(rows.begin(), rows.end()));
+}
+
+void UIList::removeItems(const std::vector<platform::DisplayObjectPtr>& rows) {
+  bool removed = false;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const platform::DisplayObject* wanted = it->get();
+    if (!wanted) continue;
+    // Owners drop trailing sections, so the search starts at the end.
+    size_t pos = _rowObjects.size();
+    while (pos-- > 0 && _rowObjects[pos].get() != wanted) {
+    }
+    if (pos >= _rowObjects.size()) continue;
+    _cursorX = _rowObjects[pos]->x();
+    _cursorY = _rowObjects[pos]->y();
+    _coll = _rows[pos].column;
+    releaseRow(pos);
+    _rows.erase(_rows.begin() + static_cast<std::ptrdiff_t>(pos));
+    _rowObjects.erase(_rowObjects.begin() + static_cast<std::ptrdiff_t>(pos));
+    removed = true;
+  }
+  if (!removed) return;
+  _dividerRows.clear();
+  for (size_t pos = 0; pos < _rows.size(); ++pos)
+    if (_rows[pos].divider) _dividerRows.push_back(pos);
+  _indexDirty = true;
+  _fullPass = true;
+  _nearRows.clear();
+  fitBack();
+  refresh();
+}
+
+platform::DisplayObjectPtr UIList::getItem(int i) const {
+  if (i < 0 || i >= count()) return nullptr;
+  return _rowObjects[static_cast<size_t>(i)];
+}
+
+void UIList::take(const platform::DisplayObjectPtr& obj, UIListItem* item, UIDivider* divider) {
+  Row row;
+  row.item = item;
+  row.divider = divider;
+  if (item) {
+    item->_list = this;
+    row.pressListener =
+        item->on<TapEvent>(TapEvent::PRESS, [this, item](TapEvent&) { onRowPress(*item); });
+    row.tapListener =
+        item->on<TapEvent>(TapEvent::TAP, [this, item](TapEvent&) { onRowTap(*item); });
+  }
+  // Hidden until a visibility pass finds it near enough to the window to be drawn.
+  obj->setVisible(false);
+  _listContaner->addChild(obj);
+  positionItems(row, *obj);
+  const size_t pos = _rows.size();
+  if (!_indexDirty && !_byTop.empty() && row.top < _rows[_byTop.back()].top) _indexDirty = true;
+  if (!_indexDirty) _byTop.push_back(pos);
+  _tallestRow = std::max(_tallestRow, row.bottom - row.top);
+  if (divider) _dividerRows.push_back(pos);
+  _rows.push_back(row);
+  _rowObjects.push_back(obj);
+}
+
+void UIList::positionItems(Row& row, platform::DisplayObject& obj) {
+  row.column = _coll;
+  obj.setPosition(_cursorX, _cursorY);
+  const platform::Rect b = obj.boundsThrough(obj.transform());
+  _cursorX += std::trunc(b.width + gapX);
+  if (++_coll >= _collumn) {
+    _coll = 0;
+    _cursorX = _originX;
+    _cursorY += std::trunc(b.height + gap);
+  }
+  row.top = b.isEmpty() ? obj.y() : b.top();
+  row.bottom = b.isEmpty() ? row.top : b.bottom();
+}
+
+void UIList::releaseRow(size_t pos) {
+  Row& r = _rows[pos];
+  const platform::DisplayObjectPtr obj = _rowObjects[pos];
+  if (r.item) {
+    r.item->removeEventListener(r.tapListener);
+    r.item->removeEventListener(r.pressListener);
+    r.item->_list = nullptr;
+    if (_pressedRow == r.item) _pressedRow = nullptr;
+  }
+  if (r.divider) dropSnapshot(r.divider);
+  _listContaner->removeChild(obj.get());
+  // Back to the owner as it came: shown.
+  obj->setVisible(true);
+}
+
+void UIList::resetLayout() {
+  _cursorX = _originX;
+  _cursorY = _originY;
+  _coll = 0;
+  _listContaner->setY(_bounds.y);
+}
+
+// --- layout properties ------------------------------------------------------------------------
+
+void UIList::setCollumn(int columns) {
+  _collumn = std::max(1, columns);
+}
+
+void UIList::setXDistance(double x) {
+  _cursorX = _originX = x;
+}
+
+void UIList::setYDistance(double y) {
+  _cursorY = _originY = y;
+}
+
+double UIList::contentY() const {
+  return _listContaner->y();
+}
+
+void UIList::setBackHeight(double h) {
+  auto& g = _back->graphics();
+  g.clear();
+  g.beginFill(0, 0);
+  g.drawRect(0, 0, _bounds.width, h);
+  g.endFill();
+}
+
+void UIList::fitBack() {
+  if (!_backFitted) return;
+  // The content's height as it would be with the back at its empty size, from the extents
+  // kept per row rather than a walk through every row's children.
+  double top = 0, bottom = kBackHeight;
+  for (const Row& r : _rows) {
+    top = std::min(top, r.top);
+    bottom = std::max(bottom, r.bottom);
+  }
+  setBackHeight(bottom - top + kBackHeight);
+}
+
+double UIList::overlap() const {
+  return std::max(0.0, _listContaner->height() - _bounds.height);
+}
+
+// --- what is shown --------------------------------------------------------------------------
+
+void UIList::refresh() {
+  hideItems();
+  updateRows();
+}
+
+UIList::Snapshot* UIList::snapshotOf(const UIDivider* divider) {
+  for (Snapshot& s : _dividers_arr)
+    if (s.divider == divider) return &s;
+  return nullptr;
+}
+
+void UIList::dropSnapshot(const UIDivider* divider) {
+  auto it = std::find_if(_dividers_arr.begin(), _dividers_arr.end(),
+                         [divider](const Snapshot& s) { return s.divider == divider; });
+  if (it == _dividers_arr.end()) return;
+  const auto picture = it->picture;
+  _dividers_arr.erase(it);
+  _dividerCont->removeChild(picture.get());
+  if (std::erase(_dividersActiv_arr, picture) > 0 && !_dividersActiv_arr.empty())
+    _dividersActiv_arr.back()->setVisible(true);
+}
+
+void UIList::hideItems() {
+  const double top = _bounds.y;
+  for (size_t pos : _dividerRows) {
+    Row& r = _rows[pos];
+    const double yPos = r.divider->yPos();
+    if (yPos <= top && !r.stuck) {
+      for (Snapshot& s : _dividers_arr) s.picture->setVisible(false);
+      if (Snapshot* s = snapshotOf(r.divider)) {
+        _dividersActiv_arr.push_back(s->picture);
+        s->picture->setVisible(true);
+      }
+      r.stuck = true;
+      applyVisibility(pos);
+    } else if (yPos > top && r.stuck) {
+      // Its own snapshot leaves the stack, wherever it lies in it, so that one move passing
+      // several headers at once leaves the right one on top.
+      if (Snapshot* s = snapshotOf(r.divider)) {
+        s->picture->setVisible(false);
+        std::erase(_dividersActiv_arr, s->picture);
+      }
+      if (!_dividersActiv_arr.empty()) _dividersActiv_arr.back()->setVisible(true);
+      r.stuck = false;
+      applyVisibility(pos);
+    }
+  }
+}
+
+void UIList::applyVisibility(size_t pos) {
+  const Row& r = _rows[pos];
+  _rowObjects[pos]->setVisible(r.drawn && !r.stuck);
+}
+
+void UIList::rebuildIndex() {
+  _byTop.resize(_rows.size());
+  for (size_t pos = 0; pos < _rows.size(); ++pos) _byTop[pos] = pos;
+  std::stable_sort(_byTop.begin(), _byTop.end(),
+                   [this](size_t a, size_t b) { return _rows[a].top < _rows[b].top; });
+  _tallestRow = 0;
+  for (const Row& r : _rows) _tallestRow = std::max(_tallestRow, r.bottom - r.top);
+  _indexDirty = false;
+}
+
+void UIList::updateRows() {
+  if (_indexDirty) rebuildIndex();
+  const double winTop = _bounds.y - contentY();
+  const double winBottom = winTop + _bounds.height;
+  const double nearTop = winTop - _bounds.height;
+  const double nearBottom = winBottom + _bounds.height;
+  const uint64_t pass = ++_pass;
+
+  // Only rows whose top lies within the tallest row's height above the near band can reach
+  // it; the walk covers those and stops below the band.
+  std::vector<size_t>& nowNear = _nearScratch;
+  nowNear.clear();
+  auto it = std::lower_bound(_byTop.begin(), _byTop.end(), nearTop - _tallestRow,
+                             [this](size_t pos, double v) { return _rows[pos].top < v; });
+  for (; it != _byTop.end() && _rows[*it].top < nearBottom; ++it) {
+    const size_t pos = *it;
+    Row& r = _rows[pos];
+    // Rows may grow after they were placed (a picture arriving late); near ones are measured
+    // again so that they are drawn whole.
+    const platform::DisplayObject& obj = *_rowObjects[pos];
+    const platform::Rect b = obj.boundsThrough(obj.transform());
+    r.bottom = b.isEmpty() ? r.top : std::max(r.top, b.bottom());
+    _tallestRow = std::max(_tallestRow, r.bottom - r.top);
+    if (!(r.bottom > nearTop || r.top >= nearTop)) continue;
+    r.drawn = r.top < winBottom && r.bottom > winTop;
+    r.seen = pass;
+    applyVisibility(pos);
+    nowNear.push_back(pos);
+  }
+
+  auto leave = [this, pass](size_t pos) {
+    Row& r = _rows[pos];
+    if (r.seen == pass) return;
+    r.drawn = false;
+    applyVisibility(pos);
+  };
+  if (_fullPass) {
+    for (size_t pos = 0; pos < _rows.size(); ++pos) leave(pos);
+  } else {
+    for (size_t pos : _nearRows) leave(pos);
+  }
+  _fullPass = false;
+  std::swap(_nearRows, nowNear);
+
+  int first = -1, last = -1;
+  for (size_t pos : _nearRows) {
+    const int p = static_cast<int>(pos);
+    if (first < 0 || p < first) first = p;
+    if (p > last) last = p;
+  }
+  if (first == _firstNear && last == _lastNear) return;
+  _firstNear = first;
+  _lastNear = last;
+  if (visibleRangeChanged) visibleRangeChanged(first, last);
+}
+
+// --- touches --------------------------------------------------------------------------------
+
+void UIList::onRowPress(UIListItem& row) {
+  _pressedRow = &row;
+}
+
+void UIList::onRowTap(UIListItem& row) {
+  activIndex = row.index;
+  if (!multiSelect) {
+    // Held here, so that an owner's deactivate() may change the list safely.
+    std::vector<RowPtr> others;
+    for (size_t pos = 0; pos < _rows.size(); ++pos) {
+      if (_rows[pos].item && _rows[pos].item != &row)
+        others.push_back(std::static_pointer_cast<UIListItem>(_rowObjects[pos]));
+    }
+    for (const RowPtr& other : others) other->deactivate();
+  }
+  UIListChangeEvent e(UIListChangeEvent::CHANGE, activIndex, row.itemType,
+                      std::static_pointer_cast<UIListItem>(row.self()));
+  dispatchEvent(e);
+}
+
+void UIList::cancelPress() {
+  if (_pressedRow && _pressedRow->status != UIButton::ACTIV) _pressedRow->deactivate();
+  _pressedRow = nullptr;
+}
+
+void UIList::onContentDown(platform::TouchEvent& e) {
+  platform::Stage* s = stage();
+  if (!s) return;
+  // Stopped where it is: its end step does not run, so listMoving keeps its value and the
+  // row under the finger stays unpressed until this touch's own throw has ended.
+  stopThrow();
+  const double y = contentY();
+  _y1 = _y2 = y;
+  _grab = globalToLocal(e.stage).y - y;
+  _dragOverlap = overlap();
+  _t1 = _t2 = s->clock().now();
+  _downStageY = e.stage.y;
+  follow();
+}
+
+void UIList::onMove(platform::TouchEvent& e) {
+  if (std::fabs(e.stage.y - _downStageY) > kDragThreshold) {
+    _listMoving = true;
+    cancelPress();
+  }
+  const double target = std::round(globalToLocal(e.stage).y - _grab);
+  const double top = _bounds.y, bottom = _bounds.y - _dragOverlap;
+  double y = target;
+  if (target > top)
+    y = (target + top) / 2;
+  else if (target < bottom)
+    y = (target + bottom) / 2;
+  _listContaner->setY(y);
+  if (platform::Stage* s = stage()) {
+    const double now = s->clock().now();
+    if (now - _t2 > kSampleMs) {
+      _y2 = _y1;
+      _t2 = _t1;
+      _y1 = y;
+      _t1 = now;
+    }
+    s->requestImmediateRedraw();
+  }
+  refresh();
+}
+
+void UIList::onRelease() {
+  stopFollowing();
+  platform::Stage* s = stage();
+  const double now = s ? s->clock().now() : _t1;
+  const double elapsed = (now - _t2) / 1000;
+  const double velocity = elapsed > 0 ? (contentY() - _y2) / elapsed : 0;
+  // The press ends with this release; a later drag must not cancel that row.
+  _pressedRow = nullptr;
+  startThrow(velocity);
+}
+
+void UIList::stopScrolling() {
+  if (!_moveListener) return;
+  stopFollowing();
+  _pressedRow = nullptr;
+  const double y = contentY();
+  if (y > _bounds.y || y < _bounds.y - _dragOverlap)
+    startThrow(0);  // eases back inside; listMoving ends with it
+  else
+    _listMoving = false;
+}
+
+void UIList::onWheel(platform::WheelEvent& e) {
+  // A finger on the list has the say; a wheel step never presses or selects a row.
+  if (_moveListener || e.deltaY == 0) return;
+  const double o = overlap();
+  if (o <= 0 && contentY() == _bounds.y) return;
+  e.stopPropagation();
+  stopThrow();
+  _listMoving = false;
+  const double step = std::max(1.0, std::round(_bounds.height * kWheelStepFraction));
+  const double y = std::clamp(std::round(contentY() + e.deltaY * step), _bounds.y - o, _bounds.y);
+  if (y == contentY()) return;
+  _listContaner->setY(y);
+  refresh();
+  if (platform::Stage* s = stage()) s->requestImmediateRedraw();
+}
+
+void UIList::startThrow(double velocity) {
+  platform::Stage* s = stage();
+  if (!s) {
+    _listMoving = false;
+    return;
+  }
+  platform::ThrowSpec spec;
+  spec.prop = platform::TweenProp::Y;
+  spec.velocity = velocity;
+  spec.min = _bounds.y - _dragOverlap;
+  spec.max = _bounds.y;
+  spec.resistance = kResistance;
+  spec.minDuration = kMinThrowSeconds;
+  spec.maxDuration = kMaxThrowSeconds;
+  spec.overshootTolerance = kOvershootSeconds;
+  spec.ease = platform::Ease::StrongOut;
+  spec.roundPixels = true;
+  spec.onUpdate = [this] { refresh(); };
+  spec.onComplete = [this] {
+    _throw.reset();
+    _listMoving = false;
+  };
+  _throw = s->tweens().throwProp(_listContaner, std::move(spec));
+}
+
+void UIList::stopThrow() {
+  if (_throw) _throw->kill();
+  _throw.reset();
+}
+
+void UIList::follow() {
+  stopFollowing();
+  platform::Stage* s = stage();
+  if (!s) return;
+  _followStage = s->weak_from_this();
+  _moveListener = s->on<platform::TouchEvent>(platform::TouchEvent::kMove,
+                                              [this](platform::TouchEvent& e) { onMove(e); });
+  _releaseListener = s->on<platform::TouchEvent>(platform::TouchEvent::kEnd,
+                                                 [this](platform::TouchEvent&) { onRelease(); });
+}
+
+void UIList::stopFollowing() {
+  if (auto s = _followStage.lock()) {
+    s->removeEventListener(_moveListener);
+    s->removeEventListener(_releaseListener);
+  }
+  _followStage.reset();
+  _moveListener = _releaseListener = 0;
+}
+
+}  // namespace kelmora
