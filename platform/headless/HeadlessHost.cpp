@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/device/DeviceInfo.h"
-#include "platform/headless/FileWrite.h"
+#include "platform/io/FileWrite.h"
 #include "platform/time/FrameClock.h"
 
 namespace platform {

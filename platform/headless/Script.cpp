@@ -9,7 +9,7 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/headless/FileWrite.h"
+#include "platform/io/FileWrite.h"
 #include "platform/headless/HeadlessHost.h"
 #include "platform/text/Utf8.h"
 #include "platform/time/FrameClock.h"

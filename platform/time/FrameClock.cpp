@@ -1,6 +1,7 @@
 #include "platform/time/FrameClock.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace platform {
 
@@ -96,6 +97,16 @@ bool FrameClock::busy() const {
 std::optional<double> FrameClock::nextDue() const {
   if (_calls.empty()) return std::nullopt;
   return _calls.front().due;
+}
+
+void FrameClock::setWorkClock(WorkClock clock) {
+  _workClock = std::move(clock);
+}
+
+double FrameClock::workNow() const {
+  if (_workClock) return _workClock();
+  using Ms = std::chrono::duration<double, std::milli>;
+  return Ms(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace platform

@@ -47,6 +47,14 @@ class FrameClock {
   // calls only, which a back end can sleep until nextDue().
   bool wantsEveryFrame() const { return _animatorsBusy || !_frameListeners.empty(); }
 
+  // The work clock: elapsed milliseconds for work that budgets its time within one tick (the
+  // encoders' slices). Only differences between two readings mean anything; it is unrelated
+  // to now(). By default it reads the steady clock; the headless back end installs one that
+  // moves a fixed step per reading, so that a slice covers the same work on every run.
+  using WorkClock = std::function<double()>;
+  void setWorkClock(WorkClock clock);
+  double workNow() const;
+
  private:
   struct Call {
     CallId id;
@@ -68,6 +76,7 @@ class FrameClock {
   std::vector<Hook> _frameListeners;
   std::vector<Anim> _animators;
   bool _animatorsBusy = false;
+  WorkClock _workClock;  // empty: the steady clock
 };
 
 }  // namespace platform

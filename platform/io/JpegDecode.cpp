@@ -1,0 +1,155 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/io/CodecDetail.h"
+#include "platform/io/JpegError.h"
+#include "platform/media/Exif.h"
+
+namespace platform::codec {
+
+namespace {
+
+// Everything that must survive a longjmp out of libjpeg lives here, in memory the jump does
+// not touch, instead of in locals of the function that called setjmp.
+struct JpegRead {
+  JpegError error;
+  jpeg_decompress_struct cinfo{};
+  bool created = false;
+  PixelBufferPtr pixels;
+  std::vector<uint8_t> cmykRow;
+  // With a turn: a band of decoded rows, turned into `pixels` whenever it is full.
+  std::vector<uint32_t> band;
+  std::string failure;
+
+  ~JpegRead() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+};
+
+// The reduction (1, 2, 4 or 8 a side) nearest to full size that keeps the picture within
+// the pixel budget, or 0 when even 1/8 does not. Sides are rounded up, as libjpeg does.
+unsigned scaleDenominator(int64_t width, int64_t height) {
+  for (unsigned d : {1u, 2u, 4u, 8u}) {
+    const int64_t w = (width + d - 1) / d;
+    const int64_t h = (height + d - 1) / d;
+    if (w <= kMaxDecodedSide && h <= kMaxDecodedSide && w * h <= kMaxDecodedPixels) return d;
+  }
+  return 0;
+}
+
+// CMYK as the usual writers store it. Adobe's files keep the inks inverted (255 = no ink),
+// which is what the Adobe marker says.
+void cmykToStored(const uint8_t* cmyk, uint32_t* out, int width, bool inverted) {
+  for (int x = 0; x < width; ++x, cmyk += 4) {
+    uint32_t c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    const uint32_t r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
+    out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+  }
+}
+
+// Rows decoded between two turns into the final picture: a multiple of the 4-row blocks the
+// turn moves at once, and enough that each turn writes runs of whole cache lines into the
+// rows of the turned picture (for a 3120-pixel-wide photo the band is 800 KB).
+constexpr int kBandRows = 64;
+
+// The decode proper. Returns false with read.failure set when libjpeg gave up.
+bool readJpeg(JpegRead& read, std::span<const uint8_t> bytes, int turn) {
+  jpeg_decompress_struct& cinfo = read.cinfo;
+  cinfo.err = read.error.install();
+  if (setjmp(read.error.jump)) {
+    read.failure = read.error.message;
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  read.created = true;
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+    read.failure = "no picture in the file";
+    return false;
+  }
+
+  const unsigned denominator = scaleDenominator(cinfo.image_width, cinfo.image_height);
+  if (denominator == 0) {
+    read.failure = "the picture is " + std::to_string(cinfo.image_width) + "x" +
+                   std::to_string(cinfo.image_height) + ", too large even at 1/8";
+    return false;
+  }
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = denominator;
+
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Opaque 0xAARRGGBB in memory is B, G, R, 255.
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+#else
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_ARGB;
+#endif
+  jpeg_calc_output_dimensions(&cinfo);
+  const int width = static_cast<int>(cinfo.output_width);
+  const int height = static_cast<int>(cinfo.output_height);
+
+  const bool quarterTurn =
+      turn == exif::kRotated90Clockwise || turn == exif::kRotated90CounterClockwise;
+  read.pixels = quarterTurn ? PixelBuffer::create(height, width, false, 0xFF000000u)
+                            : PixelBuffer::create(width, height, false, 0xFF000000u);
+  uint32_t* data = read.pixels->data();
+  if (!data) {
+    read.pixels.reset();
+    read.failure = "out of memory";
+    return false;
+  }
+  const size_t stride = static_cast<size_t>(read.pixels->rowPixels());
+  if (cmyk) read.cmykRow.resize(static_cast<size_t>(width) * 4);
+  if (turn != 0) read.band.resize(static_cast<size_t>(width) * kBandRows);
+  // Where decoded row y goes: straight into the picture, or into the band to be turned.
+  auto target = [&](JDIMENSION y) {
+    return turn == 0 ? data + y * stride
+                     : read.band.data() + static_cast<size_t>(y % kBandRows) * width;
+  };
+  auto turnBand = [&](JDIMENSION end) {
+    const int first = static_cast<int>((end - 1) / kBandRows * kBandRows);
+    turnRows(read.band.data(), static_cast<size_t>(width), width, height, first,
+             static_cast<int>(end), data, stride, turn);
+  };
+
+  jpeg_start_decompress(&cinfo);
+  JSAMPROW rows[kBandRows];
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const JDIMENSION first = cinfo.output_scanline;
+    // Up to the end of the current band (or of the picture), at most kBandRows at once.
+    const JDIMENSION bandEnd =
+        std::min<JDIMENSION>(cinfo.output_height, (first / kBandRows + 1) * kBandRows);
+    if (cmyk) {
+      rows[0] = read.cmykRow.data();
+      if (jpeg_read_scanlines(&cinfo, rows, 1) == 1)
+        cmykToStored(read.cmykRow.data(), target(first), width, cinfo.saw_Adobe_marker != 0);
+    } else {
+      const JDIMENSION count = bandEnd - first;
+      for (JDIMENSION i = 0; i < count; ++i)
+        rows[i] = reinterpret_cast<JSAMPROW>(target(first + i));
+      jpeg_read_scanlines(&cinfo, rows, count);
+    }
+    if (turn != 0 && cinfo.output_scanline == bandEnd) turnBand(bandEnd);
+  }
+  jpeg_finish_decompress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+DecodedImage decodeJpeg(std::span<const uint8_t> bytes, int turn) {
+  DecodedImage out;
+  JpegRead read;
+  if (readJpeg(read, bytes, turnsPicture(turn) ? turn : 0)) {
+    read.pixels->markModified();
+    out.pixels = std::move(read.pixels);
+  } else {
+    out.error = "Cannot decode JPEG: " + read.failure;
+  }
+  return out;
+}
+
+}  // namespace platform::codec
