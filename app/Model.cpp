@@ -1,11 +1,18 @@
 #include "app/Model.h"
 
+#include <sodium.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "app/Main.h"
 #include "app/apputils/DeviceProfiles.h"
 #include "app/apputils/Navigator.h"
+#include "app/objects/Item.h"
+#include "app/screens/Categories.h"
+#include "app/screens/MainMenu.h"
+#include "app/screens/StartScreen.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
@@ -13,17 +20,66 @@
 namespace kelmora {
 
 namespace fs = std::filesystem;
+using platform::db::Param;
 
 namespace {
 constexpr double kStartTimerMs = 1000;
 // The profile is chosen on this tick of the start timer, about two seconds after start.
 constexpr int kStartTick = 2;
+// The base address of the Facebook Graph picture endpoint (a build setting).
+constexpr std::string_view kGraphPictureEndpoint = "https://graph.facebook.com";
+
+// --- passwords ------------------------------------------------------------------------------
+// Accounts keep libsodium's Argon2id string form in UserPass: algorithm, cost parameters, a
+// random salt of its own and the hash, all in one text, so that a login recovers everything
+// it needs from the row. The interactive limits keep a login well under half a second.
+
+bool sodiumReady() {
+  // sodium_init() is idempotent and thread-safe; it runs once here.
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+std::optional<std::string> hashPassword(std::string_view password) {
+  if (!sodiumReady()) return std::nullopt;
+  char out[crypto_pwhash_STRBYTES];
+  const char* bytes = password.empty() ? "" : password.data();
+  if (crypto_pwhash_str_alg(out, bytes, password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    return std::nullopt;
+  return std::string(out);
+}
+
+bool passwordMatches(const std::string& stored, std::string_view password) {
+  // A value that cannot be a hash string (empty, too long) matches no password; in
+  // particular a password stored in the clear by other means never logs anyone in.
+  if (!sodiumReady() || stored.empty() || stored.size() >= crypto_pwhash_STRBYTES) return false;
+  const char* bytes = password.empty() ? "" : password.data();
+  return crypto_pwhash_str_verify(stored.c_str(), bytes, password.size()) == 0;
+}
+
+const std::string& column(const Row& row, std::string_view name) {
+  static const std::string kNone;
+  const auto it = row.find(name);
+  return it == row.end() ? kNone : it->second;
+}
+
+// Removes a picture file of the user's folders. A missing file is no obstacle (its row must
+// still go). An empty name or one with a folder part names no file of the folder and removes
+// nothing: never the folder itself, never a file elsewhere.
+void removePictureFile(const fs::path& folder, const std::string& file) {
+  if (file.empty() || fs::path(file).filename() != fs::path(file)) return;
+  std::error_code ec;
+  fs::remove(folder / file, ec);
+}
 }  // namespace
 
 Model::Model(Main& main) : _main(main) {
   _mainRef = &main;
+  if (!sodiumReady()) platform::log::line("Password hashing is not available");
   _startTimer = std::make_unique<platform::Timer>(main.appStage().clock(), kStartTimerMs);
-  _startTimer->addEventListener(platform::TimerEvent::kTimer, [this](platform::Event&) { onStartTimer(); });
+  _startTimer->addEventListener(platform::TimerEvent::kTimer,
+                                [this](platform::Event&) { onStartTimer(); });
   // FIXME: the four picture encoders are created here once the picture files exist.
   installDeviceHandlers();
   _startTimer->start();
@@ -36,9 +92,15 @@ Model::~Model() {
   if (_mainRef == &_main) _mainRef = nullptr;
 }
 
-bool Model::isAndroid() { return _mainRef && _mainRef->environment().platformId.starts_with("AND"); }
-bool Model::isIOS() { return _mainRef && _mainRef->environment().platformId.starts_with("IOS"); }
-std::string Model::getUserId() { return _mainRef ? _mainRef->userID : std::string(); }
+bool Model::isAndroid() {
+  return _mainRef && _mainRef->environment().platformId.starts_with("AND");
+}
+bool Model::isIOS() {
+  return _mainRef && _mainRef->environment().platformId.starts_with("IOS");
+}
+std::string Model::getUserId() {
+  return _mainRef ? _mainRef->userID : std::string();
+}
 
 void Model::installDeviceHandlers() {
   platform::Stage& stage = _main.appStage();
@@ -60,10 +122,24 @@ void Model::installDeviceHandlers() {
         }
       });
   // A phone app is never quit by the platform's exit request. On the desktop, closing the
-  // window quits.
-  _exitListener = stage.addEventListener(platform::events::kExiting, [](platform::Event& e) {
-    if (isMobile()) e.preventDefault();
+  // window quits, once no picture is being written.
+  _exitListener = stage.addEventListener(platform::events::kExiting, [this](platform::Event& e) {
+    if (isMobile()) {
+      e.preventDefault();
+    } else if (_pictureWrites > 0) {
+      e.preventDefault();
+      _quitWhenWritten = true;
+    }
   });
+}
+
+void Model::beginPictureWrite() { ++_pictureWrites; }
+
+void Model::endPictureWrite() {
+  if (_pictureWrites == 0) return;
+  if (--_pictureWrites > 0 || !_quitWhenWritten) return;
+  _quitWhenWritten = false;
+  if (_main.environment().quit) _main.environment().quit();
 }
 
 void Model::onStartTimer() {
@@ -80,7 +156,7 @@ void Model::initialize() {
                                     : resolutionKey(stage.stageWidth(), stage.stageHeight());
   _viewWidth_num = stage.stageWidth();
   _viewHeight_num = stage.stageHeight();
-  // FIXME: the empty user record is set up here once accounts exist.
+  user_obj = UserRecord{};
 
   const DeviceProfile profile = profileForKey(key, stage.stageWidth());
   _device = profile.device;
@@ -89,6 +165,10 @@ void Model::initialize() {
   _screenFactor = _instanceFactor;
 
   prepareDatabase();
+  _database.emplace(databasePath());
+  types_arr.clear();
+  occasion_arr.clear();
+  season_arr.clear();
   _main.createOthers();
 }
 
@@ -119,8 +199,297 @@ void Model::prepareDatabase() {
 void Model::startApp() {
   if (_started) return;
   _started = true;
-  // FIXME: the user list is read here once accounts exist; then the start screen slides in.
+  loadUsers();
+}
+
+// --- statements -----------------------------------------------------------------------------
+
+std::optional<Rows> Model::read(std::string_view operation, std::string_view sql,
+                                const std::vector<Param>& params) {
+  if (!_database) {
+    platform::log::line(std::string(operation) + ": the database is not set up yet");
+    return std::nullopt;
+  }
+  platform::db::Result result = _database->run(sql, params);
+  if (!result.ok()) {
+    // SQLite's messages name the failure, never a bound value, so no password or hash can
+    // reach the log through them.
+    platform::log::line(std::string(operation) + ": database error: " + result.error);
+    return std::nullopt;
+  }
+  return std::move(result.rows);
+}
+
+bool Model::write(std::string_view operation, std::string_view sql,
+                  const std::vector<Param>& params) {
+  return read(operation, sql, params).has_value();
+}
+
+std::optional<Rows> Model::rowsOrNothing(Rows rows) {
+  if (rows.empty()) return std::nullopt;
+  return rows;
+}
+
+fs::path Model::userFolder(std::string_view kind) const {
+  return _main.environment().documentsDir / ".kelmora" / kind / _main.userID;
+}
+
+// --- wardrobe -------------------------------------------------------------------------------
+
+void Model::loadCategories() {
+  const std::optional<Rows> rows = read("loadCategories", "SELECT * FROM Categories");
+  // The categories view makes the first row active; without rows there is nothing to show.
+  if (!rows || rows->empty()) return;
+  _main.mainMenu->addCategories(*rows);
+}
+
+void Model::loadItems(const std::string& /*CatId*/, const std::optional<std::string>& typeId,
+                      const std::optional<std::string>& occId,
+                      const std::optional<std::string>& seasonId) {
+  // Every value is bound; the optional filters only add fixed clauses.
+  std::string sql = "SELECT * FROM Items WHERE CatId = ? AND UserId = ?";
+  std::vector<Param> params{{"", activCatId}, {"", user_obj._id}};
+  if (typeId) {
+    sql += " AND TypeId = ?";
+    params.push_back({"", *typeId});
+  }
+  if (occId) {
+    sql += " AND OccId = ?";
+    params.push_back({"", *occId});
+  }
+  if (seasonId) {
+    sql += " AND SeasonId = ?";
+    params.push_back({"", *seasonId});
+  }
+  const std::optional<Rows> rows = read("loadItems", sql, params);
+  if (!rows) return;
+  _main.mainMenu->deleteItems();
+  if (!rows->empty()) _main.mainMenu->setItems(*rows);
+}
+
+bool Model::readFavorites(std::string_view operation) {
+  const std::optional<Rows> rows =
+      read(operation, "SELECT * FROM Favorites WHERE UserId = ? ORDER BY FavId DESC",
+           {{"", user_obj._id}});
+  if (!rows) return false;
+  favorites_arr = rowsOrNothing(*rows);
+  return true;
+}
+
+void Model::loadFavorites() {
+  if (!readFavorites("loadFavorites")) {
+    // This read follows a login: a list left from the previous user must not stay.
+    favorites_arr = std::nullopt;
+    return;
+  }
+  _main.mainMenu->addFavorites(favorites_arr);
+  loadTypes();
+  loadOccasion();
+  loadSeason();
+}
+
+void Model::loadNewFavorites() {
+  // On failure the list stays the one the screen shows.
+  if (!readFavorites("loadNewFavorites")) return;
+  if (favorites_arr)
+    _main.mainMenu->addNewFavorites(*favorites_arr);
+  else
+    _main.mainMenu->catScreen->removeFavorites();
+}
+
+void Model::loadTypes() {
+  if (auto rows = read("loadTypes", "SELECT * FROM Type ORDER BY Name")) types_arr = *rows;
+}
+
+void Model::loadOccasion() {
+  if (auto rows = read("loadOccasion", "SELECT * FROM Occasion ORDER BY Name"))
+    occasion_arr = *rows;
+}
+
+void Model::loadSeason() {
+  if (auto rows = read("loadSeason", "SELECT * FROM Season")) season_arr = *rows;
+}
+
+Rows Model::getType() const {
+  Rows out;
+  std::copy_if(types_arr.begin(), types_arr.end(), std::back_inserter(out),
+               [this](const Row& r) { return column(r, "CatId") == activCatId; });
+  return out;
+}
+
+void Model::saveItem(Item& item, const platform::PixelBufferPtr& bitmap) {
+  item.setImage(item.fileName(_main.mainMenu->itemsCount));
+  if (!write("saveItem",
+             "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) VALUES "
+             "(:ItemName, :CatId, :TypeId, :OccId, :SeasonId, :Image, :UserId)",
+             {{":ItemName", item.name()},
+              {":CatId", item.catId()},
+              {":TypeId", item.typeId()},
+              {":OccId", item.occasionId()},
+              {":SeasonId", item.seasonId()},
+              {":Image", item.image()},
+              {":UserId", user_obj._id}}))
+    return;
+  // FIXME: the picture and its thumbnail are encoded in frame slices and written under the
+  // user's items and thumbs folders here, with the items sheet's progress overlay; the reload
+  // then follows the thumbnail's completion instead of coming at once.
+  (void)bitmap;
+  loadItems(item.catId());
+}
+
+void Model::deleteItem(const std::string& itemID, const std::string& file) {
+  removePictureFile(userFolder("items"), file);
+  removePictureFile(userFolder("thumbs"), file);
+  if (!write("deleteItem", "DELETE FROM Items WHERE ItemId = :itemID", {{":itemID", itemID}}))
+    return;
+  loadItems(activCatId);
+}
+
+void Model::saveFavorite(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap) {
+  const size_t count = favorites_arr ? favorites_arr->size() : 0;
+  favorite.image = fileNamePart(favorite.name) + "_" + std::to_string(count) + ".jpg";
+  if (!write("saveFavorite",
+             "INSERT INTO Favorites (FavName, FavImage, FavItem, UserId) VALUES "
+             "(:FavName, :FavImage, :FavItem, :UserId)",
+             {{":FavName", favorite.name},
+              {":FavImage", favorite.image},
+              {":FavItem", favorite.item ? "1" : "0"},
+              {":UserId", user_obj._id}}))
+    return;
+  // FIXME: the outfit is encoded in frame slices and written under the user's favorites
+  // folder here, with the try-on screen's progress overlay; the reload then follows its
+  // completion instead of coming at once.
+  (void)bitmap;
+  loadNewFavorites();
+}
+
+void Model::deleteFavorite(const std::string& itemID, const std::string& file) {
+  removePictureFile(userFolder("favorites"), file);
+  if (!write("deleteFavorite", "DELETE FROM Favorites WHERE FavId = :FavID", {{":FavID", itemID}}))
+    return;
+  loadNewFavorites();
+}
+
+bool Model::testFavName(std::string_view name) const {
+  if (!favorites_arr) return false;
+  return std::any_of(favorites_arr->begin(), favorites_arr->end(),
+                     [name](const Row& r) { return column(r, "FavName") == name; });
+}
+
+// --- accounts -------------------------------------------------------------------------------
+
+bool Model::readUsers() {
+  const std::optional<Rows> rows = read("loadUsers", "SELECT * FROM Profile");
+  _usersStale = !rows;
+  if (!rows) return false;
+  users_arr = rowsOrNothing(*rows);
+  return true;
+}
+
+void Model::refreshUsersIfStale() {
+  if (_usersStale) readUsers();
+}
+
+void Model::loadUsers() {
+  // The start screen comes also when the accounts could not be read: the app keeps running,
+  // and the next login reads them again.
+  readUsers();
   _main.navigator->goForvardScreen(0);
+}
+
+bool Model::setLogin(const std::string& userName, const std::string& password) {
+  refreshUsersIfStale();
+  if (!users_arr) return false;
+  for (const Row& row : *users_arr) {
+    // The name is compared first, so that only rows of that name pay for a hash.
+    if (column(row, "UserName") != userName) continue;
+    if (!passwordMatches(column(row, "UserPass"), password)) continue;
+    UserRecord user;
+    user._id = column(row, "UserId");
+    user._userName = column(row, "UserName");
+    user._userImage = column(row, "UserImage");
+    user._gender = column(row, "UserGender");
+    user._location = column(row, "UserLocation");
+    user._email = column(row, "UserEmail");
+    _main.userID = user._id;
+    user_obj = std::move(user);
+    return true;
+  }
+  return false;
+}
+
+bool Model::testUserExist(const std::string& userName) {
+  refreshUsersIfStale();
+  if (!users_arr) return false;
+  return std::any_of(users_arr->begin(), users_arr->end(),
+                     [&](const Row& r) { return column(r, "UserName") == userName; });
+}
+
+void Model::registerUser(const std::string& userName, const std::string& userPass) {
+  const std::optional<std::string> hash = hashPassword(userPass);
+  if (!hash) {
+    platform::log::line("registerUser: the password could not be hashed");
+    return;
+  }
+  if (!write("registerUser",
+             "INSERT INTO Profile (UserName, UserImage, UserEmail, UserPass, UserGender) VALUES "
+             "(:UserName, :UserImage, :UserEmail, :UserPass, :UserGender)",
+             {{":UserName", userName},
+              {":UserImage", ""},
+              {":UserEmail", ""},
+              {":UserPass", *hash},
+              {":UserGender", ""}}))
+    return;
+  loadUsers();
+  if (!setLogin(userName, userPass)) return;
+  _main.startScreen->startAppliacation();
+}
+
+void Model::firstLoadUser() {
+  if (_main.facebookLogin_bool) {
+    const FacebookProfile& p = _main.myProfile;
+    UserRecord user;
+    user._id = _main.userID;
+    user._userName = p.name;
+    user._userImage =
+        std::string(kGraphPictureEndpoint) + "/" + _main.userID + "/picture?type=large";
+    user._gender = p.gender;
+    user._location = p.locationName;
+    user._email = p.email;
+    user_obj = std::move(user);
+  }
+  _main.mainMenu->setUser(user_obj);
+  loadCategories();
+}
+
+void Model::updateUser(const platform::PixelBufferPtr& newImage) {
+  if (user_obj._userImage.empty()) {
+    if (newImage) {
+      // The row names the photo before the file exists; the file is written later.
+      user_obj._userImage = _main.userID + ".jpg";
+      // FIXME: the photo is encoded in frame slices here, with the profile screen's progress
+      // overlay, and written to ".kelmora/images/profile/" + _userImage; its completion
+      // hands user_obj to mainMenu.setUser again.
+    }
+  } else {
+    _main.mainMenu->setUser(user_obj);
+  }
+  // A Facebook user has no row; their id must not touch a local account that happens to
+  // carry the same number.
+  if (_main.facebookLogin_bool) return;
+  const bool written = write(
+      "updateUser",
+      "UPDATE Profile SET UserName = :UserName, UserImage = :UserImage, UserEmail = :UserEmail, "
+      "UserGender = :UserGender, UserLocation = :UserLocation WHERE UserId = :UserId",
+      {{":UserName", user_obj._userName},
+       {":UserImage", user_obj._userImage},
+       {":UserEmail", user_obj._email},
+       {":UserGender", user_obj._gender},
+       {":UserLocation", user_obj._location},
+       {":UserId", _main.userID}});
+  // The next login compares against the accounts in memory; without this a renamed user
+  // could only log in under the old name until the app restarts.
+  if (written) readUsers();
 }
 
 }  // namespace kelmora

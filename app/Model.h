@@ -2,20 +2,61 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/display/PixelBuffer.h"
 #include "platform/events/EventDispatcher.h"
+#include "platform/io/Database.h"
 #include "platform/time/Timer.h"
+
+namespace platform {
+class Picture;
+}
 
 namespace kelmora {
 
 class Main;
+class Item;
+
+// A database row as a read returns it: column name -> value as text (SQL NULL reads as the
+// empty text). Ids are carried as text ("1") and compared as text.
+using Row = platform::db::Row;
+using Rows = platform::db::Rows;
+
+// The logged-in user. Replaced as a whole at each login; screens read and edit its fields.
+struct UserRecord {
+  std::string _id;  // the Profile row's UserId, or the Facebook id
+  std::string _userName;
+  std::string _userImage;  // a photo file name, the Facebook picture address, or empty
+  // The photo once the header has loaded it; nothing before.
+  std::shared_ptr<platform::Picture> _userImageBitmap;
+  std::string _gender;
+  std::string _location;
+  std::string _email;
+};
+
+// A favourite outfit being saved: the name the user gave, the try-on screen's flag (stored,
+// never read back) and the file name that saveFavorite sets.
+struct FavoriteRecord {
+  std::string name;
+  bool item = false;
+  std::string image;
+};
 
 // The data hub of the app. It brings the app up (device profile, working database, the
 // screens) and answers the screens' requests for data by calling their named operations.
 //
 // The device profile is class-level, so that any part can read it without a reference to
 // the instance; it is measured once at start-up.
+//
+// Every database operation opens the working database, runs one statement with bound
+// parameters and closes it again (platform::db::Database::run). A failing statement (file
+// missing, locked or damaged, table missing) logs one line naming the operation and stops
+// that operation's flow; nothing is shown to the user, and the next operation tries again.
+// A read that matches no row yields nothing (std::nullopt), never an empty list.
 class Model {
  public:
   explicit Model(Main& main);
@@ -40,16 +81,111 @@ class Model {
 
   // Reads the user list and shows the start screen, once per launch.
   void startApp();
+
+  // A picture file is being written from now until endPictureWrite(). While one is, the
+  // desktop's exit request waits: the app quits when the last write has finished, so that
+  // closing the window never cuts a file short.
+  void beginPictureWrite();
+  void endPictureWrite();
+  int pictureWrites() const { return _pictureWrites; }
   bool started() const { return _started; }
 
   // The working database file, ".kelmora/kelmora.db" in the documents folder.
   std::filesystem::path databasePath() const;
+
+  // --- wardrobe ---------------------------------------------------------------------------
+  // Every Categories row -> mainMenu.addCategories(rows).
+  void loadCategories();
+  // The current user's items of the active category (activCatId; the CatId argument is what
+  // every caller passes for it and is not compared), narrowed by each filter that is given.
+  // With rows: mainMenu.deleteItems() then mainMenu.setItems(rows); without: only
+  // mainMenu.deleteItems(). Rows come in the order they were inserted.
+  void loadItems(const std::string& CatId, const std::optional<std::string>& typeId = std::nullopt,
+                 const std::optional<std::string>& occId = std::nullopt,
+                 const std::optional<std::string>& seasonId = std::nullopt);
+  // The current user's favourites, newest first -> favorites_arr and
+  // mainMenu.addFavorites(rows or nothing); then the types, occasions and seasons.
+  void loadFavorites();
+  // The same favourites after a save or a deletion -> favorites_arr, then
+  // mainMenu.addNewFavorites(rows), or mainMenu.catScreen->removeFavorites() when none are left.
+  void loadNewFavorites();
+  void loadTypes();     // every type, by Name
+  void loadOccasion();  // every occasion, by Name
+  void loadSeason();    // every season, in the template's order
+  // The types of the active category, in name order; computed anew on every call.
+  Rows getType() const;
+  // Sets item.image to its file name and inserts the item's row for the current user; then
+  // reloads the items of the item's category.
+  void saveItem(Item& item, const platform::PixelBufferPtr& bitmap);
+  // Removes the item's picture and thumbnail files (a missing file is no obstacle) and its
+  // row, then reloads the items of the active category.
+  void deleteItem(const std::string& itemID, const std::string& file);
+  // Sets favorite.image to name + "_" + the number of favourites + ".jpg" and inserts the
+  // row for the current user; then reloads the favourites.
+  void saveFavorite(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap);
+  // Removes the outfit's file and its row, then reloads the favourites.
+  void deleteFavorite(const std::string& itemID, const std::string& file);
+  // True when one of the current user's favourites in favorites_arr has exactly this name
+  // (case and spaces count); looks at the list in memory only.
+  bool testFavName(std::string_view name) const;
+
+  std::string activCatId = "1";
+  Rows types_arr;
+  Rows occasion_arr;
+  Rows season_arr;
+  // Nothing when the user has no favourites.
+  std::optional<Rows> favorites_arr = Rows{};
+  // The item chosen for try-on, an Items row; the empty row when none is.
+  Row activItem;
+
+  // --- accounts ---------------------------------------------------------------------------
+  // Reads every Profile row into users_arr, then moves the navigator forward to screen 0.
+  void loadUsers();
+  // Logs in the first account whose UserName equals `userName` exactly and whose stored
+  // hash the password matches: Main.userID and user_obj become that user's; true. False and
+  // nothing changed otherwise.
+  bool setLogin(const std::string& userName, const std::string& password);
+  // True when an account of exactly that name exists.
+  bool testUserExist(const std::string& userName);
+  // Creates the account (the password stored only as a salted Argon2id hash), reloads the
+  // accounts, logs the new user in and starts the app through the start screen. The caller
+  // has checked that the name is free. Does nothing further when the hash or the insert
+  // fails.
+  void registerUser(const std::string& userName, const std::string& userPass);
+  // After every successful login: builds user_obj from the Facebook profile for a Facebook
+  // user, hands user_obj to the main menu and loads the categories.
+  void firstLoadUser();
+  // Saves user_obj's profile fields into the logged-in local user's own row (a Facebook user
+  // has none: nothing is written) and re-reads the accounts, so that a changed name is the
+  // one the next login takes. A new photo (when given while the user has none) gets the file
+  // name userID + ".jpg"; when the user already has a photo the main menu's header is
+  // refreshed at once.
+  void updateUser(const platform::PixelBufferPtr& newImage = nullptr);
+
+  // Every account as last read; nothing when there are none.
+  std::optional<Rows> users_arr = Rows{};
+  UserRecord user_obj;
 
  private:
   void onStartTimer();
   void initialize();
   void prepareDatabase();
   void installDeviceHandlers();
+
+  // Runs one statement; on failure logs one line naming `operation` and returns nothing.
+  std::optional<Rows> read(std::string_view operation, std::string_view sql,
+                           const std::vector<platform::db::Param>& params = {});
+  bool write(std::string_view operation, std::string_view sql,
+             const std::vector<platform::db::Param>& params);
+  // The rows of a successful read, or nothing when it matched none.
+  static std::optional<Rows> rowsOrNothing(Rows rows);
+  // Reads the accounts without moving the navigator; false when the read failed.
+  bool readUsers();
+  // Re-reads the accounts when the last read failed, so that logins work again as soon as
+  // the database does.
+  void refreshUsersIfStale();
+  bool readFavorites(std::string_view operation);
+  std::filesystem::path userFolder(std::string_view kind) const;
 
   Main& _main;
   std::unique_ptr<platform::Timer> _startTimer;
@@ -58,6 +194,11 @@ class Model {
   bool _started = false;
   platform::ListenerId _keyListener = 0;
   platform::ListenerId _exitListener = 0;
+  int _pictureWrites = 0;
+  bool _quitWhenWritten = false;
+  // Set up with the device profile; no statement runs before.
+  std::optional<platform::db::Database> _database;
+  bool _usersStale = false;
 
   static inline Main* _mainRef = nullptr;
   static inline int _viewWidth_num = 0;

@@ -181,3 +181,24 @@ TEST(Startup, ExitRequestQuitsOnTheDesktopAndIsRefusedOnAPhone) {
     EXPECT_FALSE(phone.host.stage().requestExit());
   }
 }
+
+TEST(Startup, DesktopExitWaitsForAPictureBeingWritten) {
+  AppHarness app(640, 960);
+  app.startUp();
+  Model& model = *app.main->model;
+  model.beginPictureWrite();
+  model.beginPictureWrite();
+  EXPECT_FALSE(app.host.stage().requestExit());  // a file is being written: not now
+  model.endPictureWrite();
+  EXPECT_EQ(app.quitRequests, 0);  // one file still going
+  model.endPictureWrite();
+  EXPECT_EQ(app.quitRequests, 1);  // the last one done: the app quits as asked
+  model.endPictureWrite();         // an unmatched end changes nothing
+  EXPECT_EQ(app.quitRequests, 1);
+  EXPECT_TRUE(app.host.stage().requestExit());
+
+  // Without an exit request, finishing a write does not quit.
+  model.beginPictureWrite();
+  model.endPictureWrite();
+  EXPECT_EQ(app.quitRequests, 1);
+}

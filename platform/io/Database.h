@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform::db {
+
+// One result row: column name -> value as text. SQL NULL and the empty text both read as the
+// empty text (the app compares texts and never needs to tell them apart); numbers read in
+// SQLite's text form ("1", "2.5"). When a result has two columns of one name, the first
+// one is kept.
+using Row = std::map<std::string, std::string, std::less<>>;
+using Rows = std::vector<Row>;
+
+// A value bound to a statement parameter: text, or SQL NULL (std::nullopt). Texts are bound
+// with their length, so any bytes (every Unicode text, control characters) are stored and
+// read back exactly.
+using Value = std::optional<std::string>;
+
+// A parameter of a statement. A named one (":UserName", with its prefix character) binds
+// every occurrence of that name; one with an empty name binds the positional "?" whose
+// number is the parameter's position in the list (1 for the first).
+struct Param {
+  std::string name;
+  Value value;
+};
+
+// What one statement did. Errors are values: a failed open, prepare, bind or step leaves
+// ok() false with SQLite's message in `error`, and `rows` empty.
+struct [[nodiscard]] Result {
+  std::string error;
+  // Every row the statement returned, in the order SQLite stepped them.
+  Rows rows;
+  // The rowid of the last insert on the connection, and the rows the statement changed
+  // (inserts, updates, deletes); 0 for other statements.
+  int64_t lastInsertId = 0;
+  int changes = 0;
+  bool failed = false;
+
+  bool ok() const { return !failed; }
+};
+
+// What Connection does when the file does not exist.
+enum class OpenMode {
+  Existing,  // the open fails: a missing database is an error, never an empty new file
+  Create,    // an empty database file is made
+};
+
+// An open SQLite connection, closed when the object goes. The open itself can fail (the
+// file is missing, or is no file SQLite can open): isOpen() is false then and error() says
+// why. A file that exists but is not a database opens; the first statement fails.
+//
+// Busy handling: a file locked by another connection fails the statement at once rather
+// than blocking the thread (the app runs its statements on the UI thread).
+class Connection {
+ public:
+  explicit Connection(const std::filesystem::path& file, OpenMode mode = OpenMode::Existing);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool isOpen() const { return _db != nullptr; }
+  const std::string& error() const { return _error; }
+  sqlite3* handle() const { return _db; }
+  // SQLite's message for the last failed call on this connection.
+  std::string lastError() const;
+
+ private:
+  sqlite3* _db = nullptr;
+  std::string _error;
+};
+
+// A prepared statement on an open connection, finalised when the object goes (so before its
+// connection, when both are locals of one scope in the usual order). A statement that could
+// not be prepared has ok() false; binding and stepping it then do nothing and fail.
+class Statement {
+ public:
+  Statement(Connection& connection, std::string_view sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return _stmt != nullptr && _error.empty(); }
+  const std::string& error() const { return _error; }
+
+  // Binds one value; false (and error() set) when the statement has no such parameter or
+  // the bind fails.
+  bool bind(int position, const Value& value);
+  bool bind(std::string_view name, const Value& value);
+  // Binds the list as Param describes; stops at the first failure.
+  bool bind(const std::vector<Param>& params);
+
+  enum class Step { Row, Done, Error };
+  // Runs the statement to its next row. Error also when ok() was already false.
+  Step step();
+  // The current row, valid after step() returned Row.
+  Row row() const;
+
+ private:
+  Connection& _connection;
+  sqlite3_stmt* _stmt = nullptr;
+  std::string _error;
+};
+
+// The one database file of the app, and the pattern every statement follows: run() opens
+// the file, prepares the statement, binds its parameters, steps it to the end, takes every
+// row and closes the connection again, on every path (also when a step fails). Nothing is
+// kept open between two calls, so a file that was missing, locked or damaged during one
+// call serves the next one as soon as it is sound again. There are no explicit
+// transactions: every statement commits by itself.
+class Database {
+ public:
+  explicit Database(std::filesystem::path file) : _file(std::move(file)) {}
+
+  const std::filesystem::path& file() const { return _file; }
+
+  Result run(std::string_view sql, const std::vector<Param>& params = {}) const;
+
+ private:
+  std::filesystem::path _file;
+};
+
+}  // namespace platform::db
