@@ -25,6 +25,7 @@
 #include "app/screens/StartScreen.h"
 #include "app/screens/Tools.h"
 #include "app/screens/Tryon.h"
+#include "platform/Log.h"
 #include "platform/display/Stage.h"
 
 namespace kelmora {
@@ -50,7 +51,9 @@ std::shared_ptr<Main> Main::create(const std::shared_ptr<platform::Stage>& stage
   stage->setInputMode(platform::InputMode::None);
   stage->addChild(main);
   main->showSplash();
-  // FIXME: the social bridge is set up here once sharing exists.
+  // FIXME: the social bridge is set up here once sharing exists. Until then the app runs as
+  // on a platform without the social extension.
+  platform::log::line("Extension is not supported on this platform.");
   main->model = std::make_unique<Model>(*main);
   return main;
 }
@@ -116,6 +119,17 @@ void Main::createOthers() {
     navigator->addScreen(s);
 
   model->startApp();
+}
+
+void Main::loginFacebook() {
+  // FIXME: the extension authenticates here once the social bridge exists; its cancelled and
+  // failed logins end the same way as this one.
+  platform::log::line("Facebook login is not available on this platform.");
+  if (startScreen) startScreen->facebookLoginEnded();
+}
+
+void Main::logoutFacebook() {
+  // FIXME: the extension logs out here once the social bridge exists.
 }
 
 }  // namespace kelmora

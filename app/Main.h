@@ -36,6 +36,15 @@ class SaveFavPopup;
 class SocialScreen;
 class LoginPopup;
 
+// The Facebook profile of the logged-in user, as the social bridge receives it.
+struct FacebookProfile {
+  std::string id;
+  std::string name;
+  std::string gender;
+  std::string locationName;
+  std::string email;
+};
+
 // The root display object of the app and the one owner of every part of it. Screens reach
 // each other through its public fields, which createOthers() sets once.
 class Main : public platform::Container {
@@ -48,6 +57,13 @@ class Main : public platform::Container {
 
   // Called once by Model when the device profile is known.
   void createOthers();
+
+  // --- the social bridge ---
+  // The start screen's Facebook button. Where the social extension is missing (as on this
+  // platform for now) it logs one line and hands the start screen back its buttons.
+  void loginFacebook();
+  // The start screen's log-out of a Facebook user; nothing happens without the extension.
+  void logoutFacebook();
 
   // The stage the app lives on; it outlives the app (the program owns both).
   platform::Stage& appStage() const { return *_stage; }
@@ -79,6 +95,8 @@ class Main : public platform::Container {
   // Id of the logged-in user; names the per-user image folders.
   std::string userID;
   bool facebookLogin_bool = false;
+  // Set by the social bridge when a Facebook user's own profile arrives.
+  FacebookProfile myProfile;
 
   // The splash picture, the first child; never removed.
   const std::shared_ptr<platform::Picture>& splash() const { return _splash; }

@@ -1,7 +1,356 @@
 #include "app/popup/LoginPopup.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/Main.h"
+#include "app/Model.h"
+#include "app/apputils/Assets.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/events/TapEvent.h"
+#include "app/screens/StartScreen.h"
+#include "platform/display/Stage.h"
+#include "platform/text/Fonts.h"
+
 namespace kelmora {
 
-LoginPopup::LoginPopup(Main& main) : _main(main) { setVisible(false); }
+namespace {
+
+constexpr const char* kWrongLogin = "User Name or Password is wrong!";
+constexpr const char* kUserExists = "User already exist!";
+constexpr const char* kPasswordsDiffer = "Password not matching!";
+
+constexpr uint32_t kTextColor = 0x32393D;
+constexpr uint32_t kPressedColor = 0x008ED4;
+constexpr uint32_t kMessageColor = 0xD8332A;
+// A focused input's box, tinted blue by its colour multipliers.
+const platform::ColorTransform kFocusTint{0.5, 0.8, 1, 1};
+
+// Text sizes, in reference pixels.
+constexpr double kHeadingSize = 31;  // headings and messages
+constexpr double kInputSize = 35;
+constexpr double kLabelSize = 28;
+constexpr double kButtonSize = 38;
+
+// The forms' layout on their panels, in reference pixels. Inputs and their labels come in
+// rows, one every kRowPitch; under the last row lie the message line and the two buttons.
+constexpr double kSide = 30;  // left edge of labels, inputs and the Cancel button
+constexpr double kHeadingY = 26;
+constexpr double kFirstRowY = 96;
+constexpr double kRowPitch = 124;
+constexpr double kLabelIndent = 6;  // labels sit a little in from their input's edge
+constexpr double kInputBelowLabel = 38;
+constexpr double kInputPadding = 18;  // text inside its box
+constexpr double kMessageGap = 10;    // between the last input and the message line
+constexpr double kButtonsFromBottom = 32;
+
+double scaled(double reference) {
+  return std::round(reference * Model::getscreenFactor());
+}
+int textSize(double reference) {
+  return static_cast<int>(scaled(reference));
+}
+
+platform::TextFormat format(double size, uint32_t color,
+                            platform::TextAlign align = platform::TextAlign::Left) {
+  platform::TextFormat f;
+  f.font = platform::kFontRegular;
+  f.size = size;
+  f.color = color;
+  f.align = align;
+  return f;
+}
+
+}  // namespace
+
+LoginPopup::LoginPopup(Main& main) : _main(main), _stage(main.appStage()) {
+  setVisible(false);
+
+  _back = Assets::getTexture("BACK_TRANS");
+  _back->setName("loginBack");
+  _back->setWidth(Model::viewWidth());
+  _back->setHeight(Model::viewHeight());
+  addChild(_back);
+
+  _login.kind = FormKind::Login;
+  buildForm(_login, "LOGIN_BACK", "Enter login information:",
+            {{"User Name:", "user_tf", Role::UserName}, {"Password:", "pass_tf", Role::Password}},
+            "login");
+  _register.kind = FormKind::Register;
+  buildForm(_register, "REGISTER_BACK", "Enter registration information:",
+            {{"User Name:", "userReg_tf", Role::UserName},
+             {"Password:", "passReg_tf", Role::Password},
+             {"Repeat Password:", "passRepeatReg_tf", Role::RepeatPassword}},
+            "register");
+
+  // Keys typed into an input bubble up to the popup; keys while no input has the focus go
+  // to the stage, which hears them itself.
+  on<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
+                              [this](platform::KeyboardEvent& e) { onKey(e); });
+  _stageKeys = _stage.on<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
+                                                  [this](platform::KeyboardEvent& e) {
+                                                    if (e.target() == &_stage) onKey(e);
+                                                  });
+}
+
+LoginPopup::~LoginPopup() {
+  if (_stageKeys) _stage.removeEventListener(_stageKeys);
+}
+
+void LoginPopup::buildForm(Form& form, const char* panelPicture, const char* heading,
+                           const std::vector<Row>& rows, const char* buttonPrefix) {
+  form.panel = std::make_shared<platform::Container>();
+  form.panel->setName(std::string(buttonPrefix) + "Form");
+  form.panel->setVisible(false);
+  std::shared_ptr<platform::Picture> panel = Assets::getTexture(panelPicture);
+  panel->setSmoothing(true);
+  form.panel->addChild(panel);
+  const double panelW = panel->width(), panelH = panel->height();
+  form.panel->setPosition(std::round((Model::viewWidth() - panelW) / 2),
+                          std::round((Model::viewHeight() - panelH) / 2));
+  addChild(form.panel);
+
+  std::shared_ptr<platform::TextField> title =
+      addText(*form.panel, heading, textSize(kHeadingSize), kTextColor, 0, scaled(kHeadingY));
+  title->setName(std::string(buttonPrefix) + "Heading");
+  title->setAutoSize(platform::AutoSize::None);
+  title->setWidth(panelW);
+  platform::TextFormat centred = title->defaultTextFormat();
+  centred.align = platform::TextAlign::Center;
+  title->setDefaultTextFormat(centred);
+  title->setTextFormat(centred);
+
+  double y = scaled(kFirstRowY);
+  for (const Row& row : rows) {
+    addText(*form.panel, row.label, textSize(kLabelSize), kTextColor, scaled(kSide + kLabelIndent),
+            y)
+        ->setName(std::string(row.inputName) + "_label");
+    form.inputs.push_back(addInput(form, row, y + scaled(kInputBelowLabel)));
+    y += scaled(kRowPitch);
+  }
+
+  const Input& last = form.inputs.back();
+  form.message = addText(*form.panel, "", textSize(kHeadingSize), kMessageColor, scaled(kSide),
+                         last.back->y() + last.back->height() + scaled(kMessageGap));
+  form.message->setName(std::string(buttonPrefix) + "Message");
+  form.message->setVisible(false);
+
+  std::shared_ptr<platform::Picture> probe = Assets::getTexture("BUTTONSOC_BACK");
+  const double buttonY = panelH - scaled(kButtonsFromBottom) - probe->height();
+  form.cancel =
+      addButton(form, "Cancel", std::string(buttonPrefix) + "Cancel", scaled(kSide), buttonY);
+  form.done = addButton(form, "Done", std::string(buttonPrefix) + "Done",
+                        panelW - scaled(kSide) - probe->width(), buttonY);
+  const FormKind kind = form.kind;
+  form.cancel->addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
+  form.done->addEventListener(TapEvent::TAP, [this, kind](platform::Event&) { onDone(kind); });
+}
+
+std::shared_ptr<platform::TextField> LoginPopup::addText(platform::Container& panel,
+                                                         const std::string& text, double size,
+                                                         uint32_t color, double x, double y) {
+  auto tf = std::make_shared<platform::TextField>();
+  tf->setTakesTouches(false);
+  tf->setSelectable(false);
+  tf->setMultiline(false);
+  tf->setAutoSize(platform::AutoSize::Left);
+  tf->setDefaultTextFormat(format(size, color));
+  tf->setText(text);
+  tf->setPosition(x, y);
+  panel.addChild(tf);
+  return tf;
+}
+
+LoginPopup::Input LoginPopup::addInput(Form& form, const Row& row, double y) {
+  Input input;
+  input.back = Assets::getTexture("NEWITEM_NAME");
+  input.back->setName(std::string(row.inputName) + "_back");
+  input.back->setSmoothing(true);
+  input.back->setPosition(scaled(kSide), y);
+  form.panel->addChild(input.back);
+
+  auto tf = std::make_shared<platform::TextField>();
+  input.field = tf;
+  tf->setName(row.inputName);
+  tf->setType(platform::TextFieldType::Input);
+  tf->setMultiline(false);
+  tf->setDisplayAsPassword(row.role != Role::UserName);
+  tf->setDefaultTextFormat(format(textSize(kInputSize), kTextColor));
+  // The box is one line of text high, centred in the picture behind it.
+  tf->setText("Ag");
+  const double boxH = tf->textHeight() + 2 * platform::TextField::kGutter;
+  tf->setText("");
+  const double padding = scaled(kInputPadding);
+  tf->setSize(input.back->width() - 2 * padding, boxH);
+  tf->setPosition(input.back->x() + padding,
+                  std::round(input.back->y() + (input.back->height() - boxH) / 2));
+  form.panel->addChild(tf);
+
+  platform::TextField* field = tf.get();
+  platform::Picture* back = input.back.get();
+  Form* owner = &form;
+  const Role role = row.role;
+  tf->addEventListener(platform::events::kChange, [this, field, role](platform::Event&) {
+    if (role == Role::UserName) user_str = field->text();
+    if (role == Role::Password) pass_str = field->text();
+  });
+  tf->addEventListener(platform::FocusEvent::kFocusIn, [back, owner](platform::Event&) {
+    back->setColorTransform(kFocusTint);
+    clearMessage(*owner);
+  });
+  tf->addEventListener(platform::FocusEvent::kFocusOut, [back](platform::Event&) {
+    back->setColorTransform(platform::ColorTransform{});
+  });
+  return input;
+}
+
+std::shared_ptr<UIButton> LoginPopup::addButton(Form& form, const std::string& label,
+                                                const std::string& name, double x, double y) {
+  // One picture for both states: only the label colour tells a press.
+  auto button = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
+                                           Assets::getTexture("BUTTONSOC_BACK"));
+  button->setName(name);
+  button->setFont(platform::kFontRegular);
+  button->setFontSize(textSize(kButtonSize));
+  button->setFontColor(kTextColor);
+  button->setFontColorDown(kPressedColor);
+  button->setLabel(label);
+  // The label's box is made one line of its text high and centred again, so that the
+  // words sit in the middle of the face whatever the face's line spacing.
+  platform::TextField& text = *button->textField();
+  const double boxH = text.textHeight() + 2 * platform::TextField::kGutter;
+  text.setHeight(boxH);
+  text.setY(std::round((button->upTexture()->height() - boxH) / 2));
+  button->setPosition(x, y);
+  form.panel->addChild(button);
+  return button;
+}
+
+void LoginPopup::showItem(const std::string& type) {
+  Form& shown = type == "login" ? _login : _register;
+  Form& other = &shown == &_login ? _register : _login;
+  other.panel->setVisible(false);
+  shown.panel->setVisible(true);
+  setVisible(true);
+  focusInput(shown.inputs.front());
+}
+
+void LoginPopup::hideItem() {
+  dropFocus();
+  setVisible(false);
+  _login.panel->setVisible(false);
+  _register.panel->setVisible(false);
+}
+
+void LoginPopup::dropFocus() {
+  platform::Stage& stage = _stage;
+  platform::DisplayObject* focused = stage.focus();
+  if (focused && contains(focused)) stage.setFocus(nullptr);
+}
+
+void LoginPopup::focusInput(const Input& input) {
+  _stage.setFocus(input.field.get());
+}
+
+LoginPopup::Form* LoginPopup::shownForm() {
+  if (!visible()) return nullptr;
+  if (_login.panel->visible()) return &_login;
+  if (_register.panel->visible()) return &_register;
+  return nullptr;
+}
+
+void LoginPopup::onDone(FormKind kind) {
+  if (kind == FormKind::Login)
+    loginDone();
+  else
+    registerDone();
+}
+
+void LoginPopup::loginDone() {
+  if (!_main.model->setLogin(user_str, pass_str)) {
+    showMessage(_login, kWrongLogin);
+    return;
+  }
+  hideItem();
+  reset();
+  _main.startScreen->startAppliacation();
+}
+
+void LoginPopup::registerDone() {
+  // Both checks are always made; the later message replaces the earlier one.
+  bool refused = false;
+  if (_main.model->testUserExist(user_str)) {
+    showMessage(_register, kUserExists);
+    refused = true;
+  }
+  if (_register.inputs[2].field->text() != _register.inputs[1].field->text()) {
+    showMessage(_register, kPasswordsDiffer);
+    refused = true;
+  }
+  if (refused) return;
+  // The reset below empties the shared texts, so the account is made from copies.
+  const std::string userName = user_str, password = pass_str;
+  _main.model->registerUser(userName, password);
+  hideItem();
+  reset();
+}
+
+void LoginPopup::onCancel() {
+  hideItem();
+  reset();
+}
+
+void LoginPopup::reset() {
+  for (Form* form : {&_login, &_register}) {
+    for (const Input& input : form->inputs) input.field->setText("");
+    clearMessage(*form);
+  }
+  user_str.clear();
+  pass_str.clear();
+}
+
+void LoginPopup::showMessage(Form& form, const std::string& text) {
+  form.message->setText(text);
+  form.message->setVisible(true);
+}
+
+void LoginPopup::clearMessage(Form& form) {
+  form.message->setText("");
+  form.message->setVisible(false);
+}
+
+void LoginPopup::onKey(platform::KeyboardEvent& e) {
+  Form* form = shownForm();
+  if (!form) return;
+  switch (e.key) {
+    case platform::Key::Enter:
+      e.preventDefault();
+      onDone(form->kind);
+      break;
+    case platform::Key::Escape:
+      e.preventDefault();
+      onCancel();
+      break;
+    case platform::Key::Tab: {
+      e.preventDefault();
+      const std::vector<Input>& inputs = form->inputs;
+      const platform::DisplayObject* focused = _stage.focus();
+      const auto at = std::find_if(inputs.begin(), inputs.end(),
+                                   [focused](const Input& i) { return i.field.get() == focused; });
+      const int count = static_cast<int>(inputs.size());
+      int next = 0;
+      if (at != inputs.end()) {
+        const int step = e.mods.shift ? count - 1 : 1;
+        next = (static_cast<int>(at - inputs.begin()) + step) % count;
+      } else if (e.mods.shift) {
+        next = count - 1;
+      }
+      focusInput(inputs[static_cast<size_t>(next)]);
+      break;
+    }
+    default:
+      break;
+  }
+}
 
 }  // namespace kelmora

@@ -72,7 +72,8 @@ TEST(Program, BadScriptsExitWithStatus2AndTheLine) {
   writeFile(dir / "runtime.txt", "shot early.png\n\ntap @Nowhere\nshot late.png\n");
   o = runProgram(dir, "--headless --script runtime.txt");
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.err, "line 3: no touchable object named \"Nowhere\"\n");
+  // The app's debug log shares standard error; the script's failure is the last line.
+  EXPECT_TRUE(o.err.ends_with("line 3: no touchable object named \"Nowhere\"\n")) << o.err;
   EXPECT_TRUE(std::filesystem::exists(dir / "early.png"));
   EXPECT_FALSE(std::filesystem::exists(dir / "late.png"));
 
