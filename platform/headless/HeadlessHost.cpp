@@ -45,8 +45,18 @@ bool writeOpaquePng(const PixelBuffer& frame, const std::filesystem::path& dest)
 
 }  // namespace
 
+// Work that budgets its time inside a tick (the encoders' slices) sees this many
+// milliseconds pass per reading of the work clock, so that a slice covers the same work on
+// every run.
+constexpr double kWorkClockStepMs = 1;
+
 HeadlessHost::HeadlessHost(int width, int height) : _stage(std::make_shared<Stage>(width, height)) {
   setHostScreenSize(width, height);
+  // Runs are exact: background results arrive on the next tick, and slices are counted in
+  // units of work rather than in real time.
+  FrameClock& clock = _stage->clock();
+  clock.setWaitsForBackgroundWork(true);
+  clock.setWorkClock([elapsed = 0.0]() mutable { return elapsed += kWorkClockStepMs; });
 }
 
 void HeadlessHost::renderIfNeeded() {

@@ -108,7 +108,10 @@ PictureLoad loadPictureAsync(FrameClock& clock, std::filesystem::path path,
       [state = load._state, onLoaded = std::move(onLoaded), listenerId, &clock]() mutable {
         if (!state->cancelled) {
           std::unique_lock lock(state->mutex);
-          if (!state->done) return;
+          if (!state->done) {
+            if (!clock.waitsForBackgroundWork()) return;
+            state->decodedSignal.wait(lock, [&] { return state->done; });
+          }
         }
         // Moved out first: removing the listener destroys this closure.
         auto callback = std::move(onLoaded);

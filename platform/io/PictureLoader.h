@@ -38,6 +38,9 @@ class PictureLoad {
 // as a DecodedImage with its error. The worker only decodes: it touches neither the
 // clock nor any display object.
 //
+// On a clock that waits for background work (headless runs), the result arrives on the first
+// tick after the call, however long the decode takes.
+//
 // The callback runs exactly once unless the load is cancelled or the clock is destroyed
 // first: it never runs after the clock is gone. Results that are ready in the same tick are
 // handed over in the order the loads were asked for.

@@ -55,6 +55,12 @@ class FrameClock {
   void setWorkClock(WorkClock clock);
   double workNow() const;
 
+  // Whether results of background work (picture decodes) are waited for at the tick that
+  // would hand them over, instead of arriving at whichever tick follows their completion.
+  // The headless back end turns it on, so that a run does not depend on thread timing.
+  void setWaitsForBackgroundWork(bool wait) { _waitsForBackgroundWork = wait; }
+  bool waitsForBackgroundWork() const { return _waitsForBackgroundWork; }
+
  private:
   struct Call {
     CallId id;
@@ -76,6 +82,7 @@ class FrameClock {
   std::vector<Hook> _frameListeners;
   std::vector<Anim> _animators;
   bool _animatorsBusy = false;
+  bool _waitsForBackgroundWork = false;
   WorkClock _workClock;  // empty: the steady clock
 };
 

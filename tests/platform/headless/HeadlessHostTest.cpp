@@ -8,6 +8,7 @@
 #include "platform/display/Picture.h"
 #include "platform/display/Shape.h"
 #include "platform/headless/HeadlessHost.h"
+#include "platform/io/PictureLoader.h"
 #include "platform/text/TextField.h"
 #include "platform/time/FrameClock.h"
 #include "platform/tween/TweenEngine.h"
@@ -302,4 +303,18 @@ TEST(HeadlessHostOutput, DumpListsTheVisibleTree) {
   label->setText("ab");
   const std::string dump = host.dump();
   EXPECT_EQ(dump.substr(dump.rfind(" text=")), " text=\"\u2022\u2022\"\n");
+}
+
+TEST(HeadlessHostTime, PictureLoadsArriveOnTheNextTickWhateverTheDecodeTakes) {
+  testing_support::TempDir dir;
+  // A picture large enough that its decode outlasts a frame on any machine.
+  auto big = PixelBuffer::create(3000, 2000, false, 0xFF336699);
+  cairo_surface_write_to_png(big->surface(), (dir.path() / "big.png").c_str());
+  HeadlessHost host(100, 100);
+  std::vector<int> widths;
+  loadPictureAsync(host.stage().clock(), dir.path() / "big.png",
+                   [&](DecodedImage img) { widths.push_back(img.ok() ? img.pixels->width() : -1); });
+  EXPECT_TRUE(widths.empty());  // never inside the call
+  host.advance(FrameClock::kFrameMs);
+  EXPECT_EQ(widths, std::vector<int>{3000});
 }
