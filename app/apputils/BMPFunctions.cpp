@@ -1,0 +1,321 @@
+#include "app/apputils/BMPFunctions.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kelmora {
+
+using platform::PixelBuffer;
+using platform::PixelBufferPtr;
+
+namespace {
+
+constexpr uint32_t kMaxTolerance = 255;
+
+// The sum of the squared differences of the four channels, 0..4 * 255².
+inline uint32_t squaredDistance(uint32_t c1, uint32_t c2) {
+  uint32_t sum = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int d = static_cast<int>((c1 >> shift) & 0xFF) - static_cast<int>((c2 >> shift) & 0xFF);
+    sum += static_cast<uint32_t>(d * d);
+  }
+  return sum;
+}
+
+// A pixel matches when ⌊√S⌋ / 2 <= t, S being its squared distance. ⌊√S⌋ <= 2t + 1 holds
+// exactly when S < (2t + 2)², so comparing S with that bound gives the same answer as the
+// square root, for every S. At t = 255 the bound exceeds every S: everything matches.
+constexpr uint32_t squaredBound(uint32_t tolerance) {
+  const uint32_t r = 2 * tolerance + 2;
+  return r * r - 1;
+}
+
+// The states of one pixel in the fill's mask.
+enum : uint8_t { kOther = 0, kMatch = 1, kFilled = 2 };
+
+// The state of one stored (premultiplied) pixel: distances are taken on the unpremultiplied
+// value, the one getPixel32 reports.
+inline uint8_t matchStored(uint32_t stored, uint32_t target, uint32_t bound) {
+  return squaredDistance(platform::unpremultiply(stored), target) <= bound ? kMatch : kOther;
+}
+
+// Writes the match state of n stored pixels into `out`.
+void matchPixels(const uint32_t* px, int n, uint32_t target, uint32_t bound, uint8_t* out) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Sixteen pixels a round. Red/blue and alpha/green are taken as pairs of 16-bit lanes, so
+  // that one multiply-add gives the two squares of a pair summed in 32 bits. Pixels with
+  // alpha 255 are their own unpremultiplied value and those with alpha 0 read as 0; a round
+  // holding any other alpha (the soft edge of a drawn photo) goes through the scalar path.
+  const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+  const __m128i targets = _mm_set1_epi32(static_cast<int>(target));
+  const __m128i targetRB = _mm_and_si128(targets, lowBytes);
+  const __m128i targetAG = _mm_and_si128(_mm_srli_epi32(targets, 8), lowBytes);
+  const __m128i limit = _mm_set1_epi32(static_cast<int>(bound + 1));  // at most 2^18
+  const __m128i opaque = _mm_set1_epi32(255);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_set1_epi8(kMatch);
+  for (; i + 16 <= n; i += 16) {
+    __m128i u[4];
+    for (int k = 0; k < 4; ++k)
+      u[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i + 4 * k));
+    const __m128i common = _mm_and_si128(_mm_and_si128(u[0], u[1]), _mm_and_si128(u[2], u[3]));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(common, 24), opaque)) != 0xFFFF) {
+      __m128i plain = _mm_set1_epi32(-1);
+      for (int k = 0; k < 4; ++k) {
+        const __m128i alpha = _mm_srli_epi32(u[k], 24);
+        const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+        plain = _mm_and_si128(plain, _mm_or_si128(clear, _mm_cmpeq_epi32(alpha, opaque)));
+        u[k] = _mm_andnot_si128(clear, u[k]);
+      }
+      if (_mm_movemask_epi8(plain) != 0xFFFF) {
+        for (int k = 0; k < 16; ++k) out[i + k] = matchStored(px[i + k], target, bound);
+        continue;
+      }
+    }
+    auto hits = [&](__m128i p) {
+      const __m128i rb = _mm_sub_epi16(_mm_and_si128(p, lowBytes), targetRB);
+      const __m128i ag = _mm_sub_epi16(_mm_and_si128(_mm_srli_epi32(p, 8), lowBytes), targetAG);
+      const __m128i sum = _mm_add_epi32(_mm_madd_epi16(rb, rb), _mm_madd_epi16(ag, ag));
+      return _mm_cmplt_epi32(sum, limit);
+    };
+    const __m128i low = _mm_packs_epi32(hits(u[0]), hits(u[1]));
+    const __m128i high = _mm_packs_epi32(hits(u[2]), hits(u[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_and_si128(_mm_packs_epi16(low, high), ones));
+  }
+#endif
+  // FIXME: ARM builds take this path for every pixel; a NEON round would match the above.
+  for (; i < n; ++i) out[i] = matchStored(px[i], target, bound);
+}
+
+// The match state of every pixel of a buffer, computed a whole row at a time when the fill
+// first reaches the row: a fill that stays within a few rows never pays for the whole
+// picture, and each row is read in memory order (smaller pieces, read in the fill's order,
+// were measured slower on photos). The fill turns states into kFilled.
+//
+// Rows are read from the buffer while the fill writes it. That is safe because the fill
+// writes only pixels whose state it has read, so every row it writes into was computed
+// from the values before the fill.
+class MatchMask {
+ public:
+  MatchMask(const PixelBuffer& bitmap, uint32_t target, uint32_t bound)
+      : _pixels(bitmap.data()),
+        _stride(static_cast<size_t>(bitmap.rowPixels())),
+        _width(bitmap.width()),
+        _target(target),
+        _bound(bound),
+        _states(std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bitmap.width()) *
+                                                          bitmap.height())),
+        _ready(static_cast<size_t>(bitmap.height()), 0) {}
+
+  int width() const { return _width; }
+
+  // The states of row y, computed on first use.
+  uint8_t* row(int y) {
+    uint8_t* states = _states.get() + static_cast<size_t>(y) * _width;
+    if (!_ready[y]) {
+      _ready[y] = 1;
+      matchPixels(_pixels + static_cast<size_t>(y) * _stride, _width, _target, _bound, states);
+    }
+    return states;
+  }
+
+ private:
+  const uint32_t* _pixels;
+  size_t _stride;
+  int _width;
+  uint32_t _target;
+  uint32_t _bound;
+  std::unique_ptr<uint8_t[]> _states;
+  std::vector<uint8_t> _ready;
+};
+
+constexpr uint64_t kMatchWord = 0x0101010101010101ull * kMatch;
+
+inline uint64_t load8(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The position, 0..7, of the first (lowest-addressed) non-zero byte of a non-zero word.
+inline int firstByte(uint64_t x) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(x) / 8;
+  return std::countl_zero(x) / 8;
+}
+// The position, 0..7, of the last (highest-addressed) non-zero byte of a non-zero word.
+inline int lastByte(uint64_t x) {
+  if constexpr (std::endian::native == std::endian::little) return 7 - std::countl_zero(x) / 8;
+  return 7 - std::countr_zero(x) / 8;
+}
+
+#if defined(__SSE2__)
+// One bit per state of r[i .. i + 15], set where the state is kMatch.
+inline unsigned matchBits16(const uint8_t* r) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(kMatch))));
+}
+#endif
+
+// The first index in [i, end) whose state is kMatch, or end.
+inline int findMatch(const uint8_t* r, int i, int end) {
+#if defined(__SSE2__)
+  for (; i + 16 <= end; i += 16)
+    if (const unsigned bits = matchBits16(r + i)) return i + std::countr_zero(bits);
+#endif
+  while (i < end && r[i] != kMatch) ++i;
+  return i;
+}
+
+// The first index in [i, end) whose state is not kMatch, or end.
+inline int skipMatches(const uint8_t* r, int i, int end) {
+#if defined(__SSE2__)
+  for (; i + 16 <= end; i += 16)
+    if (const unsigned bits = ~matchBits16(r + i) & 0xFFFFu) return i + std::countr_zero(bits);
+#endif
+  for (; i + 8 <= end; i += 8)
+    if (const uint64_t x = load8(r + i) ^ kMatchWord) return i + firstByte(x);
+  while (i < end && r[i] == kMatch) ++i;
+  return i;
+}
+
+// The smallest index in [begin, i] from which every state up to i is kMatch (r[i] is).
+inline int skipMatchesBackward(const uint8_t* r, int i, int begin) {
+#if defined(__SSE2__)
+  for (; i - 16 >= begin; i -= 16)
+    if (const unsigned bits = ~matchBits16(r + i - 16) & 0xFFFFu)
+      return i - 16 + (31 - std::countl_zero(bits)) + 1;
+#endif
+  for (; i - 8 >= begin; i -= 8)
+    if (const uint64_t x = load8(r + i - 8) ^ kMatchWord) return i - 8 + lastByte(x) + 1;
+  while (i > begin && r[i - 1] == kMatch) --i;
+  return i;
+}
+
+// n copies of v, four at a time (GCC does not vectorise a plain fill loop at -O2).
+inline void fillPixels(uint32_t* p, int n, uint32_t v) {
+  using Pixels4 = uint32_t __attribute__((vector_size(16)));
+  const Pixels4 four = {v, v, v, v};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(p + i, &four, sizeof four);
+  for (; i < n; ++i) p[i] = v;
+}
+
+// The 4-connected area of kMatch states around the seed becomes kFilled, and each of its
+// spans is written into the bitmap with `stored` as it is found. Each popped seed grows
+// into the whole run on its row; the row further on is scanned under that run, the row it
+// came from only where the run reaches past its parent's (under the parent all is filled).
+class SpanFill {
+ public:
+  SpanFill(MatchMask& mask, PixelBuffer& bitmap, uint32_t stored)
+      : _mask(mask),
+        _pixels(bitmap.data()),
+        _stride(static_cast<size_t>(bitmap.rowPixels())),
+        _stored(stored),
+        _height(bitmap.height()) {}
+
+  void run(int x, int y) {
+    _seeds.push_back({x, y, x + 1, x, 1});  // an empty parent run: both rows are scanned
+    while (!_seeds.empty()) {
+      const Seed seed = _seeds.back();
+      _seeds.pop_back();
+      uint8_t* r = _mask.row(seed.y);
+      if (r[seed.x] != kMatch) continue;
+      const int left = skipMatchesBackward(r, seed.x, 0);
+      const int right = skipMatches(r, seed.x, _mask.width()) - 1;
+      const int n = right - left + 1;
+      std::memset(r + left, kFilled, static_cast<size_t>(n));
+      fillPixels(_pixels + static_cast<size_t>(seed.y) * _stride + left, n, _stored);
+      scan(seed.y + seed.dy, left, right, left, right, seed.dy);
+      const int back = seed.y - seed.dy;
+      if (seed.parentLeft > seed.parentRight) {
+        scan(back, left, right, left, right, -seed.dy);
+        continue;
+      }
+      scan(back, left, std::min(right, seed.parentLeft - 1), left, right, -seed.dy);
+      scan(back, std::max(left, seed.parentRight + 1), right, left, right, -seed.dy);
+    }
+  }
+
+ private:
+  struct Seed {
+    int x, y;
+    int parentLeft, parentRight;  // the run in row y - dy that found this seed
+    int dy;
+  };
+
+  // One seed for each run of kMatch states in [from, to] of row ny.
+  void scan(int ny, int from, int to, int left, int right, int dy) {
+    if (ny < 0 || ny >= _height || from > to) return;
+    const uint8_t* r = _mask.row(ny);
+    for (int i = from; i <= to;) {
+      i = findMatch(r, i, to + 1);
+      if (i > to) break;
+      _seeds.push_back({i, ny, left, right, dy});
+      i = skipMatches(r, i, to + 1);
+    }
+  }
+
+  MatchMask& _mask;
+  uint32_t* _pixels;
+  size_t _stride;
+  uint32_t _stored;
+  int _height;
+  std::vector<Seed> _seeds;
+};
+
+}  // namespace
+
+uint32_t BMPFunctions::getColorDifference32(uint32_t c1, uint32_t c2) {
+  const auto d = static_cast<uint32_t>(std::sqrt(static_cast<double>(squaredDistance(c1, c2))));
+  return d * 255 / 510;
+}
+
+PixelBufferPtr BMPFunctions::floodFill(const PixelBufferPtr& bitmap, uint32_t x, uint32_t y,
+                                       uint32_t color, uint32_t tolerance) {
+  if (!bitmap || bitmap->width() <= 0 || bitmap->height() <= 0) return bitmap;
+  PixelBuffer& b = *bitmap;
+  const int seedX = static_cast<int>(std::min<uint32_t>(x, static_cast<uint32_t>(b.width() - 1)));
+  const int seedY = static_cast<int>(std::min<uint32_t>(y, static_cast<uint32_t>(b.height() - 1)));
+  const uint32_t bound = squaredBound(std::min(tolerance, kMaxTolerance));
+  const uint32_t target = b.getPixel32(seedX, seedY);
+  // What setPixel32(color) would store: premultiplied, or forced opaque in an opaque buffer.
+  const uint32_t stored = b.transparent() ? platform::premultiply(color) : color | 0xFF000000u;
+
+  cairo_surface_flush(b.surface());
+  b.lock();
+  {
+    MatchMask mask(b, target, bound);
+    SpanFill(mask, b, stored).run(seedX, seedY);
+  }
+  b.markModified();
+  b.unlock();
+  return bitmap;
+}
+
+PixelBufferPtr BMPFunctions::removeBackground(const PixelBuffer& uprightPhoto, int viewWidth,
+                                              uint32_t threshold) {
+  const int w = uprightPhoto.width(), h = uprightPhoto.height();
+  if (w <= 0 || h <= 0 || viewWidth <= 0) return PixelBuffer::create(0, 0);
+  const double scale = static_cast<double>(viewWidth) / w;
+  // The scaled height with its fraction dropped, in exact arithmetic.
+  const int height = static_cast<int>(int64_t{h} * viewWidth / w);
+  auto canvas = PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
+  if (height <= 0) return canvas;
+  canvas->draw(uprightPhoto, platform::Matrix{scale, 0, 0, scale, 0, 0}, nullptr, std::nullopt,
+               true);
+  const uint32_t color = canvas->getPixel32(1, height / 2) & 0x00FFFFFFu;
+  return floodFill(canvas, 1, 1, color, threshold);
+}
+
+}  // namespace kelmora
