@@ -45,13 +45,13 @@ void Navigator::addScreen(const platform::DisplayObjectPtr& s) {
 }
 
 void Navigator::slide(const platform::DisplayObjectPtr& s, double toX, void (Navigator::*done)()) {
-  platform::TweenSpec spec;
-  spec.to = {{platform::TweenProp::X, toX}};
-  spec.delay = DELAY_TIME;
-  spec.ease = platform::Ease::SineOut;
-  spec.roundPixels = true;
-  if (done) spec.onComplete = [this, done] { (this->*done)(); };
-  _main.appStage().tweens().to(s, TRANSITION_TIME, std::move(spec));
+  platform::TweenSpec vars;
+  vars.to = {{platform::TweenProp::X, toX}};
+  vars.delay = DELAY_TIME;
+  vars.ease = platform::Ease::SineOut;
+  vars.roundPixels = true;
+  if (done) vars.onComplete = [this, done] { (this->*done)(); };
+  _main.appStage().tweens().to(s, TRANSITION_TIME, std::move(vars));
 }
 
 void Navigator::goForvardScreen(int index) {

@@ -10,46 +10,46 @@ namespace {
 // The splash's side: the size the app shows it at on the reference view.
 constexpr int kSplashSide = 440;
 
-platform::PixelBufferPtr drawFamily(const AssetSpec& spec) {
-  switch (spec.family) {
+platform::PixelBufferPtr drawFamily(const AssetSpec& vars) {
+  switch (vars.family) {
     case Family::Backdrop:
-      return drawBackdrop(spec);
+      return drawBackdrop(vars);
     case Family::Bar:
-      return drawBar(spec);
+      return drawBar(vars);
     case Family::Divider:
-      return drawDivider(spec);
+      return drawDivider(vars);
     case Family::Row:
-      return drawRow(spec);
+      return drawRow(vars);
     case Family::Panel:
-      return drawPanel(spec);
+      return drawPanel(vars);
     case Family::Field:
-      return drawField(spec);
+      return drawField(vars);
     case Family::Face:
-      return drawFace(spec);
+      return drawFace(vars);
     case Family::LabelledButton:
-      return drawLabelledButton(spec);
+      return drawLabelledButton(vars);
     case Family::HeaderIcon:
-      return drawHeaderIcon(spec);
+      return drawHeaderIcon(vars);
     case Family::CaptionIcon:
-      return drawCaptionIcon(spec);
+      return drawCaptionIcon(vars);
     case Family::Tab:
-      return drawTab(spec);
+      return drawTab(vars);
     case Family::RoundIcon:
-      return drawRoundIcon(spec);
+      return drawRoundIcon(vars);
     case Family::Knob:
-      return drawKnob(spec);
+      return drawKnob(vars);
     case Family::Pointer:
-      return drawPointer(spec);
+      return drawPointer(vars);
     case Family::TakePhoto:
-      return drawTakePhoto(spec);
+      return drawTakePhoto(vars);
     case Family::Wordmark:
-      return drawWordmark(spec);
+      return drawWordmark(vars);
     case Family::Title:
-      return drawTitle(spec);
+      return drawTitle(vars);
     case Family::HelpPage:
-      return drawHelpPage(spec);
+      return drawHelpPage(vars);
     case Family::HelpHint:
-      return drawHelpHint(spec);
+      return drawHelpHint(vars);
   }
   return nullptr;
 }
@@ -60,7 +60,7 @@ const std::vector<std::string>& assetNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> out;
     out.reserve(assetTable().size());
-    for (const AssetSpec& spec : assetTable()) out.emplace_back(spec.name);
+    for (const AssetSpec& vars : assetTable()) out.emplace_back(vars.name);
     return out;
   }();
   return names;
@@ -71,8 +71,8 @@ bool hasAsset(std::string_view name) {
 }
 
 platform::PixelBufferPtr drawAsset(std::string_view name) {
-  const AssetSpec* spec = findAsset(name);
-  return spec ? drawFamily(*spec) : nullptr;
+  const AssetSpec* vars = findAsset(name);
+  return vars ? drawFamily(*vars) : nullptr;
 }
 
 platform::PixelBufferPtr drawSplash() {

@@ -227,8 +227,8 @@ const std::vector<AssetSpec>& assetTable() {
 }
 
 const AssetSpec* findAsset(std::string_view name) {
-  for (const AssetSpec& spec : kTable) {
-    if (spec.name == name) return &spec;
+  for (const AssetSpec& vars : kTable) {
+    if (vars.name == name) return &vars;
   }
   return nullptr;
 }

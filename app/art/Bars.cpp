@@ -23,34 +23,34 @@ void hairline(Drawing& d, double y, double x0, double x1) {
   d.rect({x0, y, x1 - x0, static_cast<double>(measure::kHairline)}, colour::kHairline);
 }
 
-platform::PixelBufferPtr header(const AssetSpec& spec, bool withProfile) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr header(const AssetSpec& vars, bool withProfile) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   d.rect(s.bounds(), colour::kWhite);
-  hairline(d, spec.height - measure::kHairline, 0, spec.width);
+  hairline(d, vars.height - measure::kHairline, 0, vars.width);
   if (withProfile) {
     // A placeholder face that the user's photo covers once it has loaded, and a chevron
     // that says the header opens the profile.
     const Point c = centreOf(kAvatar);
     d.circle(c, kAvatar.width / 2, colour::kSurfaceDeep);
     d.icon(glyph::kPerson, c, kAvatar.width * 0.66, colour::kGreyLight);
-    d.icon(glyph::kNext, {kMarkX, spec.height / 2.0}, type::kIcon, colour::kGreyLight);
+    d.icon(glyph::kNext, {kMarkX, vars.height / 2.0}, type::kIcon, colour::kGreyLight);
   }
   return s.render();
 }
 
-platform::PixelBufferPtr footer(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr footer(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   d.rect(s.bounds(), colour::kWhite);
-  hairline(d, 0, 0, spec.width);
+  hairline(d, 0, 0, vars.width);
   return s.render();
 }
 
 // The tool bar: a white strip with a rounded lower-left corner and an edge line where it
 // lies over the canvas.
-platform::PixelBufferPtr toolBar(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr toolBar(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   const Rect all = s.bounds();
   d.roundRect(all, Corners{0, 0, 0, measure::kRadiusPanel}, colour::kHairline);
@@ -62,16 +62,16 @@ platform::PixelBufferPtr toolBar(const AssetSpec& spec) {
 
 }  // namespace
 
-platform::PixelBufferPtr drawBar(const AssetSpec& spec) {
-  switch (spec.variant) {
+platform::PixelBufferPtr drawBar(const AssetSpec& vars) {
+  switch (vars.variant) {
     case Variant::HeaderProfile:
-      return header(spec, true);
+      return header(vars, true);
     case Variant::HeaderPlain:
-      return header(spec, false);
+      return header(vars, false);
     case Variant::Footer:
-      return footer(spec);
+      return footer(vars);
     case Variant::ToolBar:
-      return toolBar(spec);
+      return toolBar(vars);
     default:
       return nullptr;
   }
@@ -79,31 +79,31 @@ platform::PixelBufferPtr drawBar(const AssetSpec& spec) {
 
 // A dark band with the section's light label (the app writes it at the left) and the
 // section's icon at the right.
-platform::PixelBufferPtr drawDivider(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawDivider(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   d.rect(s.bounds(), colour::kText);
-  d.icon(spec.glyph, {kMarkX, spec.height / 2.0}, type::kIconSmall, colour::kAccentSoft);
+  d.icon(vars.glyph, {kMarkX, vars.height / 2.0}, type::kIconSmall, colour::kAccentSoft);
   return s.render();
 }
 
-platform::PixelBufferPtr drawRow(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawRow(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
-  if (spec.variant == Variant::CategoryRow) {
+  if (vars.variant == Variant::CategoryRow) {
     d.rect(s.bounds(), colour::kWhite);
-    d.icon(glyph::kNext, {kMarkX, spec.height / 2.0}, type::kIcon, colour::kGreyLight);
+    d.icon(glyph::kNext, {kMarkX, vars.height / 2.0}, type::kIcon, colour::kGreyLight);
     return s.render();
   }
-  const Point mark{spec.width - kRowMarkInset, spec.height / 2.0};
+  const Point mark{vars.width - kRowMarkInset, vars.height / 2.0};
   // Filter rows: a radio ring that the selected row fills with a tick. The selected row is
   // accent, its label white.
-  if (spec.face == Face::Down) {
+  if (vars.face == Face::Down) {
     d.rect(s.bounds(), colour::kAccent);
     d.icon(glyph::kCheckCircle, mark, type::kIcon, colour::kWhite);
   } else {
     d.rect(s.bounds(), colour::kWhite);
-    hairline(d, spec.height - measure::kHairline, 28, spec.width);
+    hairline(d, vars.height - measure::kHairline, 28, vars.width);
     d.icon(glyph::kRadio, mark, type::kIcon, colour::kGreyLight);
   }
   return s.render();

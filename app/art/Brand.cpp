@@ -17,19 +17,19 @@ constexpr std::string_view kTagline = "Your wardrobe, tried on.";
 
 }  // namespace
 
-platform::PixelBufferPtr drawWordmark(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawWordmark(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
-  const double mark = spec.height * 0.8;
-  const double gap = spec.height * 0.1;
-  brandMark(d, {gap + mark / 2, spec.height / 2.0}, mark);
+  const double mark = vars.height * 0.8;
+  const double gap = vars.height * 0.1;
+  brandMark(d, {gap + mark / 2, vars.height / 2.0}, mark);
   const double x = 2 * gap + mark + 8;
   d.text({.text = kName,
           .size = type::kWordmark,
           .color = colour::kText,
           .align = TextAlign::Left,
           .bold = true},
-         {x, 0, spec.width - x, static_cast<double>(spec.height)});
+         {x, 0, vars.width - x, static_cast<double>(vars.height)});
   return s.render();
 }
 

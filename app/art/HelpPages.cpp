@@ -83,10 +83,10 @@ constexpr double kDotsFromBottom = 40;
 
 }  // namespace
 
-platform::PixelBufferPtr drawHelpPage(const AssetSpec& spec) {
-  const int page = spec.index;
+platform::PixelBufferPtr drawHelpPage(const AssetSpec& vars) {
+  const int page = vars.index;
   const HelpText& text = kPages[static_cast<size_t>(page) % kPages.size()];
-  Sketch s(spec.width, spec.height);
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
 
   d.roundRect({kCard.x, kCard.y + 4, kCard.width, kCard.height}, measure::kRadiusPanel,
@@ -143,8 +143,8 @@ platform::PixelBufferPtr drawHelpPage(const AssetSpec& spec) {
   return s.render();
 }
 
-platform::PixelBufferPtr drawHelpHint(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawHelpHint(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   const Rect r = s.bounds();
   d.roundRect(r, measure::kRadiusPanel + 6, colour::kScrim, 0.86);

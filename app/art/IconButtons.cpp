@@ -17,88 +17,88 @@ using platform::Rect;
 
 namespace m = measure;
 
-bool pressed(const AssetSpec& spec) {
-  return spec.face == Face::Down;
+bool pressed(const AssetSpec& vars) {
+  return vars.face == Face::Down;
 }
 
 }  // namespace
 
-platform::PixelBufferPtr drawHeaderIcon(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawHeaderIcon(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   const Point c = centreOf(s.bounds());
-  const double disc = std::min<double>(m::kPressedCircle, spec.width - 4);
-  if (pressed(spec)) d.circle(c, disc / 2, colour::kAccent);
-  d.icon(spec.glyph, c, type::kIcon, pressed(spec) ? colour::kWhite : colour::kText);
+  const double disc = std::min<double>(m::kPressedCircle, vars.width - 4);
+  if (pressed(vars)) d.circle(c, disc / 2, colour::kAccent);
+  d.icon(vars.glyph, c, type::kIcon, pressed(vars) ? colour::kWhite : colour::kText);
   return s.render();
 }
 
-platform::PixelBufferPtr drawCaptionIcon(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawCaptionIcon(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   // Footer buttons (100 high) get the larger icon; the tool bar's (72 high) a smaller one.
-  const bool large = spec.height >= m::kFooterButton;
+  const bool large = vars.height >= m::kFooterButton;
   const double iconSize = large ? type::kIcon : type::kIconSmall + 4;
   const double captionSize = large ? type::kCaption : type::kCaption - 2;
-  const double iconY = spec.height * (large ? 0.40 : 0.39);
-  const double captionY = spec.height * (large ? 0.77 : 0.79);
-  const bool down = pressed(spec);
+  const double iconY = vars.height * (large ? 0.40 : 0.39);
+  const double captionY = vars.height * (large ? 0.77 : 0.79);
+  const bool down = pressed(vars);
   if (down) {
     d.roundRect(inset(s.bounds(), m::kPressedInset), m::kRadius - 2, colour::kAccent);
   }
-  symbol(d, spec.glyph, {spec.width / 2.0, iconY}, iconSize, down ? colour::kWhite : colour::kText);
+  symbol(d, vars.glyph, {vars.width / 2.0, iconY}, iconSize, down ? colour::kWhite : colour::kText);
   d.text(
-      {.text = spec.caption, .size = captionSize, .color = down ? colour::kWhite : colour::kGrey},
-      {0, captionY - captionSize, static_cast<double>(spec.width), 2 * captionSize});
+      {.text = vars.caption, .size = captionSize, .color = down ? colour::kWhite : colour::kGrey},
+      {0, captionY - captionSize, static_cast<double>(vars.width), 2 * captionSize});
   return s.render();
 }
 
 // A channel tab of the share popup. The released tab is drawn on the popup's grey band; the
 // chosen one becomes a white tab joined to the white form below it, with an accent edge.
-platform::PixelBufferPtr drawTab(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawTab(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
-  const bool down = pressed(spec);
+  const bool down = pressed(vars);
   const uint32_t ink = down ? colour::kAccent : colour::kGrey;
   if (down) {
-    const Rect tab{4, 6, spec.width - 8.0, spec.height - 6.0};
+    const Rect tab{4, 6, vars.width - 8.0, vars.height - 6.0};
     d.roundRect(tab, Corners::top(m::kRadius), colour::kWhite);
     Drawing edge = d.clipped({tab.x, tab.y, tab.width, 5});
     edge.roundRect(tab, Corners::top(m::kRadius), colour::kAccent);
   }
-  d.icon(spec.glyph, {spec.width / 2.0, 44}, type::kIcon, ink);
-  d.text({.text = spec.caption, .size = type::kSmall - 2, .color = ink},
-         {0, 74, static_cast<double>(spec.width), 24});
+  d.icon(vars.glyph, {vars.width / 2.0, 44}, type::kIcon, ink);
+  d.text({.text = vars.caption, .size = type::kSmall - 2, .color = ink},
+         {0, 74, static_cast<double>(vars.width), 24});
   return s.render();
 }
 
 // The resize tool's lock: open and grey when the sides scale apart, closed on accent when
 // they scale together.
-platform::PixelBufferPtr drawRoundIcon(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawRoundIcon(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   const Point c = centreOf(s.bounds());
-  const double r = std::min(spec.width, spec.height) / 2.0;
+  const double r = std::min(vars.width, vars.height) / 2.0;
   d.circle(c, r, colour::kShadow, 0.14);
-  if (pressed(spec)) {
+  if (pressed(vars)) {
     d.circle(c, r - 1, colour::kAccent);
   } else {
     d.circle(c, r - 1, colour::kWhite);
     d.ring(c, r - 1, m::kBorderWidth, colour::kBorder);
   }
-  d.icon(spec.glyph, c, type::kIconSmall + 2, pressed(spec) ? colour::kWhite : colour::kGrey);
+  d.icon(vars.glyph, c, type::kIconSmall + 2, pressed(vars) ? colour::kWhite : colour::kGrey);
   return s.render();
 }
 
 // A slider knob: a pill along its direction of travel with arrows at both ends. It floats
 // over photos, so a faint dark rim keeps it visible on light pictures. It looks the same
 // turned by 180 degrees, as the add-item screen shows it.
-platform::PixelBufferPtr drawKnob(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawKnob(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   const Rect all = s.bounds();
-  const bool down = pressed(spec);
-  const bool horizontal = spec.variant == Variant::Horizontal;
+  const bool down = pressed(vars);
+  const bool horizontal = vars.variant == Variant::Horizontal;
   const double radius = std::min(all.width, all.height) / 2;
   d.roundRect(all, radius, colour::kShadow, 0.16);
   const Rect body = inset(all, 1);
@@ -119,9 +119,9 @@ platform::PixelBufferPtr drawKnob(const AssetSpec& spec) {
 }
 
 // The marker under the chosen share tab: an accent notch pointing up at the tab.
-platform::PixelBufferPtr drawPointer(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
-  const double w = spec.width, h = spec.height;
+platform::PixelBufferPtr drawPointer(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
+  const double w = vars.width, h = vars.height;
   const Point notch[] = {{0, h}, {w / 2, 0}, {w, h}};
   s.draw().polygon(notch, 3, colour::kAccent);
   return s.render();

@@ -84,11 +84,11 @@ void selection(Drawing& d, const Rect& r) {
 
 }  // namespace
 
-platform::PixelBufferPtr drawPanel(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawPanel(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   const Rect r = s.bounds();
-  switch (spec.variant) {
+  switch (vars.variant) {
     case Variant::Card:
       card(d, r, false);
       break;
@@ -110,11 +110,11 @@ platform::PixelBufferPtr drawPanel(const AssetSpec& spec) {
   return s.render();
 }
 
-platform::PixelBufferPtr drawField(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawField(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   const Rect r = s.bounds();
-  switch (spec.variant) {
+  switch (vars.variant) {
     case Variant::Input:
     case Variant::Message:
       box(d, r, m::kRadiusSmall + 2, colour::kWhite, colour::kBorder);

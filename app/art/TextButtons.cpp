@@ -18,8 +18,8 @@ namespace m = measure;
 
 constexpr double kIconGap = 14;
 
-bool pressed(const AssetSpec& spec) {
-  return spec.face == Face::Down;
+bool pressed(const AssetSpec& vars) {
+  return vars.face == Face::Down;
 }
 
 void pill(Drawing& d, const Rect& r, uint32_t fill) {
@@ -69,92 +69,92 @@ void confirm(Drawing& d, const Rect& r, bool down) {
 
 // Buttons with their own words.
 
-void primary(Drawing& d, const Rect& r, const AssetSpec& spec) {
-  pill(d, r, pressed(spec) ? colour::kAccentDeep : colour::kAccent);
-  iconAndText(d, r, spec.glyph, type::kIconLarge,
-              {.text = spec.caption, .size = type::kButton, .color = colour::kWhite});
+void primary(Drawing& d, const Rect& r, const AssetSpec& vars) {
+  pill(d, r, pressed(vars) ? colour::kAccentDeep : colour::kAccent);
+  iconAndText(d, r, vars.glyph, type::kIconLarge,
+              {.text = vars.caption, .size = type::kButton, .color = colour::kWhite});
 }
 
-void outline(Drawing& d, const Rect& r, const AssetSpec& spec) {
-  const bool down = pressed(spec);
+void outline(Drawing& d, const Rect& r, const AssetSpec& vars) {
+  const bool down = pressed(vars);
   pill(d, r, down ? colour::kAccent : colour::kWhite);
   if (!down) pillFrame(d, r, 3, colour::kAccent);
-  iconAndText(d, r, spec.glyph, type::kIcon,
-              {.text = spec.caption,
+  iconAndText(d, r, vars.glyph, type::kIcon,
+              {.text = vars.caption,
                .size = type::kButton,
                .color = down ? colour::kWhite : colour::kAccent});
 }
 
-void dark(Drawing& d, const Rect& r, const AssetSpec& spec) {
-  pill(d, r, pressed(spec) ? colour::kAccent : colour::kText);
-  iconAndText(d, r, spec.glyph, type::kIcon,
-              {.text = spec.caption, .size = type::kButton, .color = colour::kWhite});
+void dark(Drawing& d, const Rect& r, const AssetSpec& vars) {
+  pill(d, r, pressed(vars) ? colour::kAccent : colour::kText);
+  iconAndText(d, r, vars.glyph, type::kIcon,
+              {.text = vars.caption, .size = type::kButton, .color = colour::kWhite});
 }
 
 // A row of the photo source sheet: icon and words from the left.
-void sheetRow(Drawing& d, const Rect& r, const AssetSpec& spec) {
-  const bool down = pressed(spec);
+void sheetRow(Drawing& d, const Rect& r, const AssetSpec& vars) {
+  const bool down = pressed(vars);
   d.roundRect(r, m::kRadius, down ? colour::kAccent : colour::kWhite);
   if (!down) d.roundFrame(r, m::kRadius, m::kBorderWidth, colour::kBorder);
   const double iconX = 52;
-  d.icon(spec.glyph, {iconX, r.height / 2}, type::kIconLarge,
+  d.icon(vars.glyph, {iconX, r.height / 2}, type::kIconLarge,
          down ? colour::kWhite : colour::kAccent);
-  d.text({.text = spec.caption,
+  d.text({.text = vars.caption,
           .size = type::kButton,
           .color = down ? colour::kWhite : colour::kText,
           .align = TextAlign::Left},
          {iconX + type::kIconLarge / 2 + 20, 0, r.width - 120, r.height});
 }
 
-void sheetCancel(Drawing& d, const Rect& r, const AssetSpec& spec) {
-  const bool down = pressed(spec);
+void sheetCancel(Drawing& d, const Rect& r, const AssetSpec& vars) {
+  const bool down = pressed(vars);
   d.roundRect(r, m::kRadius, down ? colour::kAccent : colour::kSurface);
   d.text(
-      {.text = spec.caption, .size = type::kButton, .color = down ? colour::kWhite : colour::kGrey},
+      {.text = vars.caption, .size = type::kButton, .color = down ? colour::kWhite : colour::kGrey},
       r);
 }
 
 // The log-out button of the profile header: icon and words, pressed on an accent pill.
-void headerText(Drawing& d, const Rect& r, const AssetSpec& spec) {
-  const bool down = pressed(spec);
+void headerText(Drawing& d, const Rect& r, const AssetSpec& vars) {
+  const bool down = pressed(vars);
   const Rect chip{r.x + 6, r.height / 2 - 28, r.width - 12, 56};
   if (down) pill(d, chip, colour::kAccent);
   iconAndText(
-      d, chip, spec.glyph, type::kIconSmall + 4,
-      {.text = spec.caption, .size = type::kSmall, .color = down ? colour::kWhite : colour::kText});
+      d, chip, vars.glyph, type::kIconSmall + 4,
+      {.text = vars.caption, .size = type::kSmall, .color = down ? colour::kWhite : colour::kText});
 }
 
-void chip(Drawing& d, const Rect& r, const AssetSpec& spec) {
-  const bool down = pressed(spec);
+void chip(Drawing& d, const Rect& r, const AssetSpec& vars) {
+  const bool down = pressed(vars);
   pill(d, r, down ? colour::kAccent : colour::kSurface);
-  iconAndText(d, r, spec.glyph, type::kIcon - 2,
-              {.text = spec.caption,
+  iconAndText(d, r, vars.glyph, type::kIcon - 2,
+              {.text = vars.caption,
                .size = type::kSmall + 2,
                .color = down ? colour::kWhite : colour::kText});
 }
 
-void outlineSmall(Drawing& d, const Rect& r, const AssetSpec& spec) {
+void outlineSmall(Drawing& d, const Rect& r, const AssetSpec& vars) {
   pill(d, r, colour::kWhite);
   pillFrame(d, r, m::kBorderWidth, colour::kAccent);
-  iconAndText(d, r, spec.glyph, type::kIconSmall + 4,
-              {.text = spec.caption, .size = type::kSmall + 2, .color = colour::kAccent});
+  iconAndText(d, r, vars.glyph, type::kIconSmall + 4,
+              {.text = vars.caption, .size = type::kSmall + 2, .color = colour::kAccent});
 }
 
 }  // namespace
 
-platform::PixelBufferPtr drawFace(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawFace(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   const Rect r = s.bounds();
-  switch (spec.variant) {
+  switch (vars.variant) {
     case Variant::Wide:
-      wide(d, r, pressed(spec));
+      wide(d, r, pressed(vars));
       break;
     case Variant::Soft:
       soft(d, r);
       break;
     case Variant::Pill:
-      confirm(d, r, pressed(spec));
+      confirm(d, r, pressed(vars));
       break;
     default:
       return nullptr;
@@ -162,34 +162,34 @@ platform::PixelBufferPtr drawFace(const AssetSpec& spec) {
   return s.render();
 }
 
-platform::PixelBufferPtr drawLabelledButton(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawLabelledButton(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   const Rect r = s.bounds();
-  switch (spec.variant) {
+  switch (vars.variant) {
     case Variant::Primary:
-      primary(d, r, spec);
+      primary(d, r, vars);
       break;
     case Variant::Outline:
-      outline(d, r, spec);
+      outline(d, r, vars);
       break;
     case Variant::Dark:
-      dark(d, r, spec);
+      dark(d, r, vars);
       break;
     case Variant::SheetRow:
-      sheetRow(d, r, spec);
+      sheetRow(d, r, vars);
       break;
     case Variant::SheetCancel:
-      sheetCancel(d, r, spec);
+      sheetCancel(d, r, vars);
       break;
     case Variant::HeaderText:
-      headerText(d, r, spec);
+      headerText(d, r, vars);
       break;
     case Variant::Chip:
-      chip(d, r, spec);
+      chip(d, r, vars);
       break;
     case Variant::OutlineSmall:
-      outlineSmall(d, r, spec);
+      outlineSmall(d, r, vars);
       break;
     default:
       return nullptr;
@@ -199,16 +199,16 @@ platform::PixelBufferPtr drawLabelledButton(const AssetSpec& spec) {
 
 // The add-item form's photo button: a large accent disc with a camera, and its words under
 // it.
-platform::PixelBufferPtr drawTakePhoto(const AssetSpec& spec) {
-  Sketch s(spec.width, spec.height);
+platform::PixelBufferPtr drawTakePhoto(const AssetSpec& vars) {
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
   const double radius = 68;
-  const Point c{spec.width / 2.0, radius + 10};
+  const Point c{vars.width / 2.0, radius + 10};
   d.circle(c, radius + 10, colour::kAccentPale);
   d.circle(c, radius, colour::kAccent);
-  d.icon(spec.glyph, c, 64, colour::kWhite);
-  d.text({.text = spec.caption, .size = type::kBody + 3, .color = colour::kText},
-         {0, c.y + radius + 14, static_cast<double>(spec.width), 40});
+  d.icon(vars.glyph, c, 64, colour::kWhite);
+  d.text({.text = vars.caption, .size = type::kBody + 3, .color = colour::kText},
+         {0, c.y + radius + 14, static_cast<double>(vars.width), 40});
   return s.render();
 }
 

@@ -52,10 +52,10 @@ void drawScene(Drawing& d, int index) {
 
 }  // namespace
 
-platform::PixelBufferPtr drawTitle(const AssetSpec& spec) {
-  const double w = spec.width, h = spec.height;
+platform::PixelBufferPtr drawTitle(const AssetSpec& vars) {
+  const double w = vars.width, h = vars.height;
   const double f = w / measure::kViewWidth;
-  Sketch s(spec.width, spec.height);
+  Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
 
   // Sky and floor.
@@ -70,10 +70,10 @@ platform::PixelBufferPtr drawTitle(const AssetSpec& spec) {
   d.rect({0, floorY, w, 3 * f}, colour::kHairline);
 
   Drawing scene = d.group(sceneX, sceneY, scale);
-  drawScene(scene, spec.index);
+  drawScene(scene, vars.index);
 
   // The words and the page dots.
-  const SceneText& words = kWords[static_cast<size_t>(spec.index) % kWords.size()];
+  const SceneText& words = kWords[static_cast<size_t>(vars.index) % kWords.size()];
   const double margin = 40 * f;
   d.text({.text = words.heading, .size = type::kTitle * f, .color = colour::kText, .bold = true},
          {margin, wordsTop, w - 2 * margin, 50 * f});
@@ -84,7 +84,7 @@ platform::PixelBufferPtr drawTitle(const AssetSpec& spec) {
               {margin + 30 * f, wordsTop + 56 * f, w - 2 * margin - 60 * f, 70 * f});
   const double dotsY = wordsTop + (kWordsHeight + kDotsGap / 2) * f;
   for (int i = 0; i < static_cast<int>(kWords.size()); ++i) {
-    const bool current = i == spec.index;
+    const bool current = i == vars.index;
     const double r = (current ? 6 : 5) * f;
     d.circle({w / 2 + (i - 1) * 22 * f, dotsY}, r, current ? colour::kAccent : colour::kGreyLight);
   }

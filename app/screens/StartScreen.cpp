@@ -123,14 +123,14 @@ void StartScreen::putPicturesAtStart() {
 
 void StartScreen::buildSlideshow() {
   dropSlideshow();
-  platform::TimelineSpec spec;
-  spec.paused = true;
+  platform::TimelineSpec vars;
+  vars.paused = true;
   // Starting again puts picture 0 back at 0 and the others right of the view: each
   // picture's earliest slide recorded those values.
-  spec.onComplete = [this] {
+  vars.onComplete = [this] {
     if (_slideshow) _slideshow->restart();
   };
-  _slideshow = std::make_unique<platform::Timeline>(_main.appStage().tweens(), std::move(spec));
+  _slideshow = std::make_unique<platform::Timeline>(_main.appStage().tweens(), std::move(vars));
 
   for (size_t i = 0; i < std::size(kSlides); ++i) {
     const Slide& s = kSlides[i];

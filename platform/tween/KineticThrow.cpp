@@ -39,21 +39,21 @@ double ThrowPlan::valueAt(double seconds) const {
   return roundPixels ? std::round(v) : v;
 }
 
-ThrowPlan planThrow(double startValue, const ThrowSpec& spec) {
+ThrowPlan planThrow(double startValue, const ThrowSpec& vars) {
   ThrowPlan plan;
   plan.start = startValue;
-  plan.ease = spec.ease;
-  plan.roundPixels = spec.roundPixels;
+  plan.ease = vars.ease;
+  plan.roundPixels = vars.roundPixels;
 
   const double s = startValue;
-  const double lo = std::min(spec.min, spec.max), hi = std::max(spec.min, spec.max);
-  const double minD = std::max(0.0, spec.minDuration);
-  const double maxD = std::max(minD, spec.maxDuration);
-  const double v = std::isfinite(spec.velocity) ? spec.velocity : 0;
+  const double lo = std::min(vars.min, vars.max), hi = std::max(vars.min, vars.max);
+  const double minD = std::max(0.0, vars.minDuration);
+  const double maxD = std::max(minD, vars.maxDuration);
+  const double v = std::isfinite(vars.velocity) ? vars.velocity : 0;
   const double speed = std::fabs(v);
-  const double k = easeInitialSlope(spec.ease);
+  const double k = easeInitialSlope(vars.ease);
   const double naturalSeconds =
-      spec.resistance > 0 ? speed / spec.resistance : (speed > 0 ? maxD : 0);
+      vars.resistance > 0 ? speed / vars.resistance : (speed > 0 ? maxD : 0);
   const double T = std::clamp(naturalSeconds, minD, maxD);
 
   auto oneStage = [&plan](double end, double seconds) {
@@ -68,17 +68,17 @@ ThrowPlan planThrow(double startValue, const ThrowSpec& spec) {
     const double limit = s > hi ? hi : lo;
     const bool towards = (limit - s) * v > 0;
     const double seconds = towards ? std::clamp(k * std::fabs(limit - s) / speed, minD, maxD) : T;
-    return oneStage(restingValue(limit, lo, hi, spec.roundPixels), seconds);
+    return oneStage(restingValue(limit, lo, hi, vars.roundPixels), seconds);
   }
 
   // Case 1: the natural end is inside.
   const double e = s + v * T / k;
-  if (e >= lo && e <= hi) return oneStage(restingValue(e, lo, hi, spec.roundPixels), T);
+  if (e >= lo && e <= hi) return oneStage(restingValue(e, lo, hi, vars.roundPixels), T);
 
   // Case 2: the natural end lies beyond `limit`.
   const double limit = e > hi ? hi : lo;
-  const double end = restingValue(limit, lo, hi, spec.roundPixels);
-  const double tolerance = std::isfinite(spec.overshootTolerance) ? spec.overshootTolerance : 0;
+  const double end = restingValue(limit, lo, hi, vars.roundPixels);
+  const double tolerance = std::isfinite(vars.overshootTolerance) ? vars.overshootTolerance : 0;
   if (!(tolerance > 0)) return oneStage(end, T);
 
   // For a first stage of length d (keeping the release velocity), the time it spends beyond
@@ -87,7 +87,7 @@ ThrowPlan planThrow(double startValue, const ThrowSpec& spec) {
   const double natural = std::fabs(e - s);
   auto beyond = [&](double d) {
     if (!(d > toLimit)) return 0.0;
-    return k * d / speed * (1 - inverseEase(spec.ease, toLimit / d));
+    return k * d / speed * (1 - inverseEase(vars.ease, toLimit / d));
   };
   const double budget = tolerance / 2;
   double d = natural;

@@ -58,6 +58,6 @@ struct ThrowPlan {
 };
 
 // Plans a throw of a value that is now `startValue`. min and max may come in either order.
-ThrowPlan planThrow(double startValue, const ThrowSpec& spec);
+ThrowPlan planThrow(double startValue, const ThrowSpec& vars);
 
 }  // namespace platform

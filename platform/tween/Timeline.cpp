@@ -7,8 +7,8 @@
 
 namespace platform {
 
-Timeline::Timeline(TweenEngine& engine, TimelineSpec spec)
-    : _engine(&engine), _onComplete(std::move(spec.onComplete)), _playing(!spec.paused) {
+Timeline::Timeline(TweenEngine& engine, TimelineSpec vars)
+    : _engine(&engine), _onComplete(std::move(vars.onComplete)), _playing(!vars.paused) {
   _engine->addTimeline(this);
   anchor();
   if (_playing) _engine->clock().markAnimatorsBusy();
@@ -27,11 +27,11 @@ void Timeline::anchor() {
   _anchorTime = _time;
 }
 
-void Timeline::insert(const DisplayObjectPtr& target, double seconds, TweenSpec spec,
+void Timeline::insert(const DisplayObjectPtr& target, double seconds, TweenSpec vars,
                       double atSeconds) {
   if (!_engine) return;
   auto entry = std::make_shared<Entry>();
-  entry->tween = Tween::makeProps(target, seconds, std::move(spec));
+  entry->tween = Tween::makeProps(target, seconds, std::move(vars));
   entry->at = (std::isfinite(atSeconds) ? std::max(0.0, atSeconds) : 0) + entry->tween->delay();
   auto pos =
       std::upper_bound(_entries.begin(), _entries.end(), entry->at,

@@ -39,14 +39,14 @@ struct TimelineSpec {
 // then clears it.
 class Timeline {
  public:
-  explicit Timeline(TweenEngine& engine, TimelineSpec spec = {});
+  explicit Timeline(TweenEngine& engine, TimelineSpec vars = {});
   ~Timeline();
   Timeline(const Timeline&) = delete;
   Timeline& operator=(const Timeline&) = delete;
 
-  // A tween of `target` over `seconds`, starting `atSeconds` (plus spec.delay) after the
+  // A tween of `target` over `seconds`, starting `atSeconds` (plus vars.delay) after the
   // timeline's start. The target is kept alive until clear().
-  void insert(const DisplayObjectPtr& target, double seconds, TweenSpec spec, double atSeconds);
+  void insert(const DisplayObjectPtr& target, double seconds, TweenSpec vars, double atSeconds);
 
   // Resumes where the playhead stands; at the end, plays again from the start (restart()).
   void play();

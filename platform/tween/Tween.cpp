@@ -70,23 +70,23 @@ double lerp(double from, double to, double e) {
 }  // namespace
 
 Tween::Tween(Key, Kind kind, DisplayObjectPtr target, const void* key, double seconds,
-             TweenSpec spec)
+             TweenSpec vars)
     : _kind(kind),
       _target(std::move(target)),
       _key(key),
       _seconds(std::isfinite(seconds) ? std::max(0.0, seconds) : 0),
-      _delay(std::isfinite(spec.delay) ? std::max(0.0, spec.delay) : 0),
-      _ease(spec.ease),
-      _roundPixels(spec.roundPixels),
-      _onStart(std::move(spec.onStart)),
-      _onUpdate(std::move(spec.onUpdate)),
-      _onComplete(std::move(spec.onComplete)) {}
+      _delay(std::isfinite(vars.delay) ? std::max(0.0, vars.delay) : 0),
+      _ease(vars.ease),
+      _roundPixels(vars.roundPixels),
+      _onStart(std::move(vars.onStart)),
+      _onUpdate(std::move(vars.onUpdate)),
+      _onComplete(std::move(vars.onComplete)) {}
 
 std::shared_ptr<Tween> Tween::makeProps(const DisplayObjectPtr& target, double seconds,
-                                        TweenSpec spec) {
-  std::vector<std::pair<TweenProp, double>> to = std::move(spec.to);
+                                        TweenSpec vars) {
+  std::vector<std::pair<TweenProp, double>> to = std::move(vars.to);
   auto tw =
-      std::make_shared<Tween>(Key{}, Kind::Props, target, target.get(), seconds, std::move(spec));
+      std::make_shared<Tween>(Key{}, Kind::Props, target, target.get(), seconds, std::move(vars));
   if (!target) return tw;
   for (const auto& [prop, end] : to) {
     auto same = std::find_if(tw->_tracks.begin(), tw->_tracks.end(),

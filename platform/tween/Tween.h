@@ -29,7 +29,7 @@ class Tween {
 
  public:
   // Only the engine and timelines make tweens.
-  Tween(Key, Kind kind, DisplayObjectPtr target, const void* key, double seconds, TweenSpec spec);
+  Tween(Key, Kind kind, DisplayObjectPtr target, const void* key, double seconds, TweenSpec vars);
   Tween(const Tween&) = delete;
   Tween& operator=(const Tween&) = delete;
 
@@ -72,7 +72,7 @@ class Tween {
   static constexpr double kTimeEpsilonSeconds = 1e-9;
 
   static std::shared_ptr<Tween> makeProps(const DisplayObjectPtr& target, double seconds,
-                                          TweenSpec spec);
+                                          TweenSpec vars);
   static Channel channelOf(TweenProp prop);
 
   // Records the start values (a throw plans its motion here).

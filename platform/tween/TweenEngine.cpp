@@ -16,15 +16,15 @@ TweenEngine::~TweenEngine() {
   for (Timeline* t : _timelines) t->detach();
 }
 
-TweenPtr TweenEngine::to(const DisplayObjectPtr& target, double seconds, TweenSpec spec) {
-  return add(Tween::makeProps(target, seconds, std::move(spec)));
+TweenPtr TweenEngine::to(const DisplayObjectPtr& target, double seconds, TweenSpec vars) {
+  return add(Tween::makeProps(target, seconds, std::move(vars)));
 }
 
 TweenPtr TweenEngine::toValue(const void* key, std::function<double()> get,
                               std::function<void(double)> set, double endValue, double seconds,
-                              TweenSpec spec) {
+                              TweenSpec vars) {
   auto tw = std::make_shared<Tween>(Tween::Key{}, Tween::Kind::Value, nullptr, key, seconds,
-                                    std::move(spec));
+                                    std::move(vars));
   if (get && set) {
     tw->_get = std::move(get);
     tw->_set = std::move(set);
@@ -34,9 +34,9 @@ TweenPtr TweenEngine::toValue(const void* key, std::function<double()> get,
 }
 
 TweenPtr TweenEngine::colorize(const DisplayObjectPtr& target, double seconds, uint32_t rgb,
-                               double amount, TweenSpec spec) {
+                               double amount, TweenSpec vars) {
   auto tw = std::make_shared<Tween>(Tween::Key{}, Tween::Kind::Color, target, target.get(), seconds,
-                                    std::move(spec));
+                                    std::move(vars));
   if (target) {
     tw->_colorTo = ColorTransform::tint(rgb, amount);
     tw->_tracks.push_back({Tween::Channel::Color, TweenProp::X, 0, 0});
@@ -45,25 +45,25 @@ TweenPtr TweenEngine::colorize(const DisplayObjectPtr& target, double seconds, u
 }
 
 TweenPtr TweenEngine::delayedCall(double seconds, std::function<void()> fn) {
-  TweenSpec spec;
-  spec.delay = seconds;
-  spec.onComplete = std::move(fn);
+  TweenSpec vars;
+  vars.delay = seconds;
+  vars.onComplete = std::move(fn);
   return add(std::make_shared<Tween>(Tween::Key{}, Tween::Kind::Call, nullptr, nullptr, 0,
-                                     std::move(spec)));
+                                     std::move(vars)));
 }
 
-TweenPtr TweenEngine::throwProp(const DisplayObjectPtr& target, ThrowSpec spec) {
+TweenPtr TweenEngine::throwProp(const DisplayObjectPtr& target, ThrowSpec vars) {
   TweenSpec common;
-  common.ease = spec.ease;
-  common.roundPixels = spec.roundPixels;
-  common.onUpdate = std::move(spec.onUpdate);
-  common.onComplete = std::move(spec.onComplete);
+  common.ease = vars.ease;
+  common.roundPixels = vars.roundPixels;
+  common.onUpdate = std::move(vars.onUpdate);
+  common.onComplete = std::move(vars.onComplete);
   auto tw = std::make_shared<Tween>(Tween::Key{}, Tween::Kind::Throw, target, target.get(), 0,
                                     std::move(common));
-  if (target) tw->_tracks.push_back({Tween::channelOf(spec.prop), spec.prop, 0, 0});
-  spec.onUpdate = nullptr;
-  spec.onComplete = nullptr;
-  tw->_throwSpec = std::move(spec);
+  if (target) tw->_tracks.push_back({Tween::channelOf(vars.prop), vars.prop, 0, 0});
+  vars.onUpdate = nullptr;
+  vars.onComplete = nullptr;
+  tw->_throwSpec = std::move(vars);
   return add(std::move(tw));
 }
 

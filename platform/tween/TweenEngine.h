@@ -42,27 +42,27 @@ class TweenEngine {
   TweenEngine(const TweenEngine&) = delete;
   TweenEngine& operator=(const TweenEngine&) = delete;
 
-  // Moves the properties in spec.to to their end values over `seconds`.
-  TweenPtr to(const DisplayObjectPtr& target, double seconds, TweenSpec spec);
+  // Moves the properties in vars.to to their end values over `seconds`.
+  TweenPtr to(const DisplayObjectPtr& target, double seconds, TweenSpec vars);
 
   // A generic numeric property read by `get` (at the start) and written by `set` (every
   // step). `key` identifies the (object, property) pair for the overwrite rule: tweens with
-  // equal keys conflict. spec.to is unused; roundPixels rounds the value.
+  // equal keys conflict. vars.to is unused; roundPixels rounds the value.
   TweenPtr toValue(const void* key, std::function<double()> get, std::function<void(double)> set,
-                   double endValue, double seconds, TweenSpec spec);
+                   double endValue, double seconds, TweenSpec vars);
 
   // Moves the target's colour transform to ColorTransform::tint(rgb, amount) over `seconds`
   // (amount 0: back to the identity). Colourising conflicts only with colourising.
   TweenPtr colorize(const DisplayObjectPtr& target, double seconds, uint32_t rgb, double amount,
-                    TweenSpec spec = {});
+                    TweenSpec vars = {});
 
   // Runs `fn` on the first tick at least `seconds` from now: a tween of nothing, so it is
   // never overwritten. Killing the handle cancels the call.
   TweenPtr delayedCall(double seconds, std::function<void()> fn);
 
-  // A kinetic throw of spec.prop from its current value (see ThrowPlan for the curve). It
+  // A kinetic throw of vars.prop from its current value (see ThrowPlan for the curve). It
   // takes part in the overwrite rule like a tween of that property.
-  TweenPtr throwProp(const DisplayObjectPtr& target, ThrowSpec spec);
+  TweenPtr throwProp(const DisplayObjectPtr& target, ThrowSpec vars);
 
   // Kills every tween, throw and generic tween of `target` (generic ones when keyed by the
   // object's address), waiting or running; no onComplete runs. Timelines are not touched.

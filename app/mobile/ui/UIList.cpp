@@ -506,23 +506,23 @@ void UIList::startThrow(double velocity) {
     _listMoving = false;
     return;
   }
-  platform::ThrowSpec spec;
-  spec.prop = platform::TweenProp::Y;
-  spec.velocity = velocity;
-  spec.min = _bounds.y - _dragOverlap;
-  spec.max = _bounds.y;
-  spec.resistance = kResistance;
-  spec.minDuration = kMinThrowSeconds;
-  spec.maxDuration = kMaxThrowSeconds;
-  spec.overshootTolerance = kOvershootSeconds;
-  spec.ease = platform::Ease::StrongOut;
-  spec.roundPixels = true;
-  spec.onUpdate = [this] { refresh(); };
-  spec.onComplete = [this] {
+  platform::ThrowSpec vars;
+  vars.prop = platform::TweenProp::Y;
+  vars.velocity = velocity;
+  vars.min = _bounds.y - _dragOverlap;
+  vars.max = _bounds.y;
+  vars.resistance = kResistance;
+  vars.minDuration = kMinThrowSeconds;
+  vars.maxDuration = kMaxThrowSeconds;
+  vars.overshootTolerance = kOvershootSeconds;
+  vars.ease = platform::Ease::StrongOut;
+  vars.roundPixels = true;
+  vars.onUpdate = [this] { refresh(); };
+  vars.onComplete = [this] {
     _throw.reset();
     _listMoving = false;
   };
-  _throw = s->tweens().throwProp(_listContaner, std::move(spec));
+  _throw = s->tweens().throwProp(_listContaner, std::move(vars));
 }
 
 void UIList::stopThrow() {

@@ -80,10 +80,10 @@ TEST(HeadlessHostTime, DelayedCallsAndTweensFireAtTheirVirtualTime) {
   auto box = solid(10, 10, 0xFF000000, "box");
   host.stage().addChild(box);
   bool completed = false;
-  TweenSpec spec;
-  spec.to = {{TweenProp::X, 120}};
-  spec.onComplete = [&] { completed = true; };
-  host.stage().tweens().to(box, 0.5, spec);
+  TweenSpec vars;
+  vars.to = {{TweenProp::X, 120}};
+  vars.onComplete = [&] { completed = true; };
+  host.stage().tweens().to(box, 0.5, vars);
 
   host.advance(99.9);
   EXPECT_EQ(firedAt, -1);
@@ -312,8 +312,9 @@ TEST(HeadlessHostTime, PictureLoadsArriveOnTheNextTickWhateverTheDecodeTakes) {
   cairo_surface_write_to_png(big->surface(), (dir.path() / "big.png").c_str());
   HeadlessHost host(100, 100);
   std::vector<int> widths;
-  loadPictureAsync(host.stage().clock(), dir.path() / "big.png",
-                   [&](DecodedImage img) { widths.push_back(img.ok() ? img.pixels->width() : -1); });
+  loadPictureAsync(host.stage().clock(), dir.path() / "big.png", [&](DecodedImage img) {
+    widths.push_back(img.ok() ? img.pixels->width() : -1);
+  });
   EXPECT_TRUE(widths.empty());  // never inside the call
   host.advance(FrameClock::kFrameMs);
   EXPECT_EQ(widths, std::vector<int>{3000});

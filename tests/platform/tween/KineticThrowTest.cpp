@@ -17,11 +17,11 @@ using testing_support::FrameStepper;
 namespace {
 
 ThrowSpec throwSpec(double velocity, double min, double max) {
-  ThrowSpec spec;
-  spec.velocity = velocity;
-  spec.min = min;
-  spec.max = max;
-  return spec;
+  ThrowSpec vars;
+  vars.velocity = velocity;
+  vars.min = min;
+  vars.max = max;
+  return vars;
 }
 
 struct ThrowRun {
@@ -33,17 +33,17 @@ struct ThrowRun {
 };
 
 // Throws the y of a fresh box released at `start` and runs frames until it completes.
-ThrowRun runThrow(FrameStepper& f, double start, ThrowSpec spec) {
+ThrowRun runThrow(FrameStepper& f, double start, ThrowSpec vars) {
   auto box = Box::make(10, 10);
   box->setY(start);
   ThrowRun run;
   const int first = f.frame;
-  spec.onUpdate = [&] { run.values.push_back(box->y()); };
-  spec.onComplete = [&] {
+  vars.onUpdate = [&] { run.values.push_back(box->y()); };
+  vars.onComplete = [&] {
     run.completed = true;
     run.frames = f.frame - first;
   };
-  f.tweens().throwProp(box, std::move(spec));
+  f.tweens().throwProp(box, std::move(vars));
   for (int i = 0; i < 2000 && !run.completed; ++i) f.step();
   return run;
 }
@@ -86,23 +86,23 @@ TEST(KineticThrow, ReleasedTowardsALimitItRunsPastItAndComesBackWithinTheToleran
   for (double direction : {1.0, -1.0}) {
     SCOPED_TRACE(direction);
     FrameStepper f;
-    ThrowSpec spec = throwSpec(2000 * direction, -200, 200);
-    const ThrowRun run = runThrow(f, 0, spec);
+    ThrowSpec vars = throwSpec(2000 * direction, -200, 200);
+    const ThrowRun run = runThrow(f, 0, vars);
     const double limit = 200 * direction;
     EXPECT_EQ(run.values.back(), limit);
     EXPECT_GT(std::fabs(direction > 0 ? run.high() : run.low()), 200);
     int framesBeyond = 0;
     for (double v : run.values) framesBeyond += std::fabs(v) > 200;
-    EXPECT_LE(framesBeyond, spec.overshootTolerance * 60);
-    EXPECT_LE(run.frames, (spec.maxDuration + spec.overshootTolerance / 2) * 60 + 1);
+    EXPECT_LE(framesBeyond, vars.overshootTolerance * 60);
+    EXPECT_LE(run.frames, (vars.maxDuration + vars.overshootTolerance / 2) * 60 + 1);
   }
 }
 
 TEST(KineticThrow, WithoutToleranceItEasesToTheLimitWithoutPassingIt) {
   FrameStepper f;
-  ThrowSpec spec = throwSpec(2000, 0, 200);
-  spec.overshootTolerance = 0;
-  const ThrowRun run = runThrow(f, 0, spec);
+  ThrowSpec vars = throwSpec(2000, 0, 200);
+  vars.overshootTolerance = 0;
+  const ThrowRun run = runThrow(f, 0, vars);
   EXPECT_EQ(run.high(), 200);
   EXPECT_EQ(run.values.back(), 200);
   EXPECT_EQ(run.frames, 240);  // T = 2000 / 500 s
@@ -127,9 +127,9 @@ TEST(KineticThrow, DurationStaysWithinItsBounds) {
 
 TEST(KineticThrow, ItLeavesAtTheReleaseVelocity) {
   FrameStepper f;
-  ThrowSpec spec = throwSpec(600, -1e6, 1e6);
-  spec.roundPixels = false;
-  const ThrowRun run = runThrow(f, 0, spec);
+  ThrowSpec vars = throwSpec(600, -1e6, 1e6);
+  vars.roundPixels = false;
+  const ThrowRun run = runThrow(f, 0, vars);
   // One frame at 600 px/s is 10 px; the curve has only just begun to slow down.
   EXPECT_NEAR(run.values.front(), 10, 0.5);
   EXPECT_GT(run.values.front(), run.values[1] - run.values[0]);
@@ -143,10 +143,10 @@ TEST(KineticThrow, KillingAThrowRunsNoCompletion) {
     FrameStepper f;
     auto box = Box::make(10, 10);
     int completes = 0, updates = 0;
-    ThrowSpec spec = throwSpec(1000, 0, 10000);
-    spec.onUpdate = [&] { ++updates; };
-    spec.onComplete = [&] { ++completes; };
-    auto tw = f.tweens().throwProp(box, std::move(spec));
+    ThrowSpec vars = throwSpec(1000, 0, 10000);
+    vars.onUpdate = [&] { ++updates; };
+    vars.onComplete = [&] { ++completes; };
+    auto tw = f.tweens().throwProp(box, std::move(vars));
     f.step(5);
     const double y = box->y();
     EXPECT_GT(y, 0);
@@ -168,9 +168,9 @@ TEST(KineticThrow, ATweenOfTheSamePropertyTakesOverAThrow) {
   FrameStepper f;
   auto box = Box::make(10, 10);
   int completes = 0;
-  ThrowSpec spec = throwSpec(1000, 0, 10000);
-  spec.onComplete = [&] { ++completes; };
-  auto thrown = f.tweens().throwProp(box, std::move(spec));
+  ThrowSpec vars = throwSpec(1000, 0, 10000);
+  vars.onComplete = [&] { ++completes; };
+  auto thrown = f.tweens().throwProp(box, std::move(vars));
   f.step(5);
   TweenSpec back;
   back.to = {{TweenProp::Y, 0}};
@@ -188,16 +188,16 @@ TEST(ThrowPlan, PlansKeepTheirPromises) {
   for (Ease ease : eases) {
     for (double s : starts) {
       for (double v : velocities) {
-        ThrowSpec spec = throwSpec(v, 0, 150);
-        spec.ease = ease;
-        const ThrowPlan plan = planThrow(s, spec);
+        ThrowSpec vars = throwSpec(v, 0, 150);
+        vars.ease = ease;
+        const ThrowPlan plan = planThrow(s, vars);
         SCOPED_TRACE(testing::Message()
                      << "ease " << static_cast<int>(ease) << " s " << s << " v " << v);
         EXPECT_GE(plan.end, 0);
         EXPECT_LE(plan.end, 150);
         EXPECT_EQ(plan.end, std::round(plan.end));
-        EXPECT_GE(plan.duration(), spec.minDuration);
-        EXPECT_LE(plan.duration(), spec.maxDuration + spec.overshootTolerance / 2 + 1e-9);
+        EXPECT_GE(plan.duration(), vars.minDuration);
+        EXPECT_LE(plan.duration(), vars.maxDuration + vars.overshootTolerance / 2 + 1e-9);
         EXPECT_EQ(plan.valueAt(0), std::round(s));
         EXPECT_EQ(plan.valueAt(plan.duration()), plan.end);
         // Time spent beyond a limit, sampled, stays within the tolerance unless the value
@@ -209,13 +209,13 @@ TEST(ThrowPlan, PlansKeepTheirPromises) {
             const double x = plan.valueAt(plan.duration() * i / samples);
             beyond += x < -0.5 || x > 150.5;
           }
-          EXPECT_LE(plan.duration() * beyond / samples, spec.overshootTolerance + 1e-3);
+          EXPECT_LE(plan.duration() * beyond / samples, vars.overshootTolerance + 1e-3);
         }
         // Released inside the limits, the motion starts at the release velocity, up to the
         // rounding of its resting value, both when the natural end is inside and when the
         // value runs past a limit and back.
         const double k = easeInitialSlope(ease);
-        const double T = std::clamp(std::fabs(v) / spec.resistance, 0.3, 10.0);
+        const double T = std::clamp(std::fabs(v) / vars.resistance, 0.3, 10.0);
         const double natural = s + v * T / k;
         const bool naturalInside = natural >= 0 && natural <= 150;
         if (s >= 0 && s <= 150 && (naturalInside || plan.backSeconds > 0)) {
@@ -232,12 +232,12 @@ TEST(ThrowPlan, PlansKeepTheirPromises) {
 }
 
 TEST(ThrowPlan, RestsOnAWholeNumberInsideFractionalLimits) {
-  ThrowSpec spec = throwSpec(0, 0.4, 10.6);
-  EXPECT_EQ(planThrow(10.55, spec).end, 10);
-  EXPECT_EQ(planThrow(0.45, spec).end, 1);
-  EXPECT_EQ(planThrow(20, spec).end, 10);
-  spec.roundPixels = false;
-  EXPECT_EQ(planThrow(20, spec).end, 10.6);
+  ThrowSpec vars = throwSpec(0, 0.4, 10.6);
+  EXPECT_EQ(planThrow(10.55, vars).end, 10);
+  EXPECT_EQ(planThrow(0.45, vars).end, 1);
+  EXPECT_EQ(planThrow(20, vars).end, 10);
+  vars.roundPixels = false;
+  EXPECT_EQ(planThrow(20, vars).end, 10.6);
   ThrowSpec narrow = throwSpec(0, 0.2, 0.7);
   EXPECT_EQ(planThrow(5, narrow).end, 0.7);  // no whole number between the limits
 }

@@ -17,10 +17,10 @@ using testing_support::FrameStepper;
 namespace {
 
 TweenSpec slideX(double x, Ease ease = Ease::Linear) {
-  TweenSpec spec;
-  spec.to = {{TweenProp::X, x}};
-  spec.ease = ease;
-  return spec;
+  TweenSpec vars;
+  vars.to = {{TweenProp::X, x}};
+  vars.ease = ease;
+  return vars;
 }
 
 class TimelineTest : public ::testing::Test {
@@ -51,17 +51,17 @@ TEST_F(TimelineTest, SlideshowLoopsAndRestoresTheFirstPositions) {
                                       show->restart();
                                     }});
   auto slide = [&](int i, double x, double at, double seconds, bool toTop, bool jumpBack) {
-    TweenSpec spec = slideX(x, Ease::QuadOut);
-    spec.roundPixels = true;
+    TweenSpec vars = slideX(x, Ease::QuadOut);
+    vars.roundPixels = true;
     Box* p = pic[i].get();
     if (toTop) {
-      spec.onStart = [&strip, p, i, &pic1Starts] {
+      vars.onStart = [&strip, p, i, &pic1Starts] {
         strip->setChildIndex(p, strip->numChildren() - 1);
         if (i == 1) ++pic1Starts;
       };
     }
-    if (jumpBack) spec.onComplete = [p, W] { p->setX(W + 5); };
-    show->insert(pic[i], seconds, std::move(spec), at);
+    if (jumpBack) vars.onComplete = [p, W] { p->setX(W + 5); };
+    show->insert(pic[i], seconds, std::move(vars), at);
   };
   slide(0, -w, 6.0, 2, false, true);
   slide(1, 0, 5.15, 0.9, true, false);
@@ -159,10 +159,10 @@ TEST_F(TimelineTest, APausedTimelineWaitsForPlay) {
 TEST_F(TimelineTest, StartValuesAreRecordedOnceAndCallbacksRunOnEveryPass) {
   int starts = 0, completes = 0, ends = 0;
   Timeline tl(tweens, {.onComplete = [&] { ++ends; }});
-  TweenSpec spec = slideX(100);
-  spec.onStart = [&] { ++starts; };
-  spec.onComplete = [&] { ++completes; };
-  tl.insert(box, 0.5, std::move(spec), 0.5);
+  TweenSpec vars = slideX(100);
+  vars.onStart = [&] { ++starts; };
+  vars.onComplete = [&] { ++completes; };
+  tl.insert(box, 0.5, std::move(vars), 0.5);
   f.step(60);
   EXPECT_EQ(box->x(), 100);
   EXPECT_EQ(ends, 1);

@@ -18,10 +18,10 @@ using testing_support::FrameStepper;
 namespace {
 
 TweenSpec moveTo(std::vector<std::pair<TweenProp, double>> to, Ease ease = Ease::Default) {
-  TweenSpec spec;
-  spec.to = std::move(to);
-  spec.ease = ease;
-  return spec;
+  TweenSpec vars;
+  vars.to = std::move(to);
+  vars.ease = ease;
+  return vars;
 }
 
 class TweenEngineTest : public ::testing::Test {
@@ -75,10 +75,10 @@ TEST_F(TweenEngineTest, StepsFollowTheEaseOfTheTween) {
 TEST_F(TweenEngineTest, StartValuesAreRecordedWhenTheDelayEndsNotAtCreation) {
   box->setX(0);
   int starts = 0;
-  TweenSpec spec = moveTo({{TweenProp::X, 100}}, Ease::Linear);
-  spec.delay = 0.5;
-  spec.onStart = [&] { ++starts; };
-  auto tw = tweens.to(box, 0.5, std::move(spec));
+  TweenSpec vars = moveTo({{TweenProp::X, 100}}, Ease::Linear);
+  vars.delay = 0.5;
+  vars.onStart = [&] { ++starts; };
+  auto tw = tweens.to(box, 0.5, std::move(vars));
   f.step(29);
   box->setX(50);  // moved by someone else while the tween waits
   EXPECT_EQ(starts, 0);
@@ -96,9 +96,9 @@ TEST_F(TweenEngineTest, StartValuesAreRecordedWhenTheDelayEndsNotAtCreation) {
 
 TEST_F(TweenEngineTest, TimeCountsFromTheClockTimeAtCreation) {
   f.step(10);
-  TweenSpec spec = moveTo({{TweenProp::Y, 60}}, Ease::Linear);
-  spec.delay = 0.25;
-  tweens.to(box, 0.5, std::move(spec));
+  TweenSpec vars = moveTo({{TweenProp::Y, 60}}, Ease::Linear);
+  vars.delay = 0.25;
+  tweens.to(box, 0.5, std::move(vars));
   f.step(15);
   EXPECT_NEAR(box->y(), 0, 1e-9);
   f.step(15);
@@ -109,9 +109,9 @@ TEST_F(TweenEngineTest, TimeCountsFromTheClockTimeAtCreation) {
 
 TEST_F(TweenEngineTest, AZeroDurationTweenAppliesItsEndOnItsFirstTick) {
   int completes = 0;
-  TweenSpec spec = moveTo({{TweenProp::X, 7}, {TweenProp::Alpha, 0.5}});
-  spec.onComplete = [&] { ++completes; };
-  tweens.to(box, 0, std::move(spec));
+  TweenSpec vars = moveTo({{TweenProp::X, 7}, {TweenProp::Alpha, 0.5}});
+  vars.onComplete = [&] { ++completes; };
+  tweens.to(box, 0, std::move(vars));
   EXPECT_EQ(box->x(), 0);
   f.step();
   EXPECT_EQ(box->x(), 7);
@@ -122,18 +122,18 @@ TEST_F(TweenEngineTest, AZeroDurationTweenAppliesItsEndOnItsFirstTick) {
 }
 
 TEST_F(TweenEngineTest, RoundPixelsRoundsPositionAndSizeOnEveryStepButNotOtherProperties) {
-  TweenSpec spec =
+  TweenSpec vars =
       moveTo({{TweenProp::X, 10}, {TweenProp::Width, 333}, {TweenProp::Alpha, 0}}, Ease::Linear);
-  spec.roundPixels = true;
+  vars.roundPixels = true;
   bool sawFractionalAlpha = false;
   std::vector<double> xs;
-  spec.onUpdate = [&] {
+  vars.onUpdate = [&] {
     EXPECT_EQ(box->x(), std::round(box->x()));
     EXPECT_NEAR(box->width(), std::round(box->width()), 1e-9);
     xs.push_back(box->x());
     sawFractionalAlpha |= box->alpha() > 0 && box->alpha() < 1;
   };
-  tweens.to(box, 1, std::move(spec));
+  tweens.to(box, 1, std::move(vars));
   f.step(60);
   ASSERT_EQ(xs.size(), 60u);
   EXPECT_EQ(xs[1], 0);  // 0.33
@@ -163,15 +163,15 @@ TEST_F(TweenEngineTest, WidthAndHeightTweenThroughTheScale) {
 
 TEST_F(TweenEngineTest, CallbacksRunStartUpdatesCompleteInOrder) {
   std::string log;
-  TweenSpec spec = moveTo({{TweenProp::X, 30}});
-  spec.onStart = [&] { log += "S"; };
-  spec.onUpdate = [&] { log += "u"; };
-  spec.onComplete = [&] {
+  TweenSpec vars = moveTo({{TweenProp::X, 30}});
+  vars.onStart = [&] { log += "S"; };
+  vars.onUpdate = [&] { log += "u"; };
+  vars.onComplete = [&] {
     log += "C";
     EXPECT_EQ(box->x(), 30);
     EXPECT_FALSE(tweens.isTweening(box.get()));
   };
-  tweens.to(box, 0.1, std::move(spec));
+  tweens.to(box, 0.1, std::move(vars));
   f.step(10);
   EXPECT_EQ(log,
             "Suuuuuu"
@@ -181,12 +181,12 @@ TEST_F(TweenEngineTest, CallbacksRunStartUpdatesCompleteInOrder) {
 TEST_F(TweenEngineTest, ATweenMayKillItselfFromItsCallbacks) {
   int updates = 0, completes = 0;
   TweenPtr tw;
-  TweenSpec spec = moveTo({{TweenProp::X, 600}}, Ease::Linear);
-  spec.onUpdate = [&] {
+  TweenSpec vars = moveTo({{TweenProp::X, 600}}, Ease::Linear);
+  vars.onUpdate = [&] {
     if (++updates == 3) tw->kill();
   };
-  spec.onComplete = [&] { ++completes; };
-  tw = tweens.to(box, 1, std::move(spec));
+  vars.onComplete = [&] { ++completes; };
+  tw = tweens.to(box, 1, std::move(vars));
   f.step(10);
   EXPECT_EQ(updates, 3);
   EXPECT_EQ(completes, 0);
@@ -364,9 +364,9 @@ TEST_F(TweenEngineTest, ATweenKeepsItsTargetAliveOnlyWhileItWaitsOrRuns) {
     auto a = Box::make(1, 1), b = Box::make(1, 1);
     finished = a;
     killed = b;
-    TweenSpec spec = moveTo({{TweenProp::X, 5}});
-    spec.delay = 0.1;
-    tweens.to(a, 0.1, std::move(spec));
+    TweenSpec vars = moveTo({{TweenProp::X, 5}});
+    vars.delay = 0.1;
+    tweens.to(a, 0.1, std::move(vars));
     toKill = tweens.to(b, 5, moveTo({{TweenProp::X, 5}}));
   }
   f.step(6);
@@ -402,13 +402,13 @@ TEST_F(TweenEngineTest, GenericValuesTweenRoundAndOverwriteByKey) {
   double a = 0, b = 0;
   int aDone = 0;
   int keyA = 0, keyB = 0;
-  TweenSpec spec;
-  spec.ease = Ease::Linear;
-  spec.roundPixels = true;
-  spec.onUpdate = [&] { EXPECT_EQ(a, std::round(a)); };
-  spec.onComplete = [&] { ++aDone; };
+  TweenSpec vars;
+  vars.ease = Ease::Linear;
+  vars.roundPixels = true;
+  vars.onUpdate = [&] { EXPECT_EQ(a, std::round(a)); };
+  vars.onComplete = [&] { ++aDone; };
   tweens.toValue(
-      &keyA, [&] { return a; }, [&](double v) { a = v; }, 25, 1, std::move(spec));
+      &keyA, [&] { return a; }, [&](double v) { a = v; }, 25, 1, std::move(vars));
   tweens.toValue(
       &keyB, [&] { return b; }, [&](double v) { b = v; }, -1, 0.25, {});
   f.step(28);
