@@ -42,15 +42,21 @@ constexpr std::string_view kChooseWords = "Choose from Library";
 // The start screen's illustrations are drawn at the full size of their device's screen.
 struct DeviceSize {
   int width, height;
+  int borrowedByHeight = 0;
 };
 constexpr DeviceSize kAndroid1{480, 800};
-constexpr DeviceSize kAndroid2{600, 1024};
+// Also shown on the 640x960 and 640x1136 phones, which have no set of their own.
+constexpr DeviceSize kAndroid2{600, 1024, 960};
 constexpr DeviceSize kAndroid3{720, 1280};
 constexpr DeviceSize kAndroid5{800, 1280};
 
 AssetSpec title(std::string_view name, DeviceSize size, int scene) {
-  return {
-      .name = name, .family = F::Title, .width = size.width, .height = size.height, .index = scene};
+  return {.name = name,
+          .family = F::Title,
+          .width = size.width,
+          .height = size.height,
+          .index = scene,
+          .borrowedByHeight = size.borrowedByHeight};
 }
 
 AssetSpec help(std::string_view name, int page) {

@@ -93,6 +93,9 @@ struct AssetSpec {
   char32_t glyph = 0;
   std::string_view caption = {};
   int index = 0;  // the scene of a title picture, the page of a help page
+  // A title set that devices without a set of their own borrow: the height of the shortest
+  // such screen (shown unscaled, at factor 1), whose buttons the words must clear too.
+  int borrowedByHeight = 0;
 };
 
 // Every picture of the registry, in the registry's order.

@@ -58,8 +58,12 @@ platform::PixelBufferPtr drawTitle(const AssetSpec& vars) {
   Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
 
-  // Sky and floor.
-  const double wordsTop = h - (kButtonsZone + kWordsHeight + kDotsGap) * f;
+  // Sky and floor. The words end above the buttons of this screen and of any shorter one
+  // that borrows the set (there the factor is 1).
+  double buttonsTop = h - kButtonsZone * f;
+  if (vars.borrowedByHeight > 0)
+    buttonsTop = std::min(buttonsTop, vars.borrowedByHeight - kButtonsZone);
+  const double wordsTop = buttonsTop - (kWordsHeight + kDotsGap) * f;
   const double bandTop = kTitleZone * f, bandBottom = wordsTop - 16 * f;
   const double scale = std::min(bandBottom - bandTop, w * 0.96) / kSceneSize;
   const double sceneX = (w - kSceneSize * scale) / 2;
