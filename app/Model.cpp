@@ -26,8 +26,9 @@ namespace {
 constexpr double kStartTimerMs = 1000;
 // The profile is chosen on this tick of the start timer, about two seconds after start.
 constexpr int kStartTick = 2;
-// The base address of the Facebook Graph picture endpoint (a build setting).
-constexpr std::string_view kGraphPictureEndpoint = "https://graph.facebook.com";
+// The base address of the Facebook Graph picture endpoint: a build setting
+// (KELMORA_GRAPH_PICTURE_BASE in CMake).
+constexpr std::string_view kGraphPictureEndpoint = KELMORA_GRAPH_PICTURE_BASE;
 
 // --- passwords ------------------------------------------------------------------------------
 // Accounts keep libsodium's Argon2id string form in UserPass: algorithm, cost parameters, a
