@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/Main.h"
+#include "desktop/RemoveBackground.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/device/Paths.h"
 #include "platform/display/Stage.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr const char* kUsage =
     R"(Usage: kelmora [--size WxH] [--documents DIR] [--headless] [--script FILE]
+       kelmora --remove-background IN OUT.png [--threshold T] [--view-width W]
 
 Kelmora, a personal wardrobe and virtual try-on app.
 
@@ -35,6 +37,13 @@ Options:
   --script FILE     play the input steps in FILE headless (implies --headless) and exit:
                     status 0 when every step ran, 2 with "line N: reason" on a bad line
   --help            show this help and exit
+
+  --remove-background IN OUT.png
+                    decode the picture IN, turn it upright, remove its background as the
+                    add-item screen does and write the result to OUT.png; status 1 when IN
+                    cannot be read or OUT.png written
+  --threshold T     the background removal's threshold, 0 to 255 (default 30)
+  --view-width W    the view width the picture is scaled to (default 640)
 
 Script steps, one a line (blank lines and lines starting with # are skipped):
   tap X Y              press and release at (X, Y), in stage pixels
@@ -59,7 +68,19 @@ struct Options {
   bool headless = false;
   std::optional<std::filesystem::path> script;
   bool help = false;
+  // --remove-background IN OUT with its two settings.
+  std::optional<std::pair<std::filesystem::path, std::filesystem::path>> removeBackground;
+  int threshold = 30;
+  int viewWidth = 640;
 };
+
+std::optional<int> parseInt(std::string_view t, int lo, int hi) {
+  int v = 0;
+  const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || ec != std::errc() || ptr != t.data() + t.size() || v < lo || v > hi)
+    return std::nullopt;
+  return v;
+}
 
 std::optional<std::pair<int, int>> parseSize(std::string_view s) {
   const size_t x = s.find('x');
@@ -88,7 +109,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
       arg = arg.substr(0, eq);
     }
     const std::string name(arg);
-    const bool takesValue = arg == "--size" || arg == "--documents" || arg == "--script";
+    const bool takesValue = arg == "--size" || arg == "--documents" || arg == "--script" ||
+                            arg == "--threshold" || arg == "--view-width";
     if (takesValue && !value) {
       if (i + 1 >= argc) return "option " + name + " needs a value";
       value = argv[++i];
@@ -105,6 +127,19 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     } else if (arg == "--documents") {
       if (value->empty()) return std::string("--documents needs a folder");
       o.documents = std::string(*value);
+    } else if (arg == "--remove-background") {
+      if (i + 2 >= argc) return std::string("--remove-background needs IN and OUT.png");
+      o.removeBackground = std::pair{std::filesystem::path(argv[i + 1]),
+                                     std::filesystem::path(argv[i + 2])};
+      i += 2;
+    } else if (arg == "--threshold") {
+      const auto t = parseInt(*value, 0, 255);
+      if (!t) return "bad threshold '" + std::string(*value) + "' (expected 0 to 255)";
+      o.threshold = *t;
+    } else if (arg == "--view-width") {
+      const auto w = parseInt(*value, 1, 16384);
+      if (!w) return "bad view width '" + std::string(*value) + "' (expected 1 to 16384)";
+      o.viewWidth = *w;
     } else if (arg == "--script") {
       if (value->empty()) return std::string("--script needs a file");
       o.script = std::string(*value);
@@ -192,6 +227,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (options.removeBackground)
+    return removeBackgroundCommand(options.removeBackground->first,
+                                   options.removeBackground->second, options.threshold,
+                                   options.viewWidth);
   const std::filesystem::path documents =
       options.documents.empty() ? platform::documentsDir() : options.documents;
   // Without the app's faces text still shows, in the system's fonts; the failure is logged.
