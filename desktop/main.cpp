@@ -129,8 +129,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
       o.documents = std::string(*value);
     } else if (arg == "--remove-background") {
       if (i + 2 >= argc) return std::string("--remove-background needs IN and OUT.png");
-      o.removeBackground = std::pair{std::filesystem::path(argv[i + 1]),
-                                     std::filesystem::path(argv[i + 2])};
+      o.removeBackground =
+          std::pair{std::filesystem::path(argv[i + 1]), std::filesystem::path(argv[i + 2])};
       i += 2;
     } else if (arg == "--threshold") {
       const auto t = parseInt(*value, 0, 255);
