@@ -16,17 +16,6 @@ inline uint32_t mul255(uint32_t c, uint32_t a) {
   return (t + (t >> 8)) >> 8;
 }
 
-// unpremultiply() for hot loops: one table row per alpha, 64 KiB built once, same results.
-const uint8_t* unpremultiplyTable() {
-  static const std::array<uint8_t, 256 * 256> table = [] {
-    std::array<uint8_t, 256 * 256> t{};
-    for (uint32_t a = 1; a < 256; ++a)
-      for (uint32_t c = 0; c < 256; ++c)
-        t[a * 256 + c] = static_cast<uint8_t>(std::min(255u, (c * 255 + a / 2) / a));
-    return t;
-  }();
-  return table.data();
-}
 
 inline uint32_t unpremultiplyWith(const uint8_t* table, uint32_t p) {
   const uint32_t a = p >> 24;
@@ -284,6 +273,17 @@ uint32_t channelBits(Channel c) {
 }
 
 }  // namespace
+
+const uint8_t* unpremultiplyTable() {
+  static const std::array<uint8_t, 256 * 256> table = [] {
+    std::array<uint8_t, 256 * 256> t{};
+    for (uint32_t a = 1; a < 256; ++a)
+      for (uint32_t c = 0; c < 256; ++c)
+        t[a * 256 + c] = static_cast<uint8_t>(std::min(255u, (c * 255 + a / 2) / a));
+    return t;
+  }();
+  return table.data();
+}
 
 PixelBuffer::PixelBuffer(int width, int height, bool transparent, uint32_t fillArgb)
     : _width(std::max(0, width)), _height(std::max(0, height)), _transparent(transparent) {

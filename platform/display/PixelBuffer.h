@@ -31,6 +31,10 @@ inline uint32_t premultiply(uint32_t argb) {
 // channel above its alpha is not a valid premultiplied value but must not wrap). Alpha 0
 // gives 0, alpha 255 leaves the value as it is, so both round trips are exact; in between
 // the colour comes back as exactly as its alpha allows.
+// unpremultiply() of one channel for hot loops: entry [a * 256 + c] is channel value c
+// stored at alpha a, unpremultiplied (64 KiB, built once, the same results).
+const uint8_t* unpremultiplyTable();
+
 inline uint32_t unpremultiply(uint32_t p) {
   const uint32_t a = p >> 24;
   if (a == 255) return p;

@@ -41,17 +41,6 @@ void appendChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t
   appendUint32(out, static_cast<uint32_t>(crc32(0, out.data() + typeAt, length + 4)));
 }
 
-// unpremultiply() for the hot loop: one row of 256 results per alpha, built once.
-const uint8_t* unpremultiplyTable() {
-  static const std::array<uint8_t, 256 * 256> table = [] {
-    std::array<uint8_t, 256 * 256> t{};
-    for (uint32_t a = 1; a < 256; ++a)
-      for (uint32_t c = 0; c < 256; ++c)
-        t[a * 256 + c] = static_cast<uint8_t>(std::min(255u, (c * 255 + a / 2) / a));
-    return t;
-  }();
-  return table.data();
-}
 
 // A stored 0xAARRGGBB value with its red and blue swapped: in memory (little-endian) the
 // bytes then read R, G, B, A as PNG wants them.
