@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/display/SpanFill.h"
+
 namespace kelmora {
 
 using platform::PixelBuffer;
@@ -211,67 +213,22 @@ inline void fillPixels(uint32_t* p, int n, uint32_t v) {
   for (; i < n; ++i) p[i] = v;
 }
 
-// The 4-connected area of kMatch states around the seed becomes kFilled, and each of its
-// spans is written into the bitmap with `stored` as it is found. Each popped seed grows
-// into the whole run on its row; the row further on is scanned under that run, the row it
-// came from only where the run reaches past its parent's (under the parent all is filled).
-class SpanFill {
- public:
-  SpanFill(MatchMask& mask, PixelBuffer& bitmap, uint32_t stored)
-      : _mask(mask),
-        _pixels(bitmap.data()),
-        _stride(static_cast<size_t>(bitmap.rowPixels())),
-        _stored(stored),
-        _height(bitmap.height()) {}
+// Where the tolerance fill may go: the kMatch states of the mask. Filling a run marks it
+// kFilled and writes `stored` into the bitmap's pixels of that run at once.
+struct MaskRows {
+  MatchMask& mask;
+  uint32_t* pixels;
+  size_t stride;
+  uint32_t stored;
 
-  void run(int x, int y) {
-    _seeds.push_back({x, y, x + 1, x, 1});  // an empty parent run: both rows are scanned
-    while (!_seeds.empty()) {
-      const Seed seed = _seeds.back();
-      _seeds.pop_back();
-      uint8_t* r = _mask.row(seed.y);
-      if (r[seed.x] != kMatch) continue;
-      const int left = skipMatchesBackward(r, seed.x, 0);
-      const int right = skipMatches(r, seed.x, _mask.width()) - 1;
-      const int n = right - left + 1;
-      std::memset(r + left, kFilled, static_cast<size_t>(n));
-      fillPixels(_pixels + static_cast<size_t>(seed.y) * _stride + left, n, _stored);
-      scan(seed.y + seed.dy, left, right, left, right, seed.dy);
-      const int back = seed.y - seed.dy;
-      if (seed.parentLeft > seed.parentRight) {
-        scan(back, left, right, left, right, -seed.dy);
-        continue;
-      }
-      scan(back, left, std::min(right, seed.parentLeft - 1), left, right, -seed.dy);
-      scan(back, std::max(left, seed.parentRight + 1), right, left, right, -seed.dy);
-    }
+  bool fillable(int y, int x) const { return mask.row(y)[x] == kMatch; }
+  int find(int y, int from, int end) const { return findMatch(mask.row(y), from, end); }
+  int skip(int y, int from, int end) const { return skipMatches(mask.row(y), from, end); }
+  int skipBackward(int y, int x) const { return skipMatchesBackward(mask.row(y), x, 0); }
+  void fill(int y, int left, int count) const {
+    std::memset(mask.row(y) + left, kFilled, static_cast<size_t>(count));
+    fillPixels(pixels + static_cast<size_t>(y) * stride + left, count, stored);
   }
-
- private:
-  struct Seed {
-    int x, y;
-    int parentLeft, parentRight;  // the run in row y - dy that found this seed
-    int dy;
-  };
-
-  // One seed for each run of kMatch states in [from, to] of row ny.
-  void scan(int ny, int from, int to, int left, int right, int dy) {
-    if (ny < 0 || ny >= _height || from > to) return;
-    const uint8_t* r = _mask.row(ny);
-    for (int i = from; i <= to;) {
-      i = findMatch(r, i, to + 1);
-      if (i > to) break;
-      _seeds.push_back({i, ny, left, right, dy});
-      i = skipMatches(r, i, to + 1);
-    }
-  }
-
-  MatchMask& _mask;
-  uint32_t* _pixels;
-  size_t _stride;
-  uint32_t _stored;
-  int _height;
-  std::vector<Seed> _seeds;
 };
 
 }  // namespace
@@ -296,7 +253,8 @@ PixelBufferPtr BMPFunctions::floodFill(const PixelBufferPtr& bitmap, uint32_t x,
   b.lock();
   {
     MatchMask mask(b, target, bound);
-    SpanFill(mask, b, stored).run(seedX, seedY);
+    MaskRows rows{mask, b.data(), static_cast<size_t>(b.rowPixels()), stored};
+    platform::spanFill(rows, b.width(), b.height(), seedX, seedY);
   }
   b.markModified();
   b.unlock();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/display/Changes.h"
+#include "platform/display/SpanFill.h"
 
 namespace platform {
 
@@ -15,7 +16,6 @@ inline uint32_t mul255(uint32_t c, uint32_t a) {
   const uint32_t t = c * a + 128;
   return (t + (t >> 8)) >> 8;
 }
-
 
 inline uint32_t unpremultiplyWith(const uint8_t* table, uint32_t p) {
   const uint32_t a = p >> 24;
@@ -488,44 +488,18 @@ void PixelBuffer::floodFill(int x, int y, uint32_t argb) {
   const uint32_t fill = storedValue(argb);
   if (fill == target) return;
   flush();
-  // Each popped seed grows into the whole run of target pixels on its row. The row further
-  // on is scanned under that run, one seed per run of target pixels found; the row it came
-  // from only where the run reaches past its parent's, since under the parent all is filled.
-  // Every pixel is filled once and compared a bounded number of times.
-  struct Seed {
-    int x, y;
-    int parentLeft, parentRight;  // the run in row y - dy that found this seed
-    int dy;
-  };
-  std::vector<Seed> seeds;
-  auto scan = [&](int ny, int from, int to, int left, int right, int dy) {
-    if (ny < 0 || ny >= _height) return;
-    const uint32_t* n = base + ny * stride;
-    for (int i = from; i <= to;) {
-      i = findPixel(n, i, to + 1, target);
-      if (i > to) break;
-      seeds.push_back({i, ny, left, right, dy});
-      i = skipPixels(n, i, to + 1, target);
-    }
-  };
-  seeds.push_back({x, y, x + 1, x, 1});  // an empty parent run: both rows are scanned whole
-  while (!seeds.empty()) {
-    const Seed seed = seeds.back();
-    seeds.pop_back();
-    uint32_t* r = base + seed.y * stride;
-    if (r[seed.x] != target) continue;
-    const int left = skipPixelsBackward(r, seed.x, target);
-    const int right = skipPixels(r, seed.x, _width, target) - 1;
-    fillPixels(r + left, right - left + 1, fill);
-    scan(seed.y + seed.dy, left, right, left, right, seed.dy);
-    const int back = seed.y - seed.dy;
-    if (seed.parentLeft > seed.parentRight) {
-      scan(back, left, right, left, right, -seed.dy);
-      continue;
-    }
-    scan(back, left, std::min(right, seed.parentLeft - 1), left, right, -seed.dy);
-    scan(back, std::max(left, seed.parentRight + 1), right, left, right, -seed.dy);
-  }
+  struct Rows {
+    uint32_t* base;
+    size_t stride;
+    uint32_t target, value;
+    uint32_t* row(int y) const { return base + static_cast<size_t>(y) * stride; }
+    bool fillable(int y, int x) const { return row(y)[x] == target; }
+    int find(int y, int from, int end) const { return findPixel(row(y), from, end, target); }
+    int skip(int y, int from, int end) const { return skipPixels(row(y), from, end, target); }
+    int skipBackward(int y, int x) const { return skipPixelsBackward(row(y), x, target); }
+    void fill(int y, int left, int count) const { fillPixels(row(y) + left, count, value); }
+  } rows{base, stride, target, fill};
+  spanFill(rows, _width, _height, x, y);
   markModified();
 }
 
