@@ -11,6 +11,12 @@ class DeletePopup : public platform::Container {
  public:
   explicit DeletePopup(Main& main);
 
+  // Keeps the mode (0 piece, 1 favourite, 3 try-on canvas) and shows the popup.
+  void showPopup(int type);
+  void hidePopup();
+
+  int deleteType = 0;
+
  private:
   Main& _main;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/display/Container.h"
+#include "platform/io/Database.h"
+#include <string>
 
 namespace kelmora {
 
@@ -10,6 +12,11 @@ class Main;
 class FilterAdd : public platform::Container {
  public:
   explicit FilterAdd(Main& main);
+
+  void setText(const std::string& text);
+  // Lists one row per entry and shows the popup.
+  void createList(const platform::db::Rows& rows);
+  void hideItem();
 
  private:
   Main& _main;

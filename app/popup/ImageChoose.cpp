@@ -4,4 +4,7 @@ namespace kelmora {
 
 ImageChoose::ImageChoose(Main& main) : _main(main) { setVisible(false); }
 
+void ImageChoose::showPopup(int type) { type_int = type; }
+void ImageChoose::hidePopup() {}
+
 }  // namespace kelmora

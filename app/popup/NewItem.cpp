@@ -4,4 +4,7 @@ namespace kelmora {
 
 NewItem::NewItem(Main& main) : _main(main) { setVisible(false); }
 
+void NewItem::showPopup() {}
+void NewItem::hidePopup() {}
+
 }  // namespace kelmora

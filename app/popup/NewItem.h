@@ -11,6 +11,9 @@ class NewItem : public platform::Container {
  public:
   explicit NewItem(Main& main);
 
+  void showPopup();
+  void hidePopup();
+
  private:
   Main& _main;
 };

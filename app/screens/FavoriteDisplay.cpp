@@ -4,4 +4,7 @@ namespace kelmora {
 
 FavoriteDisplay::FavoriteDisplay(Main& main) : _main(main) {  }
 
+void FavoriteDisplay::hideImage() {}
+void FavoriteDisplay::deleteFav() {}
+
 }  // namespace kelmora

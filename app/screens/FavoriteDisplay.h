@@ -11,6 +11,11 @@ class FavoriteDisplay : public platform::Container {
  public:
   explicit FavoriteDisplay(Main& main);
 
+  // FIXME: the favourite viewer's feature builds these out; until then the calls land here.
+  void hideImage();
+  // After its favourite was deleted: moves on to the next or leaves.
+  void deleteFav();
+
  private:
   Main& _main;
 };

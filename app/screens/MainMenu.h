@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/display/Container.h"
 #include "platform/io/Database.h"
@@ -10,6 +11,7 @@ namespace kelmora {
 
 class Main;
 class Categories;
+class Items;
 struct UserRecord;
 
 // FIXME: built out with its own feature; for now it is an empty, correctly placed layer.
@@ -36,8 +38,32 @@ class MainMenu : public platform::Container {
   platform::db::Rows items_arr;
   int itemsCount = 0;
 
-  // The categories view, the lowest child.
+  // The categories view, the lowest child, and the items sheet above it.
   std::shared_ptr<Categories> catScreen;
+  std::shared_ptr<Items> itemsScreen;
+
+  // --- the items sheet -------------------------------------------------------------------
+  void setHeaderCategory(const std::string& name);
+  void loadItems(const std::string& catId);
+  // The delete popup's item mode: deletes the selected piece.
+  void deleteSelectedItem();
+  // The delete popup's favourite mode: deletes favorites_arr[activFavorite - 8].
+  void deleteFavorite();
+  // Model's progress while a new piece is saved, passed on to the items sheet.
+  void showPreloader(int visibility = 0);
+  void setPreload(int percent);
+  // Model.activItem := item (the empty row for none).
+  void setActivItem(const platform::db::Row& item);
+  void deactivateItem();
+  void stopScrolling();
+  void showItems();
+  void hideItems();
+  void goToFavDisplay();
+
+  // True while the items sheet is fully shown.
+  bool itemsActiv_bool = false;
+  // List position of the favourite being viewed (8 + its index in Model.favorites_arr).
+  int activFavorite = 0;
 
   // --- the logged-in user ----------------------------------------------------------------
   // After a login, a profile change or a new profile photo: the categories view shows the

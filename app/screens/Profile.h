@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/display/Container.h"
+#include "platform/display/PixelBuffer.h"
 
 namespace kelmora {
 
@@ -10,6 +11,13 @@ class Main;
 class Profile : public platform::Container {
  public:
   explicit Profile(Main& main);
+
+  // FIXME: the profile screen's feature builds these out; until then the calls land here.
+  // The user's new photo, from the picture popup.
+  void newUserPhoto(const platform::PixelBufferPtr& bitmap);
+  // The progress overlay while the photo is saved.
+  void showPreload(int visibility = 0);
+  void setPreload(int percent);
 
  private:
   Main& _main;

@@ -6,4 +6,9 @@ Tryon::Tryon(Main& main) : _main(main) {  }
 
 void Tryon::addTools(const std::shared_ptr<platform::Container>& tools) { addChild(tools); }
 
+void Tryon::showMedia(const platform::PixelBufferPtr& /*bitmap*/) {}
+void Tryon::clearScreen() {}
+void Tryon::showPreload(int /*visibility*/) {}
+void Tryon::setPreload(int /*percent*/) {}
+
 }  // namespace kelmora
