@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/display/Resample.h"
 #include "platform/display/SpanFill.h"
 
 namespace kelmora {
@@ -268,10 +269,15 @@ PixelBufferPtr BMPFunctions::removeBackground(const PixelBuffer& uprightPhoto, i
   const double scale = static_cast<double>(viewWidth) / w;
   // The scaled height with its fraction dropped, in exact arithmetic.
   const int height = static_cast<int>(int64_t{h} * viewWidth / w);
-  auto canvas = PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
-  if (height <= 0) return canvas;
-  canvas->draw(uprightPhoto, platform::Matrix{scale, 0, 0, scale, 0, 0}, nullptr, std::nullopt,
-               true);
+  if (height <= 0) return PixelBuffer::create(viewWidth, 0, true, 0x00FFFFFF);
+  PixelBufferPtr canvas;
+  if (viewWidth < w) {
+    canvas = platform::resampleArea(uprightPhoto, viewWidth, height);
+  } else {
+    canvas = PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
+    canvas->draw(uprightPhoto, platform::Matrix{scale, 0, 0, scale, 0, 0}, nullptr,
+                 std::nullopt, true);
+  }
   const uint32_t color = canvas->getPixel32(1, height / 2) & 0x00FFFFFFu;
   return floodFill(canvas, 1, 1, color, threshold);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/Resample.h"
 #include "platform/io/ImageDecode.h"
 
 using kelmora::BMPFunctions;
@@ -57,8 +58,13 @@ PixelBufferPtr referenceRemoveBackground(const PixelBuffer& photo, int viewWidth
                                          uint32_t threshold) {
   const double scale = static_cast<double>(viewWidth) / photo.width();
   const int height = static_cast<int>(int64_t{photo.height()} * viewWidth / photo.width());
-  auto canvas = PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
-  canvas->draw(photo, Matrix{scale, 0, 0, scale, 0, 0}, nullptr, std::nullopt, true);
+  PixelBufferPtr canvas;
+  if (viewWidth < photo.width()) {
+    canvas = platform::resampleArea(photo, viewWidth, height);
+  } else {
+    canvas = PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
+    canvas->draw(photo, Matrix{scale, 0, 0, scale, 0, 0}, nullptr, std::nullopt, true);
+  }
   const uint32_t color = canvas->getPixel32(1, height / 2) & 0x00FFFFFF;
   return referenceFill(canvas, 1, 1, color, threshold);
 }
