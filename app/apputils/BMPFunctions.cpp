@@ -273,6 +273,9 @@ PixelBufferPtr BMPFunctions::removeBackground(const PixelBuffer& uprightPhoto, i
   PixelBufferPtr canvas;
   if (viewWidth < w) {
     canvas = platform::resampleArea(uprightPhoto, viewWidth, height);
+  } else if (viewWidth == w) {
+    canvas = PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
+    canvas->copyPixels(uprightPhoto, uprightPhoto.rect(), {0, 0});
   } else {
     canvas = PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
     canvas->draw(uprightPhoto, platform::Matrix{scale, 0, 0, scale, 0, 0}, nullptr,

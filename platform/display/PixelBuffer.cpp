@@ -294,6 +294,8 @@ PixelBuffer::PixelBuffer(int width, int height, bool transparent, uint32_t fillA
   auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
   const uint32_t premul = (a << 24) | (pm((fillArgb >> 16) & 0xFF) << 16) |
                           (pm((fillArgb >> 8) & 0xFF) << 8) | pm(fillArgb & 0xFF);
+  // A new image surface starts out all 0, which is already the transparent fill.
+  if (premul == 0) return;
   cairo_surface_flush(_surface);
   uint32_t* px = data();
   if (px)

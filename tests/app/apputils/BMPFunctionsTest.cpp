@@ -61,6 +61,9 @@ PixelBufferPtr referenceRemoveBackground(const PixelBuffer& photo, int viewWidth
   PixelBufferPtr canvas;
   if (viewWidth < photo.width()) {
     canvas = platform::resampleArea(photo, viewWidth, height);
+  } else if (viewWidth == photo.width()) {
+    canvas = PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
+    canvas->copyPixels(photo, photo.rect(), {0, 0});
   } else {
     canvas = PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
     canvas->draw(photo, Matrix{scale, 0, 0, scale, 0, 0}, nullptr, std::nullopt, true);
@@ -429,6 +432,7 @@ TEST(BMPFunctionsPhotos, BackgroundRemovalMatchesThePlainProcedure) {
       {"photos/kitten-on-white.jpg", 640, 30}, {"photos/kitten-on-white.jpg", 1080, 10},
       {"photos/clothes-shirt.jpg", 640, 30},   {"photos/clothes-hat.jpg", 480, 120},
       {"photos/person-512.png", 640, 30},      {"photos/person-13mp.jpg", 640, 30},
+      {"photos/person-512.png", 512, 30},
   };
   for (const Case& c : cases) {
     const PixelBufferPtr source = photo(c.name);
