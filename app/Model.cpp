@@ -3,7 +3,11 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <span>
 #include <system_error>
 
 #include "app/Main.h"
@@ -12,14 +16,24 @@
 #include "app/objects/Item.h"
 #include "app/screens/Categories.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/Profile.h"
 #include "app/screens/StartScreen.h"
+#include "app/screens/Tryon.h"
 #include "platform/Log.h"
+#include "platform/display/Picture.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
+#include "platform/io/AsyncImageEncoder.h"
+#include "platform/io/FileWrite.h"
+#include "platform/io/ImageDecode.h"
 
 namespace kelmora {
 
 namespace fs = std::filesystem;
+using platform::AsyncImageEncoder;
+using platform::EncodeProgressEvent;
+using platform::ImageFormat;
+using platform::PixelBufferPtr;
 using platform::db::Param;
 
 namespace {
@@ -65,14 +79,85 @@ const std::string& column(const Row& row, std::string_view name) {
   return it == row.end() ? kNone : it->second;
 }
 
+// --- picture files --------------------------------------------------------------------------
+
 // Removes a picture file of the user's folders. A missing file is no obstacle (its row must
-// still go). An empty name or one with a folder part names no file of the folder and removes
-// nothing: never the folder itself, never a file elsewhere.
+// still go). A name that is not a plain file name (empty, with a folder part, "." or "..")
+// names no picture of the folder and removes nothing: never a folder, never a file
+// elsewhere.
 void removePictureFile(const fs::path& folder, const std::string& file) {
-  if (file.empty() || fs::path(file).filename() != fs::path(file)) return;
+  if (file.empty() || file == "." || file == ".." || fs::path(file).filename() != fs::path(file))
+    return;
   std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(folder / file, ec))) return;
   fs::remove(folder / file, ec);
 }
+
+bool fileExists(const fs::path& path) {
+  std::error_code ec;
+  // A dangling link still takes the name.
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// The first of nameFor(1), nameFor(2), ... that names no file in any of `folders`. Two
+// pieces can get the same computed name: after a deletion the items count falls back, so a
+// new piece of the same name, ids and count as a listed one would be written over that
+// piece's picture and thumbnail (and likewise an outfit over another's after a deletion).
+// The copy number keeps them apart, and the row stores the name actually used.
+template <class NameFor>
+std::string freeFileName(NameFor nameFor, std::initializer_list<fs::path> folders) {
+  for (int copy = 1;; ++copy) {
+    std::string name = nameFor(copy);
+    const bool taken = std::any_of(folders.begin(), folders.end(),
+                                   [&](const fs::path& f) { return fileExists(f / name); });
+    if (!taken) return name;
+  }
+}
+
+bool writePicture(const fs::path& dest, const std::vector<uint8_t>& bytes) {
+  // The write logs its own line on failure.
+  return platform::writeFileAtomically(dest, std::span<const uint8_t>(bytes),
+                                       platform::MissingFolders::Create);
+}
+
+bool hasPixels(const PixelBufferPtr& b) { return b && b->width() > 0 && b->height() > 0; }
+
+// Progress as the overlays show it: a whole percentage, rounded down, so that it never
+// reaches 100 while pixels remain.
+int percentOf(const EncodeProgressEvent& e) {
+  return e.total() > 0 ? static_cast<int>(e.done() * 100 / e.total()) : 0;
+}
+
+// An encoder with the slice length of its format (50 ms for PNG, 150 ms for JPEG) whose
+// reports go to the handlers: `progress` (may be empty) with whole percentages, `complete`
+// once the bytes can be taken, `failed` after a failure the encoder has logged itself.
+std::unique_ptr<AsyncImageEncoder> makeEncoder(platform::FrameClock& clock, ImageFormat format,
+                                               std::function<void(int)> progress,
+                                               std::function<void()> complete,
+                                               std::function<void()> failed) {
+  const double sliceMs =
+      format == ImageFormat::Png ? AsyncImageEncoder::kPngSliceMs : AsyncImageEncoder::kJpegSliceMs;
+  auto encoder = std::make_unique<AsyncImageEncoder>(clock, format, sliceMs);
+  if (progress)
+    encoder->on<EncodeProgressEvent>(EncodeProgressEvent::kType,
+                                     [progress](EncodeProgressEvent& e) { progress(percentOf(e)); });
+  encoder->addEventListener(platform::events::kComplete,
+                            [complete](platform::Event&) { complete(); });
+  encoder->addEventListener(platform::EncodeErrorEvent::kType,
+                            [failed](platform::Event&) { failed(); });
+  return encoder;
+}
+
+// One side of a scaled picture: cut toward zero, at least 1 and at most the pixel store's
+// limit. A product meant to be whole often lands a hair below it (777 x (405 / 777) is
+// 404.99999999999994), so values within a few units of the last place count as whole.
+int scaledSide(int side, double scale) {
+  const double v = side * scale;
+  if (!(v < platform::kMaxDecodedSide)) return std::isnan(v) ? 1 : platform::kMaxDecodedSide;
+  const int whole = static_cast<int>(std::floor(v + v * 1e-12));
+  return std::max(1, whole);
+}
+
 }  // namespace
 
 Model::Model(Main& main) : _main(main) {
@@ -81,7 +166,26 @@ Model::Model(Main& main) : _main(main) {
   _startTimer = std::make_unique<platform::Timer>(main.appStage().clock(), kStartTimerMs);
   _startTimer->addEventListener(platform::TimerEvent::kTimer,
                                 [this](platform::Event&) { onStartTimer(); });
-  // FIXME: the four picture encoders are created here once the picture files exist.
+  platform::FrameClock& clock = main.appStage().clock();
+  _itemEncoder = makeEncoder(
+      clock, ImageFormat::Png, [this](int p) { _main.mainMenu->setPreload(p); },
+      [this] { onItemEncoded(); }, [this] { finishItemSave(); });
+  _thumbEncoder = makeEncoder(clock, ImageFormat::Png, nullptr, [this] { onThumbEncoded(); },
+                              [this] { finishItemSave(); });
+  _favoriteEncoder = makeEncoder(
+      clock, ImageFormat::Jpeg, [this](int p) { _main.tryon->setPreload(p); },
+      [this] {
+        writePicture(_favoritePath, _favoriteEncoder->takeBytes());
+        finishFavoriteSave();
+      },
+      [this] { finishFavoriteSave(); });
+  _userEncoder = makeEncoder(
+      clock, ImageFormat::Jpeg, [this](int p) { _main.profile->setPreload(p); },
+      [this] {
+        writePicture(_photoPath, _userEncoder->takeBytes());
+        finishPhotoSave();
+      },
+      [this] { finishPhotoSave(); });
   installDeviceHandlers();
   _startTimer->start();
 }
@@ -318,8 +422,38 @@ Rows Model::getType() const {
   return out;
 }
 
-void Model::saveItem(Item& item, const platform::PixelBufferPtr& bitmap) {
-  item.setImage(item.fileName(_main.mainMenu->itemsCount));
+// --- pictures -------------------------------------------------------------------------------
+
+PixelBufferPtr Model::scaleBitmapData(const PixelBufferPtr& bitmapData, double scale) {
+  if (!bitmapData) return nullptr;
+  scale = std::abs(scale);
+  auto out = platform::PixelBuffer::create(scaledSide(bitmapData->width(), scale),
+                                           scaledSide(bitmapData->height(), scale),
+                                           bitmapData->transparent(), 0x00000000);
+  out->draw(*bitmapData, platform::Matrix{scale, 0, 0, scale, 0, 0}, nullptr, std::nullopt,
+            /*smoothing=*/false);
+  return out;
+}
+
+void Model::saveItem(Item& item, const PixelBufferPtr& bitmap) {
+  // Refused before the row is written, so that no row ever names a picture that will not
+  // come, and a running save keeps the item and thumbnail it is writing.
+  if (!hasPixels(bitmap)) {
+    platform::log::line(std::string("saveItem: ") + (bitmap ? AsyncImageEncoder::kEmptySource
+                                                            : AsyncImageEncoder::kNullSource));
+    return;
+  }
+  if (_itemEncoder->running() || _thumbEncoder->running()) {
+    platform::log::line(std::string("saveItem: ") + AsyncImageEncoder::kAlreadyRunning);
+    return;
+  }
+  const int longer = bitmap->width() > bitmap->height() ? bitmap->width() : bitmap->height();
+  PixelBufferPtr thumb = scaleBitmapData(bitmap, thumbSize_int * getscreenFactor() / longer);
+
+  const fs::path items = userFolder("items");
+  const fs::path thumbs = userFolder("thumbs");
+  const int count = _main.mainMenu->itemsCount;
+  item.setImage(freeFileName([&](int copy) { return item.fileName(count, copy); }, {items, thumbs}));
   if (!write("saveItem",
              "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) VALUES "
              "(:ItemName, :CatId, :TypeId, :OccId, :SeasonId, :Image, :UserId)",
@@ -331,11 +465,36 @@ void Model::saveItem(Item& item, const platform::PixelBufferPtr& bitmap) {
               {":Image", item.image()},
               {":UserId", user_obj._id}}))
     return;
-  // FIXME: the picture and its thumbnail are encoded in frame slices and written under the
-  // user's items and thumbs folders here, with the items sheet's progress overlay; the reload
-  // then follows the thumbnail's completion instead of coming at once.
-  (void)bitmap;
-  loadItems(item.catId());
+  savedItem = item;
+  savedThumb = std::move(thumb);
+  _itemPath = items / item.image();
+  _thumbPath = thumbs / item.image();
+
+  _main.mainMenu->showPreloader(1);
+  // The picture and its thumbnail are one write span: a quit asked for in between waits for
+  // the thumbnail, so a piece never keeps its picture without its thumbnail.
+  beginPictureWrite();
+  if (!_itemEncoder->start(bitmap)) finishItemSave();
+}
+
+void Model::onItemEncoded() {
+  // Without its picture the piece gets no thumbnail either: the list then shows a row
+  // without picture, which the user can delete, rather than a piece that looks saved.
+  if (!writePicture(_itemPath, _itemEncoder->takeBytes())) return finishItemSave();
+  // The overlay stays as it is while the thumbnail is encoded.
+  if (!_thumbEncoder->start(savedThumb)) finishItemSave();
+}
+
+void Model::onThumbEncoded() {
+  writePicture(_thumbPath, _thumbEncoder->takeBytes());
+  finishItemSave();
+}
+
+void Model::finishItemSave() {
+  savedThumb.reset();
+  _main.mainMenu->showPreloader(0);
+  loadItems(savedItem.catId());
+  endPictureWrite();
 }
 
 void Model::deleteItem(const std::string& itemID, const std::string& file) {
@@ -346,9 +505,20 @@ void Model::deleteItem(const std::string& itemID, const std::string& file) {
   loadItems(activCatId);
 }
 
-void Model::saveFavorite(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap) {
+void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap) {
+  if (!hasPixels(bitmap)) {
+    platform::log::line(std::string("saveFavorite: ") +
+                        (bitmap ? AsyncImageEncoder::kEmptySource : AsyncImageEncoder::kNullSource));
+    return;
+  }
+  if (_favoriteEncoder->running()) {
+    platform::log::line(std::string("saveFavorite: ") + AsyncImageEncoder::kAlreadyRunning);
+    return;
+  }
   const size_t count = favorites_arr ? favorites_arr->size() : 0;
-  favorite.image = fileNamePart(favorite.name) + "_" + std::to_string(count) + ".jpg";
+  const fs::path folder = userFolder("favorites");
+  favorite.image = freeFileName(
+      [&](int copy) { return favoriteFileName(favorite.name, count, copy); }, {folder});
   if (!write("saveFavorite",
              "INSERT INTO Favorites (FavName, FavImage, FavItem, UserId) VALUES "
              "(:FavName, :FavImage, :FavItem, :UserId)",
@@ -357,11 +527,18 @@ void Model::saveFavorite(FavoriteRecord& favorite, const platform::PixelBufferPt
               {":FavItem", favorite.item ? "1" : "0"},
               {":UserId", user_obj._id}}))
     return;
-  // FIXME: the outfit is encoded in frame slices and written under the user's favorites
-  // folder here, with the try-on screen's progress overlay; the reload then follows its
-  // completion instead of coming at once.
-  (void)bitmap;
+  savedFavourite = favorite;
+  _favoritePath = folder / favorite.image;
+
+  _main.tryon->showPreload(1);
+  beginPictureWrite();
+  if (!_favoriteEncoder->start(bitmap)) finishFavoriteSave();
+}
+
+void Model::finishFavoriteSave() {
+  _main.tryon->showPreload(0);
   loadNewFavorites();
+  endPictureWrite();
 }
 
 void Model::deleteFavorite(const std::string& itemID, const std::string& file) {
@@ -465,13 +642,9 @@ void Model::firstLoadUser() {
 
 void Model::updateUser(const platform::PixelBufferPtr& newImage) {
   if (user_obj._userImage.empty()) {
-    if (newImage) {
-      // The row names the photo before the file exists; the file is written later.
-      user_obj._userImage = _main.userID + ".jpg";
-      // FIXME: the photo is encoded in frame slices here, with the profile screen's progress
-      // overlay, and written to ".kelmora/images/profile/" + _userImage; its completion
-      // hands user_obj to mainMenu.setUser again.
-    }
+    // The row names the photo before the file exists: the update below runs before the
+    // encoding's first slice.
+    if (newImage) startPhotoSave(newImage);
   } else {
     _main.mainMenu->setUser(user_obj);
   }
@@ -491,6 +664,30 @@ void Model::updateUser(const platform::PixelBufferPtr& newImage) {
   // The next login compares against the accounts in memory; without this a renamed user
   // could only log in under the old name until the app restarts.
   if (written) readUsers();
+}
+
+void Model::startPhotoSave(const PixelBufferPtr& photo) {
+  if (!hasPixels(photo)) {
+    platform::log::line(std::string("updateUser: ") + AsyncImageEncoder::kEmptySource);
+    return;
+  }
+  if (_userEncoder->running()) {
+    platform::log::line(std::string("updateUser: ") + AsyncImageEncoder::kAlreadyRunning);
+    return;
+  }
+  user_obj._userImage = _main.userID + ".jpg";
+  _photoPath = _main.environment().documentsDir / ".kelmora" / "images" / "profile" /
+               user_obj._userImage;
+  _main.profile->showPreload(1);
+  beginPictureWrite();
+  if (!_userEncoder->start(photo)) finishPhotoSave();
+}
+
+void Model::finishPhotoSave() {
+  _main.profile->showPreload(0);
+  // The header loads the new photo from its file.
+  _main.mainMenu->setUser(user_obj);
+  endPictureWrite();
 }
 
 }  // namespace kelmora

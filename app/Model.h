@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/objects/Item.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/io/Database.h"
@@ -14,12 +15,12 @@
 
 namespace platform {
 class Picture;
-}
+class AsyncImageEncoder;
+}  // namespace platform
 
 namespace kelmora {
 
 class Main;
-class Item;
 
 // A database row as a read returns it: column name -> value as text (SQL NULL reads as the
 // empty text). Ids are carried as text ("1") and compared as text.
@@ -114,17 +115,53 @@ class Model {
   void loadSeason();    // every season, in the template's order
   // The types of the active category, in name order; computed anew on every call.
   Rows getType() const;
-  // Sets item.image to its file name and inserts the item's row for the current user; then
-  // reloads the items of the item's category.
+  // --- pictures ---------------------------------------------------------------------------
+  // Files live under the documents folder: ".kelmora/items/" + user id + "/" (item pictures,
+  // PNG), ".kelmora/thumbs/" + user id + "/" (their thumbnails, PNG, same file names),
+  // ".kelmora/favorites/" + user id + "/" (outfits, JPEG) and ".kelmora/images/profile/"
+  // (profile photos, JPEG). No folder is made on its own: writing a file makes every missing
+  // folder on its path. Every file is written whole under a temporary name and renamed into
+  // place, so a failed write leaves an older file of that name as it was; the failure is one
+  // line in the debug log and the flow still ends (overlay hidden, list reloaded).
+  //
+  // saveItem, saveFavorite and updateUser's photo step encode in frame slices and report
+  // whole percentages, rounded down, to the calling screen's overlay, which therefore never
+  // shows 100 before it is hidden. The source's pixels (and the item's thumbnail) are copied
+  // before the call returns; the caller may change or drop its picture at once.
+
+  // Saves a new piece: makes its thumbnail (longer side thumbSize_int x the screen factor),
+  // sets item.image to its file name (Item::fileName with the main menu's itemsCount), inserts
+  // the Items row for the current user, then with mainMenu's overlay shown encodes and writes
+  // the picture, then the thumbnail, hides the overlay and reloads the items of the item's
+  // category. Nothing happens (one log line) without pixels or while an item is still being
+  // saved.
   void saveItem(Item& item, const platform::PixelBufferPtr& bitmap);
-  // Removes the item's picture and thumbnail files (a missing file is no obstacle) and its
+  // Removes the item's picture and thumbnail files (a missing file is no obstacle), then its
   // row, then reloads the items of the active category.
   void deleteItem(const std::string& itemID, const std::string& file);
-  // Sets favorite.image to name + "_" + the number of favourites + ".jpg" and inserts the
-  // row for the current user; then reloads the favourites.
+  // Saves a new outfit: sets favorite.image to favoriteFileName(name, number of favourites),
+  // inserts the Favorites row, then with the try-on screen's overlay shown encodes and writes
+  // the JPEG, hides the overlay and reloads the favourites. Nothing happens (one log line)
+  // without pixels or while an outfit is still being saved.
   void saveFavorite(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap);
-  // Removes the outfit's file and its row, then reloads the favourites.
+  // Removes the outfit's file (a missing file is no obstacle), then its row, then reloads the
+  // favourites.
   void deleteFavorite(const std::string& itemID, const std::string& file);
+  // New pixels of the source's size times |scale| on each side (cut toward zero, at least 1),
+  // transparent when the source is and cleared to transparent black, with the source drawn
+  // in scaled without smoothing. Null for a null source.
+  static platform::PixelBufferPtr scaleBitmapData(const platform::PixelBufferPtr& bitmapData,
+                                                  double scale);
+
+  // The item being saved (its file name set) and its thumbnail, held until the thumbnail is
+  // written; the outfit being saved.
+  Item savedItem;
+  platform::PixelBufferPtr savedThumb;
+  FavoriteRecord savedFavourite;
+  // The outfit the share popup sends, set by the try-on screen and the favourite viewer;
+  // nothing until one of them has prepared one.
+  std::shared_ptr<platform::Picture> getDressedImage;
+
   // True when one of the current user's favourites in favorites_arr has exactly this name
   // (case and spaces count); looks at the list in memory only.
   bool testFavName(std::string_view name) const;
@@ -158,8 +195,9 @@ class Model {
   // Saves user_obj's profile fields into the logged-in local user's own row (a Facebook user
   // has none: nothing is written) and re-reads the accounts, so that a changed name is the
   // one the next login takes. A new photo (when given while the user has none) gets the file
-  // name userID + ".jpg"; when the user already has a photo the main menu's header is
-  // refreshed at once.
+  // name userID + ".jpg", and is encoded with the profile screen's overlay shown and written
+  // to the profile folder after the row has been updated; then the main menu gets user_obj
+  // again. When the user already has a photo the main menu's header is refreshed at once.
   void updateUser(const platform::PixelBufferPtr& newImage = nullptr);
 
   // Every account as last read; nothing when there are none.
@@ -187,6 +225,15 @@ class Model {
   bool readFavorites(std::string_view operation);
   std::filesystem::path userFolder(std::string_view kind) const;
 
+  // The ends of the three picture flows: the overlay hidden, the list or header refreshed,
+  // and the picture write span closed.
+  void onItemEncoded();
+  void onThumbEncoded();
+  void finishItemSave();
+  void finishFavoriteSave();
+  void startPhotoSave(const platform::PixelBufferPtr& photo);
+  void finishPhotoSave();
+
   Main& _main;
   std::unique_ptr<platform::Timer> _startTimer;
   std::string _device;
@@ -199,6 +246,18 @@ class Model {
   // Set up with the device profile; no statement runs before.
   std::optional<platform::db::Database> _database;
   bool _usersStale = false;
+
+  // The four encoders, each running one encoding at a time: item pictures and thumbnails as
+  // PNG in 50 ms slices, outfits and profile photos as JPEG in 150 ms slices.
+  std::unique_ptr<platform::AsyncImageEncoder> _itemEncoder;
+  std::unique_ptr<platform::AsyncImageEncoder> _thumbEncoder;
+  std::unique_ptr<platform::AsyncImageEncoder> _favoriteEncoder;
+  std::unique_ptr<platform::AsyncImageEncoder> _userEncoder;
+  // Where the running flows write, fixed when each one starts.
+  std::filesystem::path _itemPath;
+  std::filesystem::path _thumbPath;
+  std::filesystem::path _favoritePath;
+  std::filesystem::path _photoPath;
 
   static inline Main* _mainRef = nullptr;
   static inline int _viewWidth_num = 0;

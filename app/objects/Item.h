@@ -1,9 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kelmora {
+
+// The longest picture file name the app makes, in bytes. File systems take 255 bytes; a
+// picture is first written under a temporary name in the same folder, its own name followed
+// by up to 23 bytes (".tmp-", the process id, "-", a counter), and that name must fit too,
+// or the picture could never be written.
+inline constexpr std::size_t kMaxFileNameBytes = 255 - 32;
 
 // The record of a piece being saved, built by the add-item screen and handed to
 // Model::saveItem. Model stores name, catId, typeId, occasionId and seasonId, and the
@@ -32,11 +39,10 @@ class Item {
 
   // The file name of the item's picture and of its thumbnail:
   //   name + "_" + catId + "_" + typeId + "_" + occasionId + "_" + seasonId + "_" + count + ".png"
-  // with `itemsCount` the main menu's count of listed items. The name enters as the user
-  // typed it, except that a folder separator ('/' or '\') becomes '_', so the file can never
-  // land outside its folder, and a name too long for a file name is cut (at a character
-  // boundary) so that the whole name stays within what file systems take.
-  std::string fileName(int itemsCount) const;
+  // with `itemsCount` the main menu's count of listed items, the name made safe by
+  // fileNamePart() and cut so that the whole name stays within kMaxFileNameBytes. A `copy`
+  // above 1 adds "_" + copy before the extension (Model's mend for a name already taken).
+  std::string fileName(int itemsCount, int copy = 1) const;
 
  private:
   std::string _id;
@@ -50,8 +56,20 @@ class Item {
   std::string _description;
 };
 
-// The typed part of a picture's file name, made safe as Item::fileName() describes; shared
-// with the favourites' file names.
-std::string fileNamePart(std::string_view typed);
+// The typed part of a picture's file name. Every character stays as typed (any script,
+// emoji, spaces) except those a file system of the desktop or the phones cannot take in a
+// name: the folder separators '/' and '\', NUL and the other control characters, and
+// < > : " | ? *, each of which becomes '_'; a leading '.' becomes '_' too, so that no
+// picture is hidden or named "." or "..". The result is cut to at most `maxBytes` bytes,
+// never inside a UTF-8 sequence.
+std::string fileNamePart(std::string_view typed, std::size_t maxBytes = kMaxFileNameBytes);
+
+// fileNamePart(typed) followed by `rest`, the typed part cut so that the whole stays within
+// kMaxFileNameBytes.
+std::string composeFileName(std::string_view typed, std::string_view rest);
+
+// The file name of a favourite outfit: name + "_" + favourites count + ".jpg", made safe
+// and cut like an item's; a `copy` above 1 adds "_" + copy before the extension.
+std::string favoriteFileName(std::string_view name, std::size_t favoritesCount, int copy = 1);
 
 }  // namespace kelmora

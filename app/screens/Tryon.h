@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/display/Container.h"
 #include "platform/display/PixelBuffer.h"
 
@@ -17,15 +19,23 @@ class Tryon : public platform::Container {
   void showMedia(const platform::PixelBufferPtr& bitmap);
   // Clears the canvas (the delete popup's canvas mode).
   void clearScreen();
-  // The progress overlay while a favourite outfit is saved.
+  // The progress overlay while a favourite outfit is saved: 0 hides it, any other value
+  // shows it; either way the percentage text becomes "0%".
   void showPreload(int visibility = 0);
+  // Percentage text := percent + "%".
   void setPreload(int percent);
+
+  // The overlay's state as the screen draws it.
+  bool preloadShown() const { return _preloadShown; }
+  const std::string& preloadText() const { return _preloadText; }
 
   // Takes the tool bar in; it lies inside the try-on screen.
   void addTools(const std::shared_ptr<platform::Container>& tools);
 
  private:
   Main& _main;
+  bool _preloadShown = false;
+  std::string _preloadText = "0%";
 };
 
 }  // namespace kelmora

@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/io/Database.h"
+#include "platform/time/FrameClock.h"
 #include "tests/support/AppHarness.h"
 
 using namespace kelmora;
@@ -60,6 +61,7 @@ class Wardrobe : public testing::Test {
     item.setSeasonId(season);
     model().activCatId = cat;
     model().saveItem(item, platform::PixelBuffer::create(4, 4));
+    finishPictureWrites();
     return item;
   }
 
@@ -67,7 +69,16 @@ class Wardrobe : public testing::Test {
     FavoriteRecord f;
     f.name = name;
     model().saveFavorite(f, platform::PixelBuffer::create(4, 4));
+    finishPictureWrites();
     lastFavImage = f.image;
+  }
+
+  // A save ends (files written, list reloaded) once its pictures are encoded, a few frames
+  // later for these small pictures.
+  void finishPictureWrites() {
+    for (int frame = 0; frame < 100 && model().pictureWrites() > 0; ++frame)
+      app.advance(platform::FrameClock::kFrameMs);
+    ASSERT_EQ(model().pictureWrites(), 0);
   }
 
   Rows table(const std::string& sql) const {
@@ -100,7 +111,7 @@ TEST(ItemFileName, NameIdsAndCountWithSeparatorsReplaced) {
       {"Red dress", 4, "Red dress_2_5_1_3_4.png"},
       {"", 0, "_2_5_1_3_0.png"},
       {"a/b\\c", 1, "a_b_c_2_5_1_3_1.png"},
-      {"../../etc/passwd", 0, ".._.._etc_passwd_2_5_1_3_0.png"},
+      {"../../etc/passwd", 0, "_._.._etc_passwd_2_5_1_3_0.png"},
       {"\xF0\x9F\x91\x97 \xD7\xA9\xD7\x9E\xD7\x9C\xD7\x94", 7,
        "\xF0\x9F\x91\x97 \xD7\xA9\xD7\x9E\xD7\x9C\xD7\x94_2_5_1_3_7.png"},
   };
