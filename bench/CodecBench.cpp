@@ -1,7 +1,8 @@
 // The picture codecs side by side with the libraries' own one-call paths on the same pixels:
 // the time-sliced PNG encoder against libpng (filter None, the same zlib level), the
-// time-sliced JPEG encoder against TurboJPEG's tjCompress2, and the decode plus upright turn
-// of a 13-megapixel camera photo. File sizes are reported as the "bytes" counter.
+// time-sliced JPEG encoder against TurboJPEG's tjCompress2 writing the same file, and the
+// decode plus upright turn of a 13-megapixel camera photo. File sizes are reported as the
+// "bytes" counter.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <stdio.h>
@@ -9,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -64,20 +66,20 @@ std::vector<uint8_t> photoRgba() {
   return out;
 }
 
-// start() and then frames with the encoder's own slice length until it completes.
-size_t encodeSliced(ImageFormat format, const PixelBufferPtr& source) {
+// start() and then frames with the encoder's own slice length until it completes; the file.
+std::vector<uint8_t> encodeSliced(ImageFormat format, const PixelBufferPtr& source) {
   FrameClock clock;
   AsyncImageEncoder encoder(clock, format);
   encoder.start(source);
   double now = 0;
   while (encoder.running()) clock.tick(now += FrameClock::kFrameMs);
-  return encoder.takeBytes().size();
+  return encoder.takeBytes();
 }
 
 void BM_PngEncoderSliced(benchmark::State& state) {
   if (!photo()) return state.SkipWithError("fixture photos/person-13mp.jpg missing");
   size_t bytes = 0;
-  for (auto _ : state) bytes = encodeSliced(ImageFormat::Png, photo());
+  for (auto _ : state) bytes = encodeSliced(ImageFormat::Png, photo()).size();
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["zlib_level"] = AsyncImageEncoder::kPngZlibLevel;
 }
@@ -122,12 +124,13 @@ BENCHMARK(BM_PngLibpng)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->
 void BM_JpegEncoderSliced(benchmark::State& state) {
   if (!photo()) return state.SkipWithError("fixture photos/person-13mp.jpg missing");
   size_t bytes = 0;
-  for (auto _ : state) bytes = encodeSliced(ImageFormat::Jpeg, photo());
+  for (auto _ : state) bytes = encodeSliced(ImageFormat::Jpeg, photo()).size();
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_JpegEncoderSliced)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// What start() costs the frame it is called in: the copy of the pixels and the file head.
+// What start() costs the frame it is called in: the copy of the pixels (for JPEG, their
+// conversion to the file's luma and chroma planes) and the file head.
 void BM_EncoderStart(benchmark::State& state) {
   if (!photo()) return state.SkipWithError("fixture photos/person-13mp.jpg missing");
   const auto format = state.range(0) == 0 ? ImageFormat::Png : ImageFormat::Jpeg;
@@ -141,24 +144,44 @@ void BM_EncoderStart(benchmark::State& state) {
 }
 BENCHMARK(BM_EncoderStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1);
 
-// TurboJPEG in one call on the same stored pixels: 4:2:0, quality 80, the accurate DCT and
-// the standard tables, as the encoder writes.
+// TurboJPEG in one call on the same stored pixels: 4:2:0, quality 80 and the standard tables.
+// Argument 1: with the accurate integer DCT, as the encoder writes; the file is checked to be
+// the encoder's, byte for byte. Argument 0: TurboJPEG's default flags, which choose the fast
+// integer DCT (a slightly different file), for reference.
 void BM_JpegTurboOneCall(benchmark::State& state) {
   if (!photo()) return state.SkipWithError("fixture photos/person-13mp.jpg missing");
   const PixelBufferPtr& p = photo();
+  const bool accurate = state.range(0) == 1;
+  const int flags = accurate ? TJFLAG_ACCURATEDCT : 0;
   tjhandle tj = tjInitCompress();
+  auto compress = [&](unsigned char** jpeg, unsigned long* size) {
+    return tjCompress2(tj, reinterpret_cast<const unsigned char*>(p->data()), kPhotoWidth,
+                       p->rowPixels() * 4, kPhotoHeight, TJPF_BGRX, jpeg, size, TJSAMP_420, 80,
+                       flags);
+  };
   unsigned long size = 0;
+  if (accurate) {
+    unsigned char* jpeg = nullptr;
+    const bool ok = compress(&jpeg, &size) == 0;
+    const std::vector<uint8_t> ours = encodeSliced(ImageFormat::Jpeg, photo());
+    const bool same = ok && ours.size() == size && std::equal(ours.begin(), ours.end(), jpeg);
+    tjFree(jpeg);
+    if (!same) {
+      tjDestroy(tj);
+      return state.SkipWithError("TurboJPEG does not write the encoder's file");
+    }
+  }
   for (auto _ : state) {
     unsigned char* jpeg = nullptr;
-    tjCompress2(tj, reinterpret_cast<const unsigned char*>(p->data()), kPhotoWidth,
-                p->rowPixels() * 4, kPhotoHeight, TJPF_BGRX, &jpeg, &size, TJSAMP_420, 80, 0);
+    compress(&jpeg, &size);
     benchmark::DoNotOptimize(jpeg);
     tjFree(jpeg);
   }
   tjDestroy(tj);
   state.counters["bytes"] = static_cast<double>(size);
+  state.SetLabel(accurate ? "accurate dct" : "fast dct");
 }
-BENCHMARK(BM_JpegTurboOneCall)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_JpegTurboOneCall)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // libjpeg (the library the encoder uses) in one pass over all rows of the same pixels,
 // with the same settings, to tell the library's own cost from the encoder's.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,56 @@ std::vector<uint8_t> encode(ImageFormat format, const PixelBufferPtr& source) {
   EXPECT_TRUE(encoder.start(source));
   runToCompletion(c, encoder);
   return encoder.takeBytes();
+}
+
+// libjpeg converting the pixels itself: the colours as the buffer answers them (translucent
+// pixels unpremultiplied) handed over as B, G, R, X bytes, with the settings the encoder
+// promises (baseline, 4:2:0, the standard tables, quality 80, the accurate integer DCT).
+std::vector<uint8_t> libjpegFile(const PixelBuffer& source) {
+  const int w = source.width(), h = source.height();
+  std::vector<uint32_t> colours(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) colours[static_cast<size_t>(y) * w + x] = source.getPixel32(x, y);
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = 4;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  cinfo.in_color_space = JCS_EXT_BGRX;  // 0xAARRGGBB in memory is B, G, R, A
+#else
+  cinfo.in_color_space = JCS_EXT_XRGB;
+#endif
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 80, TRUE);
+  cinfo.dct_method = JDCT_ISLOW;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(&colours[size_t{cinfo.next_scanline} * w]);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> file(out, out + size);
+  free(out);
+  return file;
+}
+
+// Opaque pixels of assorted colours, the same on every run.
+PixelBufferPtr noisePicture(int w, int h, bool transparentBuffer = false) {
+  auto b = PixelBuffer::create(w, h, transparentBuffer, 0xFF000000);
+  uint32_t state = 12345u + static_cast<uint32_t>(w * 31 + h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      state = state * 1664525u + 1013904223u;
+      b->setPixel32(x, y, 0xFF000000u | (state >> 8));
+    }
+  return b;
 }
 
 // --- the JPEG standard's tables (Annex K) ---------------------------------------------------
@@ -324,6 +376,44 @@ TEST(AsyncImageEncoder, JpegShowsTranslucentPixelsInTheirColour) {
   EXPECT_GT(static_cast<int>(right & 0xFF), 240) << std::hex << right;
 }
 
+TEST(AsyncImageEncoder, JpegIsTheFileLibjpegWritesWhenItConvertsThePixelsItself) {
+  // The encoder converts to luma and chroma on its own (eight pixels at a time where the
+  // processor allows, one at a time at the right edge and otherwise); every size and every
+  // kind of pixel must give libjpeg's file to the byte.
+  struct Case {
+    const char* name;
+    PixelBufferPtr source;
+  };
+  auto withTranslucentPixel = [](int w, int h, int x, int y) {
+    PixelBufferPtr b = noisePicture(w, h, true);
+    b->setPixel32(x, y, 0x40C08020);
+    return b;
+  };
+  const DecodedImage photo = decodeImageFile(fixture("photos/kitten-on-white.jpg"));
+  ASSERT_TRUE(photo.ok()) << photo.error;
+  const std::vector<Case> cases = {
+      {"one pixel", noisePicture(1, 1)},
+      {"narrower than eight-pixel steps", noisePicture(15, 17)},
+      {"one step of sixteen columns", noisePicture(16, 16)},
+      {"a step and one column", noisePicture(17, 33)},
+      {"odd sizes", noisePicture(47, 31)},
+      {"wide and short", noisePicture(301, 3)},
+      {"narrow and tall", noisePicture(2, 75)},
+      {"transparent buffer, every pixel opaque", noisePicture(40, 21, true)},
+      {"every alpha level", assortedPicture(37, 23)},
+      {"one translucent pixel among opaque ones", withTranslucentPixel(40, 21, 5, 9)},
+      {"one translucent pixel in the last column and row", withTranslucentPixel(40, 21, 39, 20)},
+      {"a photo", photo.pixels},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> expected = libjpegFile(*c.source);
+    const std::vector<uint8_t> file = encode(ImageFormat::Jpeg, c.source);
+    ASSERT_EQ(file.size(), expected.size());
+    EXPECT_TRUE(file == expected);
+  }
+}
+
 // --- slices and progress -------------------------------------------------------------------
 
 TEST(AsyncImageEncoder, SlicesWorkInOrderAndReportProgressUntilTheLastFrame) {
@@ -347,8 +437,9 @@ TEST(AsyncImageEncoder, SlicesWorkInOrderAndReportProgressUntilTheLastFrame) {
       {"png wide rows", ImageFormat::Png, 1, 3000, 2, {{2048, 6000}, {3000, 6000}, {5048, 6000}}},
       // A slice below 1 ms still does one unit a frame.
       {"png tiny slice", ImageFormat::Png, 0, 10, 3, {{10, 30}, {20, 30}}},
-      // JPEG: one scanline a unit.
-      {"jpeg scanlines", ImageFormat::Jpeg, 3, 16, 10, {{48, 160}, {96, 160}, {144, 160}}},
+      // JPEG: a band of 16 rows a unit (one row of 16x16 blocks); the last band holds what
+      // is left.
+      {"jpeg bands", ImageFormat::Jpeg, 2, 10, 70, {{320, 700}, {640, 700}}},
       // A slice long enough for the whole picture: completion in the first frame, no
       // progress at all.
       {"jpeg one frame", ImageFormat::Jpeg, 150, 16, 10, {}},
@@ -408,18 +499,22 @@ TEST(AsyncImageEncoder, StartCopiesTheSourceSoLaterChangesDoNotReachTheFile) {
   for (ImageFormat format : {ImageFormat::Png, ImageFormat::Jpeg}) {
     SteppedClock clock;
     AsyncImageEncoder encoder(clock.clock, format, 1);
-    auto source = PixelBuffer::create(16, 8, false, 0xFF00FF00);
+    // Tall enough for several slices of either format (JPEG works in bands of 16 rows).
+    auto source = PixelBuffer::create(16, 40, false, 0xFF00FF00);
     ASSERT_TRUE(encoder.start(source));
     source->fillRect(source->rect(), 0xFFFF0000);  // before any slice ran
     clock.frame();
+    ASSERT_TRUE(encoder.running());
     source->fillRect(source->rect(), 0xFF0000FF);  // between slices
     runToCompletion(clock, encoder);
     const DecodedImage back = decodeImage(encoder.takeBytes());
     ASSERT_TRUE(back.ok()) << back.error;
-    const uint32_t p = back.pixels->getPixel32(12, 6);
-    EXPECT_LT(static_cast<int>((p >> 16) & 0xFF), 8) << std::hex << p;
-    EXPECT_GT(static_cast<int>((p >> 8) & 0xFF), 245) << std::hex << p;
-    EXPECT_LT(static_cast<int>(p & 0xFF), 8) << std::hex << p;
+    for (int y : {6, 36}) {
+      const uint32_t p = back.pixels->getPixel32(12, y);
+      EXPECT_LT(static_cast<int>((p >> 16) & 0xFF), 8) << std::hex << p;
+      EXPECT_GT(static_cast<int>((p >> 8) & 0xFF), 245) << std::hex << p;
+      EXPECT_LT(static_cast<int>(p & 0xFF), 8) << std::hex << p;
+    }
   }
 }
 
