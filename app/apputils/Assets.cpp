@@ -1,5 +1,8 @@
 #include "app/apputils/Assets.h"
 
+#include <cmath>
+#include <optional>
+
 #include "app/Model.h"
 #include "app/art/Artwork.h"
 #include "platform/Log.h"
@@ -29,19 +32,46 @@ std::string drawnName(std::string_view name) {
   return std::string(name);
 }
 
+// The scaling rule: device-sized names are drawn for their device and keep scale 1 unless no
+// profile matched; everything else is drawn for the reference view and follows the factor.
+double shownScale(std::string_view name, double factor, bool isDefault) {
+  const bool deviceSized = name.find("ANDROID") != std::string_view::npos || name == "BACK_TRANS";
+  return !deviceSized || isDefault ? factor : 1;
+}
+
+// Whole pixels that cover `length`; the small tolerance keeps an exact quotient that floating
+// point misses by a hair (1080 / 1.6875) from gaining a pixel.
+int coveringPixels(double length) {
+  return static_cast<int>(std::ceil(length - 1e-6));
+}
+
 }  // namespace
 
 Assets::Assets(Main&) {
   _screenFactor = Model::getscreenFactor();
   _defaultValue = Model::getDefault();
+  _viewWidth = Model::viewWidth();
+  _viewHeight = Model::viewHeight();
 }
 
 platform::PixelBufferPtr Assets::buffer(std::string_view name) {
   const std::string drawn = drawnName(name);
-  if (auto it = _cache.find(drawn); it != _cache.end()) return it->second;
-  platform::PixelBufferPtr pixels = art::drawAsset(drawn);
+  std::string key = drawn;
+  std::optional<art::TitleCanvas> canvas;
+  // A title picture is drawn to cover the view at the scale the rule shows it at. Before the
+  // view has been measured there is nothing to cover, and it is drawn at its set's size.
+  if (art::isTitlePicture(drawn) && _viewWidth > 0 && _viewHeight > 0 && _screenFactor > 0) {
+    const double shown = shownScale(name, _screenFactor, _defaultValue);
+    canvas = art::TitleCanvas{coveringPixels(_viewWidth / shown),
+                              coveringPixels(_viewHeight / shown), _screenFactor / shown};
+    key += "@" + std::to_string(canvas->width) + "x" + std::to_string(canvas->height) + "*" +
+           std::to_string(canvas->factor);
+  }
+  if (auto it = _cache.find(key); it != _cache.end()) return it->second;
+  platform::PixelBufferPtr pixels =
+      canvas ? art::drawTitlePicture(drawn, *canvas) : art::drawAsset(drawn);
   if (!pixels) return nullptr;
-  _cache.emplace(drawn, pixels);
+  _cache.emplace(std::move(key), pixels);
   return pixels;
 }
 
@@ -54,8 +84,8 @@ std::shared_ptr<platform::Picture> Assets::getTexture(std::string_view name) {
   // The registry's pictures are marked smoothed; the object handed out smooths only when
   // its caller asks.
   auto picture = std::make_shared<platform::Picture>(pixels, false);
-  const bool deviceSized = name.find("ANDROID") != std::string_view::npos || name == "BACK_TRANS";
-  if (!deviceSized || _defaultValue) picture->setScale(_screenFactor);
+  const double scale = shownScale(name, _screenFactor, _defaultValue);
+  if (scale != 1) picture->setScale(scale);
   return picture;
 }
 

@@ -15,9 +15,17 @@ class Main;
 // Hands out the app's pictures by name, already scaled for the device. Each picture is drawn
 // once, on its first request; every picture object handed out for a name shows the same
 // pixels.
+//
+// The start screen's title pictures ("ANDROID_5_0" and the like) are drawn for the view in
+// use rather than at one fixed size: one set serves several screens (the 480x800 phone and
+// the 768x1024 tablet share "ANDROID_1", and "ANDROID_5" is also what every screen without a
+// profile shows, scaled by its factor), and no one size fits them all. They are drawn at the
+// view's size divided by the scale the rule below gives them, so that they cover the view
+// exactly, neither cropped nor stretched.
 class Assets {
  public:
-  // Captures the screen factor and the default flag of the device profile.
+  // Captures the screen factor and the default flag of the device profile, and the view
+  // size the title pictures are drawn for.
   explicit Assets(Main& main);
 
   // A new picture object for the name. Names containing "ANDROID", and "BACK_TRANS", are
@@ -27,7 +35,7 @@ class Assets {
 
   static double screenFactor() { return _screenFactor; }
   static bool defaultValue() { return _defaultValue; }
-  // How many names have been drawn so far.
+  // How many pictures have been drawn so far.
   static size_t cachedCount() { return _cache.size(); }
 
  private:
@@ -35,6 +43,11 @@ class Assets {
 
   static inline double _screenFactor = 1;
   static inline bool _defaultValue = false;
+  static inline int _viewWidth = 0;
+  static inline int _viewHeight = 0;
+  // Keyed by the drawn name; a title picture's key also names the view it was drawn for, so
+  // that an app started again at another size (as tests do) never shows pictures drawn for
+  // the earlier one.
   static inline std::map<std::string, platform::PixelBufferPtr, std::less<>> _cache;
 };
 

@@ -79,4 +79,20 @@ platform::PixelBufferPtr drawSplash() {
   return drawSplashPicture(kSplashSide);
 }
 
+bool isTitlePicture(std::string_view name) {
+  const AssetSpec* vars = findAsset(name);
+  return vars && vars->family == Family::Title;
+}
+
+platform::PixelBufferPtr drawTitlePicture(std::string_view name, const TitleCanvas& canvas) {
+  const AssetSpec* vars = findAsset(name);
+  if (!vars || vars->family != Family::Title) return nullptr;
+  if (canvas.width <= 0 || canvas.height <= 0 || !(canvas.factor > 0)) return nullptr;
+  AssetSpec forScreen = *vars;
+  forScreen.width = canvas.width;
+  forScreen.height = canvas.height;
+  forScreen.factor = canvas.factor;
+  return drawTitle(forScreen);
+}
+
 }  // namespace kelmora::art

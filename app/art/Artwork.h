@@ -23,4 +23,23 @@ platform::PixelBufferPtr drawAsset(std::string_view name);
 // The splash picture (square; shown scaled to the stage by the app).
 platform::PixelBufferPtr drawSplash();
 
+// The screen a title picture is drawn for, in the picture's own pixels: its size, and the
+// factor by which the start screen's reference measures (its name at the top, its buttons at
+// the bottom; see StartLayout.h) are multiplied there.
+struct TitleCanvas {
+  int width = 0;
+  int height = 0;
+  double factor = 1;
+};
+
+// Whether `name` is one of the start screen's title pictures ("ANDROID_5_0" and the like).
+// drawAsset() draws them at the size of the screen their set is named after; a device's own
+// screen may differ from it, so the registry draws them for that screen with
+// drawTitlePicture().
+bool isTitlePicture(std::string_view name);
+// The title picture `name` drawn to cover `canvas` exactly, its words clear of the start
+// screen's buttons and its scene clear of the app's name; nullptr for a name that is not a
+// title picture or an empty canvas.
+platform::PixelBufferPtr drawTitlePicture(std::string_view name, const TitleCanvas& canvas);
+
 }  // namespace kelmora::art

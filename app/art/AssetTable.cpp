@@ -1,5 +1,6 @@
 #include "app/art/AssetTable.h"
 
+#include "app/art/StartLayout.h"
 #include "app/art/Style.h"
 
 namespace kelmora::art {
@@ -29,7 +30,9 @@ constexpr int kToolBarH =
     m::kToolBarFirstButton + m::kToolCount * kToolH + (m::kToolCount - 1) * m::kToolBarGap + 16;
 constexpr int kWideW = 500;             // the add-item form's boxes and the settings buttons
 constexpr int kRowW = 440, kRowH = 96;  // the photo source popup's rows
-constexpr int kStartH = 96;
+constexpr int kMarkW = startLayout::kWordmarkWidth, kMarkH = startLayout::kWordmarkHeight;
+constexpr int kFaceW = startLayout::kFacebookWidth, kLocalW = startLayout::kLocalWidth;
+constexpr int kStartH = startLayout::kButtonHeight;
 constexpr int kTabW = 186, kTabH = m::kShareTabBand;
 constexpr int kFilterW = 600, kFilterRowW = kFilterW - 2, kFilterRowH = 80;
 constexpr int kKnobLong = 76, kKnobShort = 52;
@@ -39,24 +42,20 @@ constexpr std::string_view kFacebookWords = "Continue with Facebook";
 constexpr std::string_view kTakeWords = "Take a Photo";
 constexpr std::string_view kChooseWords = "Choose from Library";
 
-// The start screen's illustrations are drawn at the full size of their device's screen.
+// The start screen's illustrations, at the full size of the screen their set is named after.
+// The registry draws them again for the screen in use (Artwork.h: drawTitlePicture), so that
+// every device, also one that shows another device's set, gets pictures that cover its view.
 struct DeviceSize {
   int width, height;
-  int borrowedByHeight = 0;
 };
 constexpr DeviceSize kAndroid1{480, 800};
-// Also shown on the 640x960 and 640x1136 phones, which have no set of their own.
-constexpr DeviceSize kAndroid2{600, 1024, 960};
+constexpr DeviceSize kAndroid2{600, 1024};
 constexpr DeviceSize kAndroid3{720, 1280};
 constexpr DeviceSize kAndroid5{800, 1280};
 
 AssetSpec title(std::string_view name, DeviceSize size, int scene) {
-  return {.name = name,
-          .family = F::Title,
-          .width = size.width,
-          .height = size.height,
-          .index = scene,
-          .borrowedByHeight = size.borrowedByHeight};
+  return {
+      .name = name, .family = F::Title, .width = size.width, .height = size.height, .index = scene};
 }
 
 AssetSpec help(std::string_view name, int page) {
@@ -84,13 +83,13 @@ const std::vector<AssetSpec> kTable = {
     {"DELETE_BUTTON_DOWN", F::Face, 320, 84, D, V::Pill},
     {"MESSAGE_BACK", F::Field, 481, 300, U, V::Message},
     // Start screen.
-    {"TITLE", F::Wordmark, 440, 120},
-    {"FACE_0", F::LabelledButton, 560, kStartH, U, V::Primary, glyph::kFacebook, kFacebookWords},
-    {"FACE_1", F::LabelledButton, 560, kStartH, D, V::Primary, glyph::kFacebook, kFacebookWords},
-    {"LOGIN_0", F::LabelledButton, 260, kStartH, U, V::Outline, 0, "Log in"},
-    {"LOGIN_1", F::LabelledButton, 260, kStartH, D, V::Outline, 0, "Log in"},
-    {"REGISTER_0", F::LabelledButton, 260, kStartH, U, V::Dark, 0, "Register"},
-    {"REGISTER_1", F::LabelledButton, 260, kStartH, D, V::Dark, 0, "Register"},
+    {"TITLE", F::Wordmark, kMarkW, kMarkH},
+    {"FACE_0", F::LabelledButton, kFaceW, kStartH, U, V::Primary, glyph::kFacebook, kFacebookWords},
+    {"FACE_1", F::LabelledButton, kFaceW, kStartH, D, V::Primary, glyph::kFacebook, kFacebookWords},
+    {"LOGIN_0", F::LabelledButton, kLocalW, kStartH, U, V::Outline, 0, "Log in"},
+    {"LOGIN_1", F::LabelledButton, kLocalW, kStartH, D, V::Outline, 0, "Log in"},
+    {"REGISTER_0", F::LabelledButton, kLocalW, kStartH, U, V::Dark, 0, "Register"},
+    {"REGISTER_1", F::LabelledButton, kLocalW, kStartH, D, V::Dark, 0, "Register"},
     title("ANDROID_1_0", kAndroid1, 0),
     title("ANDROID_1_1", kAndroid1, 1),
     title("ANDROID_1_2", kAndroid1, 2),

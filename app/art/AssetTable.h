@@ -93,9 +93,10 @@ struct AssetSpec {
   char32_t glyph = 0;
   std::string_view caption = {};
   int index = 0;  // the scene of a title picture, the page of a help page
-  // A title set that devices without a set of their own borrow: the height of the shortest
-  // such screen (shown unscaled, at factor 1), whose buttons the words must clear too.
-  int borrowedByHeight = 0;
+  // Title pictures: the start screen's measures per reference pixel on the screen the
+  // picture is drawn for; 0 for the width's share of the 640-pixel reference view, which is
+  // the factor of every device whose set the table names.
+  double factor = 0;
 };
 
 // Every picture of the registry, in the registry's order.

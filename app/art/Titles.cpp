@@ -6,12 +6,21 @@
 #include "app/art/Families.h"
 #include "app/art/Marks.h"
 #include "app/art/Scenes.h"
+#include "app/art/StartLayout.h"
 #include "app/art/Style.h"
 
-// The start screen's illustrations: one of three scenes with its words, laid out for one
-// device's full screen. The start screen puts its title near the top and its three buttons
-// in the lowest 270 reference pixels (times the device's factor), so the scene keeps to the
-// band between them and the words sit just above the buttons.
+// The start screen's illustrations: one of three scenes with its words, covering one screen.
+// The start screen lays the app's name over the top left and its three buttons over the
+// bottom (StartLayout.h), so the scene keeps to the band between them and the words sit just
+// above the buttons:
+//
+//   0 .. name zone        sky only (the app's name lies over it)
+//   name zone .. band     the scene, as large as the band allows, standing on the floor
+//   words                 heading, line and page dots, ending kButtonsMargin above
+//   buttons .. bottom     floor only (the buttons lie over it)
+//
+// Every measure is a reference measure times the canvas's factor, so the picture fits any
+// screen it is drawn for; only the scene's size follows the room that is left.
 namespace kelmora::art {
 
 namespace {
@@ -30,11 +39,17 @@ constexpr std::array<SceneText, 3> kWords = {{
     {"Keep your favourites", "Save the looks you love\nand share them with friends."},
 }};
 
-// Reference measures of the start screen, multiplied by the device's factor below.
-constexpr double kTitleZone = 170;    // kept clear for the title
-constexpr double kButtonsZone = 290;  // the buttons and a margin above them
+// Reference measures, multiplied by the canvas's factor below.
+constexpr double kNameZone = startLayout::kWordmarkY + startLayout::kWordmarkHeight + 6;
+constexpr double kButtonsMargin = 20;  // between the page dots' zone and the Facebook button
+constexpr double kButtonsZone = startLayout::kFacebookFromBottom + kButtonsMargin;
 constexpr double kWordsHeight = 118;  // heading and line
-constexpr double kDotsGap = 26;       // from the words' bottom to the page dots
+constexpr double kDotsGap = 26;       // from the words' bottom to the page dots' zone
+constexpr double kSceneGap = 16;      // between the scene's floor and the heading
+constexpr double kFloorLine = 3;
+constexpr double kWordsMargin = 40;  // left and right of the heading
+// Below this height the band shows no scene rather than a speck of one (a landscape window).
+constexpr double kSmallestScene = 120;
 
 void drawScene(Drawing& d, int index) {
   switch (index) {
@@ -54,31 +69,34 @@ void drawScene(Drawing& d, int index) {
 
 platform::PixelBufferPtr drawTitle(const AssetSpec& vars) {
   const double w = vars.width, h = vars.height;
-  const double f = w / measure::kViewWidth;
+  const double f = vars.factor > 0 ? vars.factor : w / measure::kViewWidth;
   Sketch s(vars.width, vars.height);
   Drawing& d = s.draw();
 
-  // Sky and floor. The words end above the buttons of this screen and of any shorter one
-  // that borrows the set (there the factor is 1).
-  double buttonsTop = h - kButtonsZone * f;
-  if (vars.borrowedByHeight > 0)
-    buttonsTop = std::min(buttonsTop, vars.borrowedByHeight - kButtonsZone);
+  const double buttonsTop = h - kButtonsZone * f;
   const double wordsTop = buttonsTop - (kWordsHeight + kDotsGap) * f;
-  const double bandTop = kTitleZone * f, bandBottom = wordsTop - 16 * f;
-  const double scale = std::min(bandBottom - bandTop, w * 0.96) / kSceneSize;
-  const double sceneX = (w - kSceneSize * scale) / 2;
-  const double sceneY = bandTop + (bandBottom - bandTop - kSceneSize * scale) / 2;
-  const double floorY = sceneY + kSceneFloor * scale;
+  const double bandTop = kNameZone * f, bandBottom = wordsTop - kSceneGap * f;
+  const double sceneSide = std::min(bandBottom - bandTop, w * 0.96);
+  const bool showScene = sceneSide >= kSmallestScene * f;
+  const double scale = sceneSide / kSceneSize;
+  const double sceneX = (w - sceneSide) / 2;
+  const double sceneY = bandTop + (bandBottom - bandTop - sceneSide) / 2;
+  // The scene stands on the floor; without one, the floor begins under the band.
+  const double floorY = std::clamp(showScene ? sceneY + kSceneFloor * scale : bandBottom, 0.0, h);
+
+  // Sky and floor.
   verticalBlend(d, {0, 0, w, floorY}, colour::kAccentMist, colour::kWhite);
   d.rect({0, floorY, w, h - floorY}, colour::kSurface);
-  d.rect({0, floorY, w, 3 * f}, colour::kHairline);
+  d.rect({0, floorY, w, kFloorLine * f}, colour::kHairline);
 
-  Drawing scene = d.group(sceneX, sceneY, scale);
-  drawScene(scene, vars.index);
+  if (showScene) {
+    Drawing scene = d.group(sceneX, sceneY, scale);
+    drawScene(scene, vars.index);
+  }
 
   // The words and the page dots.
   const SceneText& words = kWords[static_cast<size_t>(vars.index) % kWords.size()];
-  const double margin = 40 * f;
+  const double margin = kWordsMargin * f;
   d.text({.text = words.heading, .size = type::kTitle * f, .color = colour::kText, .bold = true},
          {margin, wordsTop, w - 2 * margin, 50 * f});
   d.paragraph({.text = words.line,

@@ -9,6 +9,7 @@
 #include "app/apputils/Assets.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenTransEvent.h"
+#include "app/art/StartLayout.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/popup/LoginPopup.h"
@@ -19,12 +20,9 @@ namespace kelmora {
 
 namespace {
 
-// Layout, in reference pixels (multiplied by the screen factor and rounded).
-constexpr double kTitleX = 36;
-constexpr double kTitleY = 44;
-constexpr double kFacebookFromBottom = 270;  // top edge of the Facebook button
-constexpr double kLocalFromBottom = 128;     // top edges of the login and register buttons
-constexpr double kLocalGap = 40;             // between the login and the register button
+// Layout, in reference pixels (multiplied by the screen factor and rounded). The title
+// pictures are drawn to leave room for the name and the buttons placed by these measures.
+namespace layout = art::startLayout;
 // Waiting pictures lie this far right of the view's right edge.
 constexpr double kOffRight = 5;
 
@@ -70,9 +68,12 @@ StartScreen::StartScreen(Main& main) : _main(main) {
   _titles = std::make_shared<platform::Container>();
   _titles->setName("titles");
   const std::string& device = _main.model->device();
+  // Each title picture covers the view (the registry draws it for this view); where no
+  // profile matched it is shown enlarged by the factor, so it is drawn smoothed.
   for (size_t i = 0; i < _title_arr.size(); ++i) {
     _title_arr[i] = Assets::getTexture(device + "_" + std::to_string(i));
     _title_arr[i]->setName("title_" + std::to_string(i));
+    _title_arr[i]->setSmoothing(true);
     _titles->addChild(_title_arr[i]);
   }
   addChild(_titles);
@@ -81,20 +82,20 @@ StartScreen::StartScreen(Main& main) : _main(main) {
   _title = Assets::getTexture("TITLE");
   _title->setName("title");
   _title->setSmoothing(true);
-  _title->setPosition(scaled(kTitleX), scaled(kTitleY));
+  _title->setPosition(scaled(layout::kWordmarkX), scaled(layout::kWordmarkY));
   addChild(_title);
 
   _facebookButton =
       std::make_shared<UIButton>(Assets::getTexture("FACE_0"), Assets::getTexture("FACE_1"));
   _facebookButton->setName("facebook_button");
   _facebookButton->setPosition(std::round((viewW - _facebookButton->width()) / 2),
-                               viewH - scaled(kFacebookFromBottom));
+                               viewH - scaled(layout::kFacebookFromBottom));
   addChild(_facebookButton);
 
   _loginButton =
       std::make_shared<UIButton>(Assets::getTexture("LOGIN_0"), Assets::getTexture("LOGIN_1"));
   _loginButton->setName("login_button");
-  _loginButton->setPosition(_facebookButton->x(), viewH - scaled(kLocalFromBottom));
+  _loginButton->setPosition(_facebookButton->x(), viewH - scaled(layout::kLocalFromBottom));
   addChild(_loginButton);
 
   // The gap follows the factor like every other measure, so that the pair spans the
@@ -103,7 +104,8 @@ StartScreen::StartScreen(Main& main) : _main(main) {
                                                Assets::getTexture("REGISTER_1"));
   _registerButton->setName("register_button");
   _registerButton->setPosition(
-      std::round(_loginButton->x() + _loginButton->width() + scaled(kLocalGap)), _loginButton->y());
+      std::round(_loginButton->x() + _loginButton->width() + scaled(layout::kLocalGap)),
+      _loginButton->y());
   addChild(_registerButton);
 
   buildSlideshow();
