@@ -1,13 +1,24 @@
 #include "app/screens/Categories.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "app/Main.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Navigator.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/UIDivider.h"
+#include "app/mobile/ui/UIList.h"
+#include "app/mobile/ui/UIListItem.h"
+#include "app/mobile/ui/events/TapEvent.h"
+#include "app/mobile/ui/events/UIListChangeEvent.h"
+#include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
+#include "platform/events/InputEvents.h"
 #include "platform/text/Fonts.h"
 
 namespace kelmora {
@@ -21,10 +32,49 @@ constexpr double kNameX = 133, kNameY = 40;
 constexpr double kNameSize = 30;
 // The name stops short of the header's chevron on the right.
 constexpr double kNameRightMargin = 140;
+// The settings button in the footer.
+constexpr double kSettingsX = 29, kSettingsY = 23;
+
+// The list's rows, in reference pixels.
+constexpr int kRowGap = 2;
+constexpr double kDividerLabelSize = 25;
+constexpr double kDividerPadding = 24;
+constexpr double kCategoryLabelSize = 38;
+constexpr double kFavoriteLabelSize = 35;
+constexpr double kRowPadding = 28;
+constexpr double kRowFontTransSeconds = 0.1;
+
 constexpr uint32_t kTextColor = 0x32393D;
+constexpr uint32_t kSelectedColor = 0x008ED4;
+constexpr uint32_t kDividerColor = 0xB4C2CB;
+
+constexpr int kProfileScreen = 5;
+constexpr int kSettingsScreen = 6;
+constexpr const char* kFavoriteType = "fav";
 
 double scaled(double reference) {
   return std::round(reference * Model::getscreenFactor());
+}
+
+int scaledInt(double reference) {
+  return static_cast<int>(scaled(reference));
+}
+
+// The kit makes a label's field the text size + 12 high, at the top of its row and as wide
+// as the row from fontPadding on, so past the row's right end. Here it ends with the row (a
+// row keeps its picture's width, also through changeSize()) and is as high as the whole
+// line, descenders included (a rasterised label keeps only what its box holds), centred on
+// the row's height.
+void fitLabel(platform::TextField& field, double rowWidth, double rowHeight, int padding) {
+  field.setWidth(rowWidth - padding);
+  field.setHeight(std::max(field.boxHeight(), field.textHeight() + 2 * platform::TextField::kGutter));
+  field.setY(std::round((rowHeight - field.boxHeight()) / 2));
+}
+
+const std::string& column(const Row& row, std::string_view name) {
+  static const std::string empty;
+  auto it = row.find(name);
+  return it == row.end() ? empty : it->second;
 }
 
 }  // namespace
@@ -35,7 +85,16 @@ Categories::Categories(Main& main) : _main(main) {
   _canvas->setWidth(Model::viewWidth());
   _canvas->setHeight(Model::viewHeight());
   addChild(_canvas);
+  buildHeader();
+  buildFooter();
+  buildList();
+}
 
+Categories::~Categories() {
+  _photoLoad.cancel();
+}
+
+void Categories::buildHeader() {
   // The header is one touch target, whatever lies under the finger.
   _header = std::make_shared<platform::Container>();
   _header->setName("header");
@@ -66,11 +125,183 @@ Categories::Categories(Main& main) : _main(main) {
   name_tf->setPosition(scaled(kNameX), scaled(kNameY));
   _header->addChild(name_tf);
   addChild(_header);
+
+  // The profile opens on the touch-down itself, not on a release.
+  _header->addEventListener(platform::TouchEvent::kBegin, [this](platform::Event&) {
+    _main.navigator->goForvardScreen(kProfileScreen);
+  });
 }
 
-Categories::~Categories() {
-  _photoLoad.cancel();
+void Categories::buildFooter() {
+  _footer = std::make_shared<platform::Container>();
+  _footer->setName("footer");
+  std::shared_ptr<platform::Picture> back = Assets::getTexture("FOOTER");
+  back->setSmoothing(true);
+  _footer->addChild(back);
+  _footer->setY(Model::viewHeight() - back->height());
+
+  settings = std::make_shared<UIButton>(Assets::getTexture("SETTINGS_0"),
+                                        Assets::getTexture("SETTINGS_1"));
+  settings->setName("settings");
+  settings->setPosition(scaled(kSettingsX), scaled(kSettingsY));
+  settings->addEventListener(TapEvent::TAP, [this](platform::Event&) {
+    _main.navigator->goForvardScreen(kSettingsScreen);
+  });
+  _footer->addChild(settings);
+  addChild(_footer);
 }
+
+void Categories::buildList() {
+  // The header's height counts one pixel more than its picture: the list starts below its
+  // edge line.
+  const double headerH = _header->getChildAt(0)->height() + 1;
+  const double footerH = _footer->getChildAt(0)->height();
+  list = std::make_shared<UIList>(Model::viewWidth(), Model::viewHeight() - (headerH + footerH),
+                                  headerH);
+  list->setName("list");
+  list->gap = kRowGap;
+  addChild(list);
+  list->on<UIListChangeEvent>(UIListChangeEvent::CHANGE, [this](UIListChangeEvent& e) {
+    if (e.index == -1 || e.itemType != kFavoriteType) return;
+    _main.mainMenu->activFavorite = e.index;
+    _main.mainMenu->goToFavDisplay();
+  });
+
+  // The dividers are built once and go back into the list at every login.
+  _divider0 = makeDivider("DIV_CAT", "CATEGORIES", 0);
+  divider1 = makeDivider("DIV_FAV", "FAVOURITES", 1);
+}
+
+std::shared_ptr<UIDivider> Categories::makeDivider(const char* texture, const char* label,
+                                                   int index) const {
+  auto divider = std::make_shared<UIDivider>(Assets::getTexture(texture));
+  divider->setName(label);
+  divider->index = index;
+  divider->changeSize(Model::viewWidth(), 0);
+  divider->setFont(platform::kFontRegular);
+  divider->setFontSize(scaledInt(kDividerLabelSize));
+  divider->setFontColor(kDividerColor);
+  divider->fontPadding = scaledInt(kDividerPadding);
+  divider->setAligment("left");
+  divider->setLabel(label);
+  if (const auto& field = divider->textField())
+    fitLabel(*field, divider->texture()->width(), divider->texture()->height(), divider->fontPadding);
+  return divider;
+}
+
+std::shared_ptr<UIListItem> Categories::makeCategoryRow(const std::string& name) const {
+  auto row = std::make_shared<UIListItem>(Assets::getTexture("ITEM_CAT"),
+                                          Assets::getTexture("ITEM_CAT"),
+                                          Assets::getTexture("ITEM_CAT"));
+  row->setName(name);
+  row->toggle = true;
+  row->fontTransDuration = kRowFontTransSeconds;
+  row->setFont(platform::kFontRegular);
+  row->setFontSize(scaledInt(kCategoryLabelSize));
+  row->setFontColor(kTextColor);
+  row->setFontColorDown(kSelectedColor);
+  row->fontPadding = scaledInt(kRowPadding);
+  row->setAligment("left");
+  row->setLabel(name);
+  fitLabel(*row->textField(), row->upTexture()->width(), row->upTexture()->height(), row->fontPadding);
+  row->changeSize();
+  return row;
+}
+
+std::shared_ptr<UIListItem> Categories::makeFavoriteRow(const std::string& name) const {
+  auto row = std::make_shared<UIListItem>(Assets::getTexture("ITEM_CAT"),
+                                          Assets::getTexture("ITEM_CAT"),
+                                          Assets::getTexture("ITEM_CAT"));
+  row->setName(name);
+  row->toggle = false;
+  row->itemType = kFavoriteType;
+  row->fontTransDuration = kRowFontTransSeconds;
+  row->setFont(platform::kFontRegular);
+  row->setFontSize(scaledInt(kFavoriteLabelSize));
+  row->setFontColor(kTextColor);
+  row->setFontColorDown(kSelectedColor);
+  row->fontPadding = scaledInt(kRowPadding);
+  row->setAligment("left");
+  row->setLabel(name);
+  fitLabel(*row->textField(), row->upTexture()->width(), row->upTexture()->height(), row->fontPadding);
+  row->rasterFont();
+  row->changeSize();
+  return row;
+}
+
+// --- the list ------------------------------------------------------------------------------
+
+void Categories::addCategories(const Rows& rows) {
+  list->destroyList();
+  _categoryRows.clear();
+  favlistItems_arr.clear();
+  favorites_arr.reset();
+  categories_arr = rows;
+
+  list->addDividerItem(_divider0);
+  for (const Row& category : rows) {
+    std::shared_ptr<UIListItem> row = makeCategoryRow(column(category, "CatName"));
+    // Added before the list's own, so it runs first.
+    row->addEventListener(TapEvent::TAP,
+                          [this, raw = row.get()](platform::Event&) { onCategoryTap(*raw); });
+    list->addItem(row);
+    _categoryRows.push_back(std::move(row));
+  }
+  list->addDividerItem(divider1);
+  if (rows.empty()) return;
+
+  MainMenu& menu = *_main.mainMenu;
+  _main.model->activCatId = column(rows.front(), "CatId");
+  menu.setHeaderCategory(column(rows.front(), "CatName"));
+  menu.loadItems(_main.model->activCatId);
+  _categoryRows.front()->onUIButtonActivate();
+  _main.model->loadFavorites();
+}
+
+void Categories::onCategoryTap(const UIListItem& row) {
+  const int at = row.index - 1;
+  if (at < 0 || at >= static_cast<int>(categories_arr.size())) return;
+  MainMenu& menu = *_main.mainMenu;
+  menu.showItems();
+  _main.model->activCatId = column(categories_arr[static_cast<size_t>(at)], "CatId");
+  menu.setHeaderCategory(row.name());
+  menu.itemsScreen->clearList();
+  _main.model->loadItems(_main.model->activCatId);
+}
+
+void Categories::addFavorites(const std::optional<Rows>& rows) {
+  // Called once per login after the list was rebuilt; a repeated read replaces the section.
+  dropFavoriteRows();
+  favorites_arr = rows;
+  if (rows) addFavoriteRows(*rows);
+}
+
+void Categories::addNewFavorites(const Rows& rows) {
+  dropFavoriteRows();
+  favorites_arr = rows;
+  addFavoriteRows(rows);
+}
+
+void Categories::removeFavorites() {
+  dropFavoriteRows();
+  favorites_arr.reset();
+}
+
+void Categories::addFavoriteRows(const Rows& rows) {
+  for (const Row& favorite : rows) {
+    std::shared_ptr<UIListItem> row = makeFavoriteRow(column(favorite, "FavName"));
+    list->addItem(row);
+    favlistItems_arr.push_back(std::move(row));
+  }
+}
+
+void Categories::dropFavoriteRows() {
+  // The next row added takes the place of the first favourite.
+  list->removeItems(favlistItems_arr);
+  favlistItems_arr.clear();
+}
+
+// --- the header ----------------------------------------------------------------------------
 
 void Categories::setUser(const UserRecord& user) {
   _photoLoad.cancel();
@@ -92,6 +323,20 @@ void Categories::setUser(const UserRecord& user) {
   loadPhoto(_main.environment().documentsDir / ".kelmora" / "images" / "profile" / user._userImage);
 }
 
+void Categories::setUserImage(const std::shared_ptr<platform::Picture>& bitmap) {
+  image_sp->removeChildren();
+  if (bitmap) showPhoto(bitmap);
+}
+
+void Categories::showPhoto(const std::shared_ptr<platform::Picture>& photo) {
+  const double side = scaled(kPhotoSide);
+  photo->setName("userImage");
+  photo->setSmoothing(true);
+  photo->setWidth(side);
+  photo->setHeight(side);
+  image_sp->addChild(photo);
+}
+
 void Categories::loadPhoto(const std::filesystem::path& file) {
   _photoLoad = platform::loadPictureAsync(
       _main.appStage().clock(), file,
@@ -104,12 +349,7 @@ void Categories::photoLoaded(platform::DecodedImage image) {
     userReady();
     return;
   }
-  const double side = scaled(kPhotoSide);
-  auto photo = std::make_shared<platform::Picture>(image.pixels, true);
-  photo->setName("userImage");
-  photo->setWidth(side);
-  photo->setHeight(side);
-  image_sp->addChild(photo);
+  showPhoto(std::make_shared<platform::Picture>(image.pixels, true));
   // The record keeps a picture of its own over the same pixels, for the other screens.
   _main.model->user_obj._userImageBitmap = std::make_shared<platform::Picture>(image.pixels, true);
   // FIXME: the Facebook share form takes the photo here (setItems) once it exists.
@@ -120,7 +360,5 @@ void Categories::userReady() {
   // FIXME: the profile screen takes Model.user_obj here (setItems) once it exists.
   _main.mainMenu->startApp();
 }
-
-void Categories::removeFavorites() {}
 
 }  // namespace kelmora

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/Model.h"
 #include "platform/display/Container.h"
@@ -11,12 +14,24 @@
 namespace kelmora {
 
 class Main;
+class UIButton;
+class UIDivider;
+class UIList;
+class UIListItem;
 
-// The main menu's categories view: the user's header (photo and name), the categories and
-// the favourites.
-// FIXME: the list of categories and favourites and the footer come with the main menu's
-// feature; for now the view shows its backdrop and the header, and takes what Model hands
-// over.
+// The main menu's categories view: the user's header (photo and name; a touch-down opens
+// the profile), one list with the wardrobe categories and the saved favourites, and a
+// footer with the settings button.
+//
+// Positions in the list, which the favourite viewer and the delete popup rely on:
+//
+//   0        "CATEGORIES" divider
+//   1 to 6   the six categories, in the order of the Categories rows (toggle rows)
+//   7        "FAVOURITES" divider
+//   8 on     the user's favourites, newest first (plain rows, itemType "fav")
+//
+// A category tap slides the items sheet in with that category's pieces; a favourite tap
+// opens the favourite viewer on it (MainMenu.activFavorite := its position).
 class Categories : public platform::Container {
  public:
   explicit Categories(Main& main);
@@ -29,28 +44,66 @@ class Categories : public platform::Container {
   // ends on the main menu. A call made while an earlier photo is still loading replaces
   // that load.
   void setUser(const UserRecord& user);
+  // A new photo for the header, sized to the frame, in place of the one shown.
+  void setUserImage(const std::shared_ptr<platform::Picture>& bitmap);
 
+  // Rebuilds the list with the categories (once per login), makes the first one active,
+  // loads its items and then the favourites (Model.loadFavorites).
+  void addCategories(const Rows& rows);
+  // The favourites section after login: one row per favourite, in order; none for nothing.
+  // Rows already in the section are replaced, never doubled.
+  void addFavorites(const std::optional<Rows>& rows);
+  // The favourites section after a save or a deletion.
+  void addNewFavorites(const Rows& rows);
   // Takes the favourites section out of the list (the user has none left).
   void removeFavorites();
 
   // The user the header shows; an empty record before the first login.
   UserRecord user_obj;
+  // The Categories rows of the last addCategories.
+  Rows categories_arr;
+  // The favourites the list shows, or nothing.
+  std::optional<Rows> favorites_arr;
+  // The favourite rows currently in the list, in list order.
+  std::vector<std::shared_ptr<UIListItem>> favlistItems_arr;
+  // The categories and favourites, and the "FAVOURITES" divider.
+  std::shared_ptr<UIList> list;
+  std::shared_ptr<UIDivider> divider1;
   // The header's photo holder and name.
   std::shared_ptr<platform::Container> image_sp;
   std::shared_ptr<platform::TextField> name_tf;
+  // The footer's button to the settings screen.
+  std::shared_ptr<UIButton> settings;
+
+  // The category rows currently in the list (positions 1 to 6), in list order.
+  const std::vector<std::shared_ptr<UIListItem>>& categoryRows() const { return _categoryRows; }
 
   // The photo load under way or last made, for callers that wait for the decode.
   const platform::PictureLoad& photoLoad() const { return _photoLoad; }
 
  private:
+  void buildHeader();
+  void buildFooter();
+  void buildList();
+  std::shared_ptr<UIDivider> makeDivider(const char* texture, const char* label, int index) const;
+  std::shared_ptr<UIListItem> makeCategoryRow(const std::string& name) const;
+  std::shared_ptr<UIListItem> makeFavoriteRow(const std::string& name) const;
+  void addFavoriteRows(const Rows& rows);
+  void dropFavoriteRows();
+  void onCategoryTap(const UIListItem& row);
+
   void loadPhoto(const std::filesystem::path& file);
   void photoLoaded(platform::DecodedImage image);
+  void showPhoto(const std::shared_ptr<platform::Picture>& photo);
   // The header is ready: the profile screen takes the user, and the app moves on.
   void userReady();
 
   Main& _main;
   std::shared_ptr<platform::Picture> _canvas;
   std::shared_ptr<platform::Container> _header;
+  std::shared_ptr<platform::Container> _footer;
+  std::shared_ptr<UIDivider> _divider0;
+  std::vector<std::shared_ptr<UIListItem>> _categoryRows;
   platform::PictureLoad _photoLoad;
 };
 

@@ -1,27 +1,87 @@
 #include "app/screens/MainMenu.h"
 
+#include <cmath>
+
 #include "app/Main.h"
 #include "app/Model.h"
+#include "app/apputils/Assets.h"
+#include "app/apputils/Navigator.h"
 #include "app/screens/Categories.h"
+#include "app/screens/FavoriteDisplay.h"
 #include "app/screens/Items.h"
 #include "app/screens/StartScreen.h"
+#include "platform/display/Stage.h"
+#include "platform/tween/TweenEngine.h"
 
 namespace kelmora {
 
-MainMenu::MainMenu(Main& main) : _main(main) {
+namespace {
+
+// The parked sheet leaves this share of the view width uncovered on its left.
+constexpr double kParkedShare = 0.87;
+constexpr double kSlideSeconds = 0.3;
+// A drag of the sheet begins only this close to its left edge (reference pixels, not
+// rounded: a touch exactly at the distance never drags).
+constexpr double kEdgeGrab = 120;
+// A drag of the shown sheet this far from where it began gives up the grid's scrolling and
+// its selection.
+constexpr double kDeselectTravel = 80;
+constexpr int kScreenIndex = 1;
+constexpr int kTryonScreen = 2;
+constexpr int kFavoriteScreen = 4;
+// A favourite's list position minus this is its index in Model.favorites_arr: six
+// categories and two dividers come first.
+constexpr int kFirstFavoritePosition = 8;
+
+const std::string& column(const platform::db::Row& row, std::string_view name) {
+  static const std::string empty;
+  auto it = row.find(name);
+  return it == row.end() ? empty : it->second;
+}
+
+}  // namespace
+
+MainMenu::MainMenu(Main& main)
+    : screenPos(static_cast<int>(std::lround(Model::viewWidth() * kParkedShare))), _main(main) {
   catScreen = std::make_shared<Categories>(main);
   addChild(catScreen);
   itemsScreen = std::make_shared<Items>(main);
   addChild(itemsScreen);
+
+  on<platform::SwipeEvent>(platform::SwipeEvent::kSwipe,
+                           [this](platform::SwipeEvent& e) { onSwipe(e); });
+  itemsScreen->setX(screenPos);
+  itemsScreen->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
+                                        [this](platform::TouchEvent& e) { onItemsDown(e); });
+}
+
+MainMenu::~MainMenu() { stopItemsDrag(); }
+
+std::shared_ptr<platform::Picture> MainMenu::getTexture(std::string_view name) {
+  return Assets::getTexture(name);
 }
 
 // --- the logged-in user --------------------------------------------------------------------
 
 void MainMenu::setUser(const UserRecord& user) { catScreen->setUser(user); }
 
+void MainMenu::setUserImage(const std::shared_ptr<platform::Picture>& bitmap) {
+  catScreen->setUserImage(bitmap);
+}
+
 void MainMenu::startApp() { _main.startScreen->goToNext(); }
 
-void MainMenu::addCategories(const platform::db::Rows& /*rows*/) {}
+// --- what Model hands over -----------------------------------------------------------------
+
+void MainMenu::addCategories(const platform::db::Rows& rows) { catScreen->addCategories(rows); }
+
+void MainMenu::addFavorites(const std::optional<platform::db::Rows>& rows) {
+  catScreen->addFavorites(rows);
+}
+
+void MainMenu::addNewFavorites(const platform::db::Rows& rows) {
+  catScreen->addNewFavorites(rows);
+}
 
 void MainMenu::setItems(const platform::db::Rows& rows) {
   items_arr = rows;
@@ -31,21 +91,138 @@ void MainMenu::setItems(const platform::db::Rows& rows) {
 
 void MainMenu::deleteItems() { itemsScreen->clearList(); }
 
-void MainMenu::addFavorites(const std::optional<platform::db::Rows>& /*rows*/) {}
-
-void MainMenu::addNewFavorites(const platform::db::Rows& /*rows*/) {}
+// --- the items sheet -----------------------------------------------------------------------
 
 void MainMenu::setHeaderCategory(const std::string& name) { itemsScreen->setHeaderCategory(name); }
 void MainMenu::loadItems(const std::string& catId) { _main.model->loadItems(catId); }
 void MainMenu::deleteSelectedItem() { itemsScreen->deleteItem(); }
-void MainMenu::deleteFavorite() {}
 void MainMenu::showPreloader(int visibility) { itemsScreen->showPreload(visibility); }
 void MainMenu::setPreload(int percent) { itemsScreen->setPreload(percent); }
 void MainMenu::setActivItem(const platform::db::Row& item) { _main.model->activItem = item; }
 void MainMenu::deactivateItem() { itemsScreen->deactivateItem(); }
 void MainMenu::stopScrolling() { itemsScreen->stopScrolling(); }
-void MainMenu::showItems() {}
-void MainMenu::hideItems() {}
-void MainMenu::goToFavDisplay() {}
+
+void MainMenu::deleteFavorite() {
+  const std::optional<platform::db::Rows>& favorites = _main.model->favorites_arr;
+  const int at = activFavorite - kFirstFavoritePosition;
+  if (!favorites || at < 0 || at >= static_cast<int>(favorites->size())) return;
+  // A copy: Model replaces its list while it deletes.
+  const platform::db::Row favorite = (*favorites)[static_cast<size_t>(at)];
+  _main.model->deleteFavorite(column(favorite, "FavId"), column(favorite, "FavImage"));
+}
+
+void MainMenu::goToFavDisplay() {
+  _main.favoriteDisplay->hideImage();
+  _main.navigator->goForvardScreen(kFavoriteScreen);
+}
+
+// --- sliding the sheet ---------------------------------------------------------------------
+
+void MainMenu::setCategoriesTouchable(bool on) {
+  catScreen->setTakesTouches(on);
+  catScreen->setChildrenTakeTouches(on);
+}
+
+void MainMenu::slideItems(double toX, std::function<void()> arrived) {
+  if (_slide) _slide->kill();
+  platform::TweenSpec vars;
+  vars.to = {{platform::TweenProp::X, toX}};
+  vars.roundPixels = true;
+  vars.onComplete = std::move(arrived);
+  _slide = _main.appStage().tweens().to(itemsScreen, kSlideSeconds, std::move(vars));
+}
+
+void MainMenu::showItems() {
+  slideItems(0, [this] {
+    platform::Stage& stage = _main.appStage();
+    setCategoriesTouchable(false);
+    stage.setQuality(platform::RenderQuality::High);
+    itemsActiv_bool = true;
+    itemsScreen->activateItemsList(true);
+    itemsScreen->itemButtonPress_bool = false;
+    // A slide that ends after a swipe has already left for the try-on screen must not turn
+    // swipes on over that screen.
+    if (Navigator::activScreen() == kScreenIndex)
+      stage.setInputMode(platform::InputMode::Gesture);
+  });
+}
+
+void MainMenu::hideItems() {
+  _main.appStage().setInputMode(platform::InputMode::None);
+  catScreen->setVisible(true);
+  itemsActiv_bool = false;
+  itemsScreen->itemButtonPress_bool = false;
+  itemsScreen->activateItemsList(false);
+  slideItems(screenPos, [this] {
+    setCategoriesTouchable(true);
+    _main.appStage().setQuality(platform::RenderQuality::High);
+  });
+}
+
+// --- dragging the sheet by its edge --------------------------------------------------------
+
+void MainMenu::onItemsDown(platform::TouchEvent& e) {
+  if (Navigator::activScreen() != kScreenIndex) return;
+  // The list button's own press came first and claims this touch.
+  if (itemsScreen->itemButtonPress_bool) return;
+  const double fromEdge = std::fabs(e.localIn(*itemsScreen).x);
+  if (fromEdge >= kEdgeGrab * Model::getscreenFactor()) return;
+  platform::Stage* stage = this->stage();
+  if (!stage) return;
+
+  stopItemsDrag();
+  // The finger takes the sheet where it is: a slide under way would fight the drag.
+  if (_slide) _slide->kill();
+  if (itemsActiv_bool) catScreen->setVisible(true);
+  _dragFromShown = itemsActiv_bool;
+  _dragStartX = itemsScreen->x();
+  itemsScreen->startDrag(platform::Rect{0, itemsScreen->y(), static_cast<double>(screenPos), 0});
+  _dragStage = stage->self();
+  _moveListener =
+      stage->addEventListener(platform::TouchEvent::kMove, [this](platform::Event&) { onItemsMove(); });
+  // The release ends the drag wherever it happens, so that a finger let go off the sheet
+  // never leaves it stuck to the pointer.
+  _releaseListener = stage->addEventListener(platform::TouchEvent::kEnd,
+                                             [this](platform::Event&) { onItemsRelease(); });
+}
+
+void MainMenu::onItemsMove() {
+  platform::Stage& stage = _main.appStage();
+  catScreen->setVisible(true);
+  if (stage.quality() == platform::RenderQuality::High)
+    stage.setQuality(platform::RenderQuality::Low);
+  if (_dragFromShown &&
+      std::fabs(itemsScreen->x() - _dragStartX) > kDeselectTravel * Model::getscreenFactor()) {
+    stopScrolling();
+    deactivateItem();
+  }
+}
+
+void MainMenu::onItemsRelease() {
+  const double x = itemsScreen->x();
+  stopItemsDrag();
+  // Exactly at half the sheet slides back in: a release must always end in a resting place.
+  if (x <= Model::viewWidth() / 2.0)
+    showItems();
+  else
+    hideItems();
+}
+
+void MainMenu::stopItemsDrag() {
+  if (std::shared_ptr<platform::DisplayObject> stage = _dragStage.lock()) {
+    stage->removeEventListener(_moveListener);
+    stage->removeEventListener(_releaseListener);
+    itemsScreen->stopDrag();
+  }
+  _dragStage.reset();
+  _moveListener = 0;
+  _releaseListener = 0;
+}
+
+void MainMenu::onSwipe(const platform::SwipeEvent& e) {
+  if (e.offsetX != -1) return;
+  stopItemsDrag();
+  _main.navigator->goForvardScreen(kTryonScreen);
+}
 
 }  // namespace kelmora

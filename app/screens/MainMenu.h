@@ -1,11 +1,16 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/display/Container.h"
+#include "platform/display/Picture.h"
+#include "platform/events/InputEvents.h"
 #include "platform/io/Database.h"
+#include "platform/tween/Tween.h"
 
 namespace kelmora {
 
@@ -14,24 +19,37 @@ class Categories;
 class Items;
 struct UserRecord;
 
-// FIXME: built out with its own feature; for now it is an empty, correctly placed layer.
+// Screen 1, the home screen that follows every login. Two views lie on top of each other:
+// the categories view (the user's header, the list of categories and favourites, the
+// footer) and, above it, the items sheet with the pieces of the active category. Model
+// delivers the wardrobe through the operations below, which pass it on to the two views.
+//
+// The items sheet has two resting places and one moving state:
+//
+//   state    sheet x     categories view    sheet's grid   swipes   quality
+//   parked   screenPos   takes touches      inert          none     high
+//   shown    0           inert              takes touches  gesture  high
+//   moving   0..parked   visible            as before      none     low while dragged
+//
+// It is parked from construction until the first category tap (or a drag released at or
+// left of half the view width), and parked again by the list button or a drag released
+// right of half. It can be dragged by a touch within 120 x factor of its left edge.
 class MainMenu : public platform::Container {
  public:
   explicit MainMenu(Main& main);
+  ~MainMenu() override;
 
   // --- what Model hands over after its reads ----------------------------------------------
-  // The categories and items views that show these arrive with the main menu's feature;
-  // until then the rows are only kept (items) or taken and left unshown.
-  // Every Categories row, once per login.
+  // Every Categories row, once per login: the categories view rebuilds its list.
   void addCategories(const platform::db::Rows& rows);
-  // The items of the active category, only ever with rows: items_arr and itemsCount follow.
-  void setItems(const platform::db::Rows& rows);
-  // Empties the items list; itemsCount keeps its value.
-  void deleteItems();
   // The user's favourites after login, or nothing when there are none.
   void addFavorites(const std::optional<platform::db::Rows>& rows);
   // The favourites after a save or a deletion, only ever with rows.
   void addNewFavorites(const platform::db::Rows& rows);
+  // The items of the active category, only ever with rows: items_arr and itemsCount follow.
+  void setItems(const platform::db::Rows& rows);
+  // Empties the items list; itemsCount keeps its value.
+  void deleteItems();
 
   // The rows last passed to setItems, and their number; neither is reset when the items
   // list is emptied (new items' file names count on it).
@@ -47,7 +65,8 @@ class MainMenu : public platform::Container {
   void loadItems(const std::string& catId);
   // The delete popup's item mode: deletes the selected piece.
   void deleteSelectedItem();
-  // The delete popup's favourite mode: deletes favorites_arr[activFavorite - 8].
+  // The delete popup's favourite mode: deletes Model.favorites_arr[activFavorite - 8]
+  // through Model; nothing when that is no favourite.
   void deleteFavorite();
   // Model's progress while a new piece is saved, passed on to the items sheet.
   void showPreloader(int visibility = 0);
@@ -56,24 +75,57 @@ class MainMenu : public platform::Container {
   void setActivItem(const platform::db::Row& item);
   void deactivateItem();
   void stopScrolling();
+  // Slide the sheet in (to x 0) or out (to screenPos) over 0.3 s; see the table above for
+  // what each sets at once and on arrival.
   void showItems();
   void hideItems();
+  // A favourite row was chosen: the viewer drops its last picture and slides in (screen 4).
   void goToFavDisplay();
 
   // True while the items sheet is fully shown.
   bool itemsActiv_bool = false;
+  // The parked x of the items sheet: the view width x 0.87, rounded.
+  const int screenPos;
   // List position of the favourite being viewed (8 + its index in Model.favorites_arr).
   int activFavorite = 0;
+
+  // Whether a drag of the sheet by its edge is in progress.
+  bool draggingItems() const { return _moveListener != 0; }
 
   // --- the logged-in user ----------------------------------------------------------------
   // After a login, a profile change or a new profile photo: the categories view shows the
   // user in its header and, once the header is ready, calls startApp().
   void setUser(const UserRecord& user);
+  // A new profile photo, shown in the header at once (the picture is sized to the frame).
+  void setUserImage(const std::shared_ptr<platform::Picture>& bitmap);
   // The header is ready: the start screen moves the navigator on to the main menu.
   void startApp();
 
+  // A picture of the asset registry, for both views.
+  static std::shared_ptr<platform::Picture> getTexture(std::string_view name);
+
  private:
+  void slideItems(double toX, std::function<void()> arrived);
+  void setCategoriesTouchable(bool on);
+
+  // The edge drag of the sheet: touch-down on the sheet, then moves and the release
+  // wherever the finger is.
+  void onItemsDown(platform::TouchEvent& e);
+  void onItemsMove();
+  void onItemsRelease();
+  // Ends a drag in progress without letting the sheet go anywhere.
+  void stopItemsDrag();
+  void onSwipe(const platform::SwipeEvent& e);
+
   Main& _main;
+  platform::TweenPtr _slide;
+  // The stage whose moves and release the drag follows; the stage outlives the app, but
+  // a weak reference keeps tear-down order out of it.
+  std::weak_ptr<platform::DisplayObject> _dragStage;
+  platform::ListenerId _moveListener = 0;
+  platform::ListenerId _releaseListener = 0;
+  double _dragStartX = 0;
+  bool _dragFromShown = false;
 };
 
 }  // namespace kelmora

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mobile/ui/UIDivider.h"
+#include "app/mobile/ui/UIButton.h"
+#include "tests/app/screens/HomeFixture.h"
+
+using namespace kelmora;
+using home_testing::HomeApp;
+using Names = std::vector<std::string>;
+
+namespace {
+
+const Names kCategories{"Tops", "Bottoms", "Dresses", "Outerwear", "Shoes", "Accessories"};
+
+// Ann, with two pieces in the first category, one in the second, and three favourites saved
+// Monday to Wednesday, logged in on a 720 x 1280 phone (screen factor 1.125).
+struct HomeList : ::testing::Test {
+  HomeApp home{720, 1280};
+  std::string ann;
+
+  void SetUp() override {
+    ann = home.registerUser("ann", "pw 1");
+    home.addItem(ann, "1", "Blue shirt");
+    home.addItem(ann, "1", "Red top");
+    home.addItem(ann, "2", "Jeans");
+    for (const char* day : {"Mon", "Tue", "Wed"}) home.addFavorite(ann, day);
+    home.logOut();
+    home.logIn("ann", "pw 1");
+  }
+  static int px(double reference) { return static_cast<int>(std::round(reference * 1.125)); }
+};
+
+}  // namespace
+
+TEST_F(HomeList, PositionsHoldDividersCategoriesAndFavouritesNewestFirst) {
+  ASSERT_EQ(home.list().count(), 11);
+  auto categories = std::dynamic_pointer_cast<UIDivider>(home.list().getItem(0));
+  auto favourites = std::dynamic_pointer_cast<UIDivider>(home.list().getItem(7));
+  ASSERT_TRUE(categories && favourites);
+  EXPECT_EQ(categories->label(), "CATEGORIES");
+  EXPECT_EQ(favourites->label(), "FAVOURITES");
+  EXPECT_EQ(categories->index, 0);
+  EXPECT_EQ(favourites->index, 1);
+  EXPECT_EQ(favourites, home.view().divider1);
+  for (const auto& d : {categories, favourites}) {
+    EXPECT_DOUBLE_EQ(d->width(), 720);
+    EXPECT_EQ(d->fontSize(), px(25));
+    EXPECT_EQ(d->fontPadding, px(24));
+    EXPECT_EQ(d->fontColor(), 0xB4C2CBu);
+    EXPECT_EQ(d->aligment(), "left");
+  }
+
+  EXPECT_EQ(home.rowNames(1), (Names{"Tops", "Bottoms", "Dresses", "Outerwear", "Shoes",
+                                     "Accessories", "FAVOURITES", "Wed", "Tue", "Mon"}));
+  for (int i = 1; i <= 6; ++i) {
+    SCOPED_TRACE(i);
+    auto r = home.row(i);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->index, i);
+    EXPECT_TRUE(r->toggle);
+    EXPECT_EQ(r->itemType, "");
+    EXPECT_EQ(r->label(), kCategories[static_cast<size_t>(i - 1)]);  // a live label
+    EXPECT_EQ(r->fontSize(), px(38));
+    EXPECT_EQ(r->fontPadding, px(28));
+    EXPECT_DOUBLE_EQ(r->fontTransDuration, 0.1);
+  }
+  for (int i = 8; i <= 10; ++i) {
+    SCOPED_TRACE(i);
+    auto r = home.row(i);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->index, i);
+    EXPECT_FALSE(r->toggle);
+    EXPECT_EQ(r->itemType, "fav");
+    EXPECT_EQ(r->label(), "");  // rasterised
+    EXPECT_NE(r->textTexture(), nullptr);
+    EXPECT_EQ(r->fontSize(), px(35));
+    EXPECT_EQ(r, home.view().favlistItems_arr[static_cast<size_t>(i - 8)]);
+  }
+  // One column from the window top, two pixels between rows, each as wide as the view.
+  EXPECT_DOUBLE_EQ(home.list().getItem(0)->y(), 0);
+  for (int i = 1; i < home.list().count(); ++i) {
+    const auto above = home.list().getItem(i - 1), here = home.list().getItem(i);
+    EXPECT_DOUBLE_EQ(here->x(), 0);
+    EXPECT_DOUBLE_EQ(here->width(), 720) << i;
+    EXPECT_DOUBLE_EQ(here->y(), above->y() + std::floor(above->height() + 2)) << i;
+  }
+}
+
+// A rasterised label keeps only what its bitmap holds: no glyph may reach its edges.
+TEST_F(HomeList, FavouriteLabelsKeepTheirDescenders) {
+  home.addFavorite(ann, "Jogging gyp");
+  home.model().loadNewFavorites();
+  auto r = home.row(8);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->name(), "Jogging gyp");
+  ASSERT_NE(r->textTexture(), nullptr);
+  const platform::PixelBuffer& label = *r->textTexture()->buffer();
+  int inked = 0;
+  for (int x = 0; x < label.width(); ++x) {
+    EXPECT_EQ(label.getPixel32(x, 0) >> 24, 0u) << x;
+    EXPECT_EQ(label.getPixel32(x, label.height() - 1) >> 24, 0u) << x;
+    for (int y = 0; y < label.height(); ++y) inked += (label.getPixel32(x, y) >> 24) > 0x80;
+  }
+  EXPECT_GT(inked, 100);
+  // The label is centred on the row.
+  EXPECT_NEAR(r->textTexture()->y() + r->textTexture()->height() / 2, r->height() / 2, 1);
+}
+
+TEST_F(HomeList, AfterLoginTheFirstCategoryIsActiveWithItsItemsAndTheSheetStaysParked) {
+  EXPECT_EQ(home.categoryStates(), (Names{"ACTIV", "UP", "UP", "UP", "UP", "UP"}));
+  EXPECT_EQ(home.model().activCatId, "1");
+  ASSERT_EQ(home.menu().items_arr.size(), 2u);
+  EXPECT_EQ(home.menu().items_arr[0].at("ItemName"), "Blue shirt");
+  EXPECT_EQ(home.menu().items_arr[1].at("ItemName"), "Red top");
+  EXPECT_EQ(home.menu().itemsCount, 2);
+  EXPECT_EQ(home.sheet().items_arr.size(), 2u);
+  EXPECT_EQ(home.sheet().category_tf->text(), "Tops");
+  EXPECT_DOUBLE_EQ(home.sheet().x(), home.menu().screenPos);
+  EXPECT_FALSE(home.menu().itemsActiv_bool);
+  EXPECT_FALSE(home.sheet().listActive());
+  // The favourites came with the types, occasions and seasons.
+  EXPECT_FALSE(home.model().types_arr.empty());
+  EXPECT_FALSE(home.model().season_arr.empty());
+}
+
+TEST_F(HomeList, CategoryTapSlidesTheSheetInWithThatCategory) {
+  ASSERT_TRUE(home.app.host.tap("Bottoms"));
+  EXPECT_EQ(home.model().activCatId, "2");
+  EXPECT_EQ(home.sheet().category_tf->text(), "Bottoms");
+  ASSERT_EQ(home.sheet().items_arr.size(), 1u);
+  EXPECT_EQ(home.sheet().items_arr[0].at("ItemName"), "Jeans");
+  EXPECT_EQ(home.menu().itemsCount, 1);
+  EXPECT_EQ(home.categoryStates(), (Names{"UP", "ACTIV", "UP", "UP", "UP", "UP"}));
+
+  home.app.advance(400);
+  EXPECT_DOUBLE_EQ(home.sheet().x(), 0);
+  EXPECT_TRUE(home.menu().itemsActiv_bool);
+  EXPECT_TRUE(home.sheet().listActive());
+  EXPECT_EQ(home.stage().inputMode(), platform::InputMode::Gesture);
+  // The covered categories take no touches any more.
+  EXPECT_FALSE(home.app.host.findTouchable("Dresses").has_value());
+}
+
+TEST_F(HomeList, AnEmptyCategoryEmptiesTheGridButKeepsTheItemsCount) {
+  ASSERT_TRUE(home.app.host.tap("Shoes"));
+  EXPECT_EQ(home.model().activCatId, "5");
+  EXPECT_EQ(home.sheet().category_tf->text(), "Shoes");
+  EXPECT_TRUE(home.sheet().listItems_arr.empty());
+  EXPECT_EQ(home.menu().itemsCount, 2);
+  ASSERT_EQ(home.menu().items_arr.size(), 2u);  // the rows last given to setItems
+  EXPECT_EQ(home.menu().items_arr[0].at("ItemName"), "Blue shirt");
+}
+
+TEST_F(HomeList, ThirdFavouriteOpensTheViewerOnIt) {
+  // The third favourite lies below the window: scroll the list up first.
+  ASSERT_FALSE(home.app.host.findTouchable("Mon").has_value());
+  home.app.host.drag(300, 1000, 300, 500, 400);
+  home.app.advance(3000);
+  ASSERT_TRUE(home.app.host.tap("Mon"));
+  EXPECT_EQ(home.menu().activFavorite, 10);
+  EXPECT_EQ(Navigator::activScreen(), 4);
+  ASSERT_TRUE(home.model().favorites_arr.has_value());
+  EXPECT_EQ(home.model().favorites_arr->at(static_cast<size_t>(home.menu().activFavorite - 8))
+                .at("FavName"),
+            "Mon");
+  home.settle();
+  EXPECT_TRUE(home.main().favoriteDisplay->visible());
+  EXPECT_FALSE(home.menu().visible());
+}
+
+TEST_F(HomeList, DeletingTheFavouriteOnViewDeletesThatOneAndRebuildsTheSection) {
+  // The viewer stepped from the first favourite to the second.
+  home.menu().activFavorite = 9;
+  home.menu().deleteFavorite();
+  EXPECT_EQ(home.storedFavorites(ann), (Names{"Wed", "Mon"}));
+  EXPECT_FALSE(std::filesystem::exists(home.favoriteFile(ann, "Tue")));
+  EXPECT_TRUE(std::filesystem::exists(home.favoriteFile(ann, "Wed")));
+  EXPECT_EQ(home.rowNames(7), (Names{"FAVOURITES", "Wed", "Mon"}));
+  EXPECT_EQ(home.row(9)->index, 9);
+  ASSERT_EQ(home.view().favlistItems_arr.size(), 2u);
+
+  // Positions that hold no favourite delete nothing.
+  for (int position : {0, 7, 10, -3}) {
+    home.menu().activFavorite = position;
+    home.menu().deleteFavorite();
+    EXPECT_EQ(home.storedFavorites(ann).size(), 2u) << position;
+  }
+
+  // The last one gone, the section is empty; the next favourite takes position 8.
+  for (int i = 0; i < 2; ++i) {
+    home.menu().activFavorite = 8;
+    home.menu().deleteFavorite();
+  }
+  EXPECT_TRUE(home.storedFavorites(ann).empty());
+  EXPECT_EQ(home.list().count(), 8);
+  EXPECT_TRUE(home.view().favlistItems_arr.empty());
+  EXPECT_FALSE(home.model().favorites_arr.has_value());
+  EXPECT_FALSE(home.view().favorites_arr.has_value());
+  home.addFavorite(ann, "Thu");
+  home.model().loadNewFavorites();
+  EXPECT_EQ(home.rowNames(7), (Names{"FAVOURITES", "Thu"}));
+  EXPECT_EQ(home.row(8)->index, 8);
+  EXPECT_EQ(home.row(8)->itemType, "fav");
+}
+
+TEST_F(HomeList, ASecondLoginShowsOnlyTheNewUsersFavourites) {
+  home.logOut();
+  const std::string bob = home.registerUser("bob", "pw 2");
+  EXPECT_EQ(home.list().count(), 8);
+  EXPECT_TRUE(home.view().favlistItems_arr.empty());
+  EXPECT_FALSE(home.view().favorites_arr.has_value());
+  home.addFavorite(bob, "Gym");
+  home.logOut();
+  home.logIn("bob", "pw 2");
+  EXPECT_EQ(home.rowNames(1), (Names{"Tops", "Bottoms", "Dresses", "Outerwear", "Shoes",
+                                     "Accessories", "FAVOURITES", "Gym"}));
+  EXPECT_EQ(home.categoryStates(), (Names{"ACTIV", "UP", "UP", "UP", "UP", "UP"}));
+  EXPECT_TRUE(home.sheet().listItems_arr.empty());  // Bob owns no pieces
+}
+
+TEST_F(HomeList, ARepeatedFavouritesReadReplacesTheSection) {
+  home.model().loadFavorites();
+  EXPECT_EQ(home.list().count(), 11);
+  EXPECT_EQ(home.rowNames(8), (Names{"Wed", "Tue", "Mon"}));
+  EXPECT_EQ(home.view().favlistItems_arr.size(), 3u);
+}
+
+TEST_F(HomeList, HeaderTouchDownOpensTheProfileAndSettingsTheSettings) {
+  const auto header = home.app.host.findTouchable("header");
+  ASSERT_TRUE(header.has_value());
+  home.app.host.touchDown(header->x, header->y);
+  EXPECT_EQ(Navigator::activScreen(), 5);  // at once, before the release
+  home.app.host.touchUp(header->x, header->y);
+  home.settle();
+  home.main().navigator->goBackScreen();
+  home.settle();
+  ASSERT_EQ(Navigator::activScreen(), 1);
+
+  const auto settings = home.app.host.findTouchable("settings");
+  ASSERT_TRUE(settings.has_value());
+  EXPECT_DOUBLE_EQ(home.view().settings->x(), px(29));
+  EXPECT_DOUBLE_EQ(home.view().settings->y(), px(23));
+  // Settings moves on the release, not the press.
+  home.app.host.touchDown(settings->x, settings->y);
+  EXPECT_EQ(Navigator::activScreen(), 1);
+  home.app.host.touchUp(settings->x, settings->y);
+  EXPECT_EQ(Navigator::activScreen(), 6);
+}
+
+TEST_F(HomeList, SetUserImageShowsTheNewPhotoInTheFrame) {
+  for (int side : {30, 12}) {
+    auto photo = std::make_shared<platform::Picture>(
+        platform::PixelBuffer::create(side, 20, true, 0xFF336699));
+    home.menu().setUserImage(photo);
+    ASSERT_EQ(home.view().image_sp->numChildren(), 1);
+    EXPECT_EQ(home.view().image_sp->getChildAt(0), photo);
+    EXPECT_DOUBLE_EQ(photo->width(), px(79));
+    EXPECT_DOUBLE_EQ(photo->height(), px(79));
+  }
+}
