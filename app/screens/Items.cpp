@@ -1,21 +1,352 @@
 #include "app/screens/Items.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "app/Main.h"
+#include "app/Model.h"
+#include "app/apputils/Assets.h"
+#include "app/apputils/Navigator.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/UIList.h"
+#include "app/mobile/ui/events/TapEvent.h"
+#include "app/objects/ListItem.h"
+#include "app/popup/DeletePopup.h"
+#include "app/popup/FilterChange.h"
+#include "app/screens/AddNewItem.h"
+#include "app/screens/MainMenu.h"
+#include "platform/display/Stage.h"
+#include "platform/events/InputEvents.h"
+#include "platform/text/Fonts.h"
 
 namespace kelmora {
 
-Items::Items(Main& main) : _main(main) {}
-Items::~Items() = default;
+namespace {
 
-void Items::setHeaderCategory(const std::string& /*name*/) {}
-void Items::setFilter(const std::string& /*label*/) {}
-void Items::addItems(const platform::db::Rows& rows) { items_arr = rows; }
-void Items::clearList() {}
-void Items::deactivateItem() {}
-void Items::deleteItem() {}
-void Items::activateItemsList(bool /*active*/) {}
-void Items::showPreload(int /*visibility*/) {}
-void Items::setPreload(int /*percent*/) {}
-void Items::stopScrolling() {}
+// The grid, in reference pixels: its origin (multiplied by the screen factor, not rounded);
+// the gaps between rows are whole pixels on every screen.
+constexpr double kGridOrigin = 50;
+constexpr int kGridGap = 40;
+constexpr int kGridColumns = 2;
+// The filter button sits this many pixels right of the list button.
+constexpr double kFilterButtonGap = 5;
+// The header's texts, in reference pixels.
+constexpr double kCategoryWidth = 304, kCategoryY = 16, kCategorySize = 31;
+constexpr double kFilterWidth = 300, kFilterY = 62, kFilterSize = 25;
+constexpr uint32_t kCategoryColor = 0x32393D;
+constexpr uint32_t kFilterColor = 0x79858B;
+// The progress overlay's texts.
+constexpr double kPercentSize = 70, kSavingSize = 41;
+constexpr uint32_t kOverlayColor = 0xFFFFFF;
+// Rows farther than this many window heights from the window let go of their thumbnails.
+// The list reports rows within one window height as near, so a row that came near and went
+// on is kept for one more window height either way before its pixels go.
+constexpr double kKeepWindows = 2;
+
+constexpr const char* kAllItems = "All Items";
+
+double scaled(double reference) {
+  return std::round(reference * Model::getscreenFactor());
+}
+
+}  // namespace
+
+Items::Items(Main& main) : _main(main) {
+  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  setName("itemsScreen");
+
+  _back = Assets::getTexture("BACK");
+  _back->setName("itemsBack");
+  _back->setHeight(viewH);
+  addChild(_back);
+
+  // Falls on the categories while the sheet is parked.
+  _shadow = Assets::getTexture("ITEMS_SHADOW");
+  _shadow->setName("itemsShadow");
+  _shadow->setHeight(viewH);
+  _shadow->setX(-_shadow->width());
+  addChild(_shadow);
+
+  on<platform::SwipeEvent>(platform::SwipeEvent::kSwipe, [this](platform::SwipeEvent& e) {
+    // The main menu's own handling of the same swipe moves on to the try-on screen.
+    if (e.offsetX == -1) _main.appStage().setInputMode(platform::InputMode::None);
+  });
+
+  _header = Assets::getTexture("ITEMS_HEADER");
+  _header->setName("itemsHeader");
+  const double headerH = _header->height();
+
+  itemsList = std::make_shared<UIList>(viewW, viewH - headerH, headerH);
+  itemsList->setName("itemsList");
+  itemsList->multiSelect = true;
+  itemsList->setCollumn(kGridColumns);
+  itemsList->setXDistance(kGridOrigin * Model::getscreenFactor());
+  itemsList->setYDistance(kGridOrigin * Model::getscreenFactor());
+  itemsList->gap = kGridGap;
+  itemsList->gapX = kGridGap;
+  itemsList->visibleRangeChanged = [this](int first, int last) { onNearRange(first, last); };
+  addChild(itemsList);
+  // Inert until the sheet is first shown.
+  activateItemsList(false);
+
+  // Above the grid, so that rows scrolled upwards pass under it.
+  addChild(_header);
+  buildHeader();
+  buildPreloader();
+}
+
+Items::~Items() {
+  itemsList->visibleRangeChanged = nullptr;
+}
+
+// --- construction -----------------------------------------------------------------------------
+
+std::shared_ptr<UIButton> Items::addHeaderButton(const std::string& name,
+                                                 const std::string& picture, double x) {
+  auto button = std::make_shared<UIButton>(Assets::getTexture(picture + "_UP"),
+                                           Assets::getTexture(picture + "_DOWN"));
+  button->setName(name);
+  button->setX(x);
+  addChild(button);
+  return button;
+}
+
+std::shared_ptr<platform::TextField> Items::addLabel(platform::Container& parent,
+                                                     const std::string& name, double width,
+                                                     double size, uint32_t color) {
+  auto tf = std::make_shared<platform::TextField>();
+  tf->setName(name);
+  tf->setTakesTouches(false);
+  tf->setSelectable(false);
+  tf->setMultiline(false);
+  platform::TextFormat f;
+  f.font = platform::kFontRegular;
+  f.size = size;
+  f.color = color;
+  f.align = platform::TextAlign::Center;
+  tf->setDefaultTextFormat(f);
+  // One line of the face at this size, whatever the text.
+  tf->setText("Ag");
+  const double height = tf->textHeight() + 2 * platform::TextField::kGutter;
+  tf->setText("");
+  tf->setSize(width, height);
+  parent.addChild(tf);
+  return tf;
+}
+
+void Items::buildHeader() {
+  const double viewW = Model::viewWidth();
+  _itemButton = addHeaderButton("itemButton", "ITEM_BUTTON", 0);
+  _filterButton = addHeaderButton("filterButton", "FILTER_BUTTON",
+                                  _itemButton->width() + kFilterButtonGap);
+  _tryonButton = addHeaderButton("tryonButton", "TRYON_BUTTON", 0);
+  _tryonButton->setX(viewW - _tryonButton->width());
+  _removeButton = addHeaderButton("removeButton", "REMOVE_BUTTON", 0);
+  _removeButton->setX(_tryonButton->x() - _removeButton->width());
+  _addButton = addHeaderButton("addButton", "ADD_BUTTON", 0);
+  _addButton->setX(_removeButton->x() - _addButton->width());
+
+  _itemButton->on<TapEvent>(TapEvent::PRESS, [this](TapEvent&) { itemButtonPress_bool = true; });
+  _itemButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onItemButtonTap(); });
+  _filterButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
+    _main.filterChange->createList(_main.model->getType());
+  });
+  _addButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
+    _main.addNewItem->resetScreen();
+    _main.navigator->goForvardScreen(3);
+  });
+  _removeButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onRemoveTap(); });
+  // The try-on screen takes the selected piece from Model.activItem when it arrives.
+  _tryonButton->on<TapEvent>(TapEvent::TAP,
+                             [this](TapEvent&) { _main.navigator->goForvardScreen(2); });
+
+  category_tf = addLabel(*this, "category_tf", scaled(kCategoryWidth), scaled(kCategorySize),
+                         kCategoryColor);
+  category_tf->setPosition(std::round((viewW - category_tf->boxWidth()) / 2), scaled(kCategoryY));
+  category_tf->setText("Accessories");
+  filter_tf =
+      addLabel(*this, "filter_tf", scaled(kFilterWidth), scaled(kFilterSize), kFilterColor);
+  filter_tf->setPosition(category_tf->x(), scaled(kFilterY));
+  filter_tf->setText(kAllItems);
+}
+
+void Items::buildPreloader() {
+  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  preloader = std::make_shared<platform::Container>();
+  preloader->setName("preloader");
+  auto scrim = Assets::getTexture("BACK_TRANS");
+  scrim->setName("preloaderBack");
+  scrim->setWidth(viewW);
+  scrim->setHeight(viewH);
+  preloader->addChild(scrim);
+
+  preload_tf = addLabel(*preloader, "preload_tf", viewW, scaled(kPercentSize), kOverlayColor);
+  preload_tf->setText("0%");
+  preloadText_tf =
+      addLabel(*preloader, "preloadText_tf", viewW, scaled(kSavingSize), kOverlayColor);
+  preloadText_tf->setText("Saving image");
+  // The two lines as one block in the middle of the view.
+  const double blockH = preload_tf->boxHeight() + preloadText_tf->boxHeight();
+  preload_tf->setY(std::round((viewH - blockH) / 2));
+  preloadText_tf->setY(preload_tf->y() + preload_tf->boxHeight());
+
+  preloader->setVisible(false);
+  addChild(preloader);
+}
+
+// --- header -----------------------------------------------------------------------------------
+
+void Items::setHeaderCategory(const std::string& name) {
+  category_tf->setText(name);
+  _main.filterChange->setCategory(name);
+  filter_tf->setText(kAllItems);
+}
+
+void Items::setFilter(const std::string& label) {
+  filter_tf->setText(label);
+}
+
+void Items::onItemButtonTap() {
+  if (_listActive)
+    _main.mainMenu->hideItems();
+  else
+    _main.mainMenu->showItems();
+}
+
+void Items::onRemoveTap() {
+  if (activItem) _main.deleteItem->showPopup(0);
+}
+
+// --- rows -------------------------------------------------------------------------------------
+
+void Items::addItems(const platform::db::Rows& rows) {
+  if (!listItems_arr.empty()) clearList();
+  items_arr = rows;
+  if (rows.empty()) return;
+  listItems_arr.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    auto row = std::make_shared<ListItem>(rows[i], *this);
+    row->index = static_cast<int>(i);
+    ListItem* r = row.get();
+    // Before populate(), so that the sheet hears a tap before the list does.
+    row->on<TapEvent>(TapEvent::TAP, [this, r](TapEvent&) { onRowTap(*r); });
+    row->on<TapEvent>(TapEvent::PRESS, [this, r](TapEvent&) { _pressedRow = r; });
+    listItems_arr.push_back(std::move(row));
+  }
+  deactivateItem();
+  itemsList->populate(
+      std::vector<std::shared_ptr<UIListItem>>(listItems_arr.begin(), listItems_arr.end()));
+}
+
+void Items::clearList() {
+  itemsList->clearList();
+  for (const std::shared_ptr<ListItem>& row : listItems_arr) {
+    row->removeEventListeners(TapEvent::TAP);
+    row->removeEventListeners(TapEvent::PRESS);
+    row->destroyItem();
+  }
+  listItems_arr.clear();
+  _holding.clear();
+  _pressedRow = nullptr;
+  deactivateItem();
+}
+
+void Items::onRowTap(ListItem& row) {
+  _pressedRow = nullptr;
+  if (activItem.get() == &row) {
+    deactivateItem();
+    return;
+  }
+  deactivateItem();
+  const size_t pos = static_cast<size_t>(row.index);
+  if (pos >= listItems_arr.size() || listItems_arr[pos].get() != &row) return;
+  activItem = listItems_arr[pos];
+  _main.mainMenu->setActivItem(items_arr[pos]);
+  row.back->setAlpha(1);
+  row.setActiv(true);
+}
+
+void Items::deactivateItem() {
+  if (!activItem) return;
+  // Cleared first: the row's own deactivation must find nothing selected.
+  const std::shared_ptr<ListItem> row = std::move(activItem);
+  activItem.reset();
+  row->deactivateItem();
+  _main.mainMenu->setActivItem({});
+}
+
+void Items::deleteItem() {
+  if (!activItem) return;
+  const size_t pos = static_cast<size_t>(activItem->index);
+  if (pos >= items_arr.size()) return;
+  // Copied: the reload that follows the deletion drops every row.
+  const std::string itemId = items_arr[pos]["ItemId"];
+  const std::string file = activItem->itemImage;
+  _main.model->deleteItem(itemId, file);
+  // Also when the deletion failed and nothing was reloaded: no piece stays half selected.
+  deactivateItem();
+}
+
+void Items::activateItemsList(bool active) {
+  _listActive = active;
+  itemsList->setTakesTouches(active);
+  itemsList->setChildrenTakeTouches(active);
+}
+
+void Items::stopScrolling() {
+  itemsList->stopScrolling();
+  if (_pressedRow) _pressedRow->cancelPress();
+  _pressedRow = nullptr;
+}
+
+// --- the progress overlay ---------------------------------------------------------------------
+
+void Items::showPreload(int visibility) {
+  preloader->setVisible(visibility != 0);
+  preload_tf->setText("0%");
+}
+
+void Items::setPreload(int percent) {
+  preload_tf->setText(std::to_string(percent) + "%");
+}
+
+// --- thumbnails -------------------------------------------------------------------------------
+
+std::filesystem::path Items::thumbnailFile(const std::string& image) const {
+  const std::filesystem::path name(image);
+  if (image.empty() || image == "." || image == ".." || name.filename() != name) return {};
+  return _main.environment().documentsDir / ".kelmora" / "thumbs" / _main.userID / name;
+}
+
+platform::FrameClock& Items::clock() const {
+  return _main.appStage().clock();
+}
+
+void Items::onNearRange(int first, int last) {
+  const size_t count = listItems_arr.size();
+  if (first >= 0) {
+    for (size_t pos = static_cast<size_t>(first); pos <= static_cast<size_t>(last) && pos < count;
+         ++pos) {
+      ListItem& row = *listItems_arr[pos];
+      if (std::find(_holding.begin(), _holding.end(), pos) == _holding.end())
+        _holding.push_back(pos);
+      row.loadThumbnail();
+    }
+  }
+  // Rows that left the near range stay held while they are within kKeepWindows window
+  // heights of the window, so that scrolling to and fro does not load them again and again.
+  const platform::Rect& window = itemsList->windowRect();
+  const double top = window.y - itemsList->contentY();
+  const double keepTop = top - kKeepWindows * window.height;
+  const double keepBottom = top + window.height + kKeepWindows * window.height;
+  std::erase_if(_holding, [&](size_t pos) {
+    if (pos >= count) return true;
+    ListItem& row = *listItems_arr[pos];
+    const bool keep = first >= 0 && row.y() + row.height() > keepTop && row.y() < keepBottom;
+    if (!keep) row.releaseThumbnail();
+    return !keep;
+  });
+}
 
 }  // namespace kelmora

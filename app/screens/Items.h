@@ -1,20 +1,49 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/display/Container.h"
+#include "platform/display/Picture.h"
 #include "platform/io/Database.h"
+#include "platform/text/TextField.h"
+
+namespace platform {
+class FrameClock;
+}
 
 namespace kelmora {
 
 class Main;
 class ListItem;
+class UIButton;
 class UIList;
 
-// FIXME: the items sheet of the main menu; its grid, header and overlay come with the home
-// feature. The operations below are what the main menu, the popups and Model call.
+// The main menu's sheet of the active category's pieces: a header with the list, filter,
+// add, remove and try-on buttons, the category name and the active filter, and below it a
+// two-column grid of thumbnail rows (ListItem). One piece at a time can be selected; the
+// selection is mirrored in Model.activItem through MainMenu.setActivItem, and it is the
+// piece the remove button deletes and the try-on screen lays onto its canvas.
+//
+// The sheet also carries the progress overlay shown while a new piece's pictures are encoded.
+//
+// Selection, as a table:
+//
+//   event                                        selection afterwards
+//   tap on the selected row                      nothing
+//   tap on another row                           that row
+//   clearList(), addItems(), deactivateItem()    nothing
+//   a drag of the grid starting on a row that    nothing (and the drag's release selects
+//   is not "ACTIV"                               nothing: a scroll is never a tap)
+//   stopScrolling() (the sheet's own drag)       unchanged; the row under the finger, if
+//                                                any, is not tapped by the release
+//
+// Thumbnails are loaded only for rows near the grid's window and let go of for rows far
+// from it (more than two window heights away), so that a category of any size opens at once
+// and holds the pictures of a few screens at most. Every row keeps its place, index and
+// behaviour whether its picture is held or not.
 class Items : public platform::Container {
  public:
   explicit Items(Main& main);
@@ -24,7 +53,8 @@ class Items : public platform::Container {
   void setHeaderCategory(const std::string& name);
   // Filter text := label.
   void setFilter(const std::string& label);
-  // Keeps rows as items_arr and builds one thumbnail row per row.
+  // Keeps rows as items_arr and builds one thumbnail row per row. Rows a caller left in the
+  // grid are dropped first, so that rows and items_arr always match.
   void addItems(const platform::db::Rows& rows);
   // Empties the grid and drops the selection.
   void clearList();
@@ -32,20 +62,73 @@ class Items : public platform::Container {
   void deactivateItem();
   // Deletes the selected piece (row and files) through Model; nothing without a selection.
   void deleteItem();
-  // The grid takes touches (true) or none at all (false).
+  // The grid takes touches (true) or none at all (false): neither its rows nor the list
+  // itself react.
   void activateItemsList(bool active);
   // 0 hides the progress overlay, any other value shows it; the percentage becomes "0%".
   void showPreload(int visibility = 0);
   // Percentage text := percent + "%".
   void setPreload(int percent);
+  // Ends the grid's scrolling by the finger, and the press of a row that the finger is on
+  // (its release will not select it): the sheet's own drag has taken over the touch.
   void stopScrolling();
 
+  // Whether the grid takes touches (the sheet is shown).
+  bool listActive() const { return _listActive; }
+
+  // The thumbnail file of a picture file name: ".kelmora/thumbs/" + user id + "/" + image in
+  // the documents folder. Empty for a name that is not a plain file name (empty, a folder
+  // part, "." or ".."), so that no row reads outside the thumbnails folder.
+  std::filesystem::path thumbnailFile(const std::string& image) const;
+  // The clock that thumbnail loads report on.
+  platform::FrameClock& clock() const;
+
   platform::db::Rows items_arr;
+  // One row per entry of items_arr, same order.
+  std::vector<std::shared_ptr<ListItem>> listItems_arr;
+  std::shared_ptr<UIList> itemsList;
+  // The selected piece's row; null when none is.
+  std::shared_ptr<ListItem> activItem;
   // True from a press on the list button until the next slide of the sheet.
   bool itemButtonPress_bool = false;
 
+  std::shared_ptr<platform::TextField> category_tf;
+  std::shared_ptr<platform::TextField> filter_tf;
+  std::shared_ptr<platform::TextField> preload_tf;
+  std::shared_ptr<platform::TextField> preloadText_tf;
+  // The progress overlay: hidden unless a piece is being saved.
+  std::shared_ptr<platform::Container> preloader;
+
  private:
+  void buildHeader();
+  void buildPreloader();
+  std::shared_ptr<UIButton> addHeaderButton(const std::string& name, const std::string& picture,
+                                            double x);
+  std::shared_ptr<platform::TextField> addLabel(platform::Container& parent,
+                                                const std::string& name, double width, double size,
+                                                uint32_t color);
+  void onRowTap(ListItem& row);
+  void onItemButtonTap();
+  void onRemoveTap();
+  // The grid's near range changed: rows in it load their thumbnails, rows far outside let go
+  // of them.
+  void onNearRange(int first, int last);
+
   Main& _main;
+  std::shared_ptr<platform::Picture> _back;
+  std::shared_ptr<platform::Picture> _shadow;
+  std::shared_ptr<platform::Picture> _header;
+  std::shared_ptr<UIButton> _itemButton;
+  std::shared_ptr<UIButton> _filterButton;
+  std::shared_ptr<UIButton> _addButton;
+  std::shared_ptr<UIButton> _removeButton;
+  std::shared_ptr<UIButton> _tryonButton;
+  bool _listActive = false;
+  // Positions in listItems_arr of the rows asked to load their thumbnails since they were
+  // last let go of.
+  std::vector<size_t> _holding;
+  // The row whose press is waiting for its release, if any.
+  ListItem* _pressedRow = nullptr;
 };
 
 }  // namespace kelmora

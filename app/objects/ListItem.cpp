@@ -1,0 +1,208 @@
+#include "app/objects/ListItem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/Model.h"
+#include "app/apputils/Assets.h"
+#include "app/mobile/ui/UIList.h"
+#include "app/screens/Items.h"
+#include "platform/Log.h"
+#include "platform/text/Fonts.h"
+
+namespace kelmora {
+
+namespace {
+
+// The title, in reference pixels: its text size, the room it gets beyond that size, and its
+// offset to the left of the highlight's edge.
+constexpr double kTitleSize = 31;
+constexpr double kTitleExtraHeight = 5;
+constexpr double kTitleX = -4;
+constexpr uint32_t kTitleColor = 0x32393D;
+
+double scaled(double reference) {
+  return std::round(reference * Model::getscreenFactor());
+}
+
+// The square a thumbnail is centred in: the thumbnail size of the picture files, 240 x factor
+// (not rounded, as the files' own scale is not).
+double thumbnailSide() {
+  return Model::thumbSize_int * Model::getscreenFactor();
+}
+
+}  // namespace
+
+ListItem::ListItem(platform::db::Row item, Items& items)
+    : _item(std::move(item)), _items(items) {
+  itemImage = _item["Image"];
+  setName("item_" + _item["ItemId"]);
+
+  back = Assets::getTexture("ITEM_BACK");
+  back->setName("back");
+  back->setAlpha(0);
+  addChild(back);
+
+  _holder = std::make_shared<platform::Container>();
+  _holder->setName("thumbnail");
+  addChild(_holder);
+
+  _title = makeTitle(width());
+  addChild(_title);
+}
+
+ListItem::~ListItem() {
+  _load.cancel();
+}
+
+std::shared_ptr<platform::TextField> ListItem::makeTitle(double width) const {
+  auto title = std::make_shared<platform::TextField>();
+  title->setName("title");
+  title->setTakesTouches(false);
+  title->setSelectable(false);
+  title->setMultiline(false);
+  platform::TextFormat f;
+  f.font = platform::kFontRegular;
+  f.size = scaled(kTitleSize);
+  f.color = kTitleColor;
+  f.align = platform::TextAlign::Left;
+  title->setDefaultTextFormat(f);
+  title->setSize(width, scaled(kTitleSize) + kTitleExtraHeight);
+  title->setPosition(kTitleX, back->height());
+  title->setText(_item.contains("ItemName") ? _item.at("ItemName") : std::string());
+  return title;
+}
+
+// --- selection and touches ------------------------------------------------------------------
+
+void ListItem::deactivateItem() {
+  setActiv(false);
+  back->setAlpha(0);
+}
+
+void ListItem::deactivate() {
+  // activ is cleared without the status change its property makes: the list calls this only
+  // for a row that is not "ACTIV", and the cancelled press then returns it to rest.
+  const std::string keep = status;
+  setActiv(false);
+  status = keep;
+  cancelPress();
+  back->setAlpha(0);
+  _items.deactivateItem();
+}
+
+void ListItem::cancelPress() {
+  if (!pressed()) return;
+  stopWaitingForRelease();
+  // A row that was "ACTIV" before the press stays so: the press never happened.
+  if (status == DOWN) status = UP;
+}
+
+void ListItem::onUIButtonUp() {
+  // The list is still moving when a drag that began on this row ends: that release is the
+  // end of a scroll, not a tap. (The row's release is heard before the list's, which is
+  // what ends the movement.)
+  if (parent_class() && parent_class()->listMoving()) {
+    cancelPress();
+    return;
+  }
+  UIListItem::onUIButtonUp();
+}
+
+void ListItem::destroyItem() {
+  releaseThumbnail();
+  if (_title) removeChild(_title.get());
+  _title.reset();
+}
+
+// --- the thumbnail --------------------------------------------------------------------------
+
+void ListItem::loadThumbnail() {
+  if (_state != Thumbnail::None) return;
+  const std::filesystem::path file = _items.thumbnailFile(itemImage);
+  if (file.empty()) {
+    _state = Thumbnail::Missing;
+    platform::log::line("A thumbnail has no usable file name: " + itemImage);
+    return;
+  }
+  _state = Thumbnail::Loading;
+  _load = platform::loadPictureAsync(_items.clock(), file, [this](platform::DecodedImage image) {
+    thumbnailLoaded(std::move(image));
+  });
+}
+
+void ListItem::thumbnailLoaded(platform::DecodedImage image) {
+  if (_state != Thumbnail::Loading) return;
+  if (!image.ok()) {
+    _state = Thumbnail::Missing;
+    platform::log::line("A thumbnail could not be loaded: " + image.error);
+    return;
+  }
+  const double side = thumbnailSide();
+  auto thumb = platform::Picture::create(image.pixels);
+  thumb->setName("thumbnail");
+  // The app writes thumbnails that fit the square; one written at a larger screen factor
+  // (another window size on the desktop) is shrunk into it, so that it never covers the
+  // neighbouring rows.
+  const double longer = std::max(thumb->width(), thumb->height());
+  if (longer > side) {
+    thumb->setScale(side / longer);
+    thumb->setSmoothing(true);
+  }
+  thumb->setPosition(side / 2 - thumb->width() / 2, side / 2 - thumb->height() / 2);
+  _holder->addChild(thumb);
+  _state = Thumbnail::Shown;
+  cacheAsBitmap();
+}
+
+void ListItem::cacheAsBitmap() {
+  platform::Rect r = _holder->boundsThrough(_holder->transform());
+  if (_title) r = r.united(_title->boundsThrough(_title->transform()));
+  if (r.isEmpty()) return;
+  // Whole pixels of the row's space, so that the bitmap lies on the same grid as the live
+  // children it replaces.
+  const double ox = std::floor(r.x), oy = std::floor(r.y);
+  const int w = static_cast<int>(std::ceil(r.right()) - ox);
+  const int h = static_cast<int>(std::ceil(r.bottom()) - oy);
+  auto pixels = platform::PixelBuffer::create(w, h, true, 0);
+  if (!pixels) return;
+  for (const platform::DisplayObject* part :
+       {static_cast<const platform::DisplayObject*>(_holder.get()),
+        static_cast<const platform::DisplayObject*>(_title.get())}) {
+    if (!part) continue;
+    platform::Matrix m = part->transform();
+    m.translate(-ox, -oy);
+    pixels->draw(*part, m, nullptr, std::nullopt, true);
+  }
+  _cached = platform::Picture::create(pixels);
+  _cached->setName("cachedBitmap");
+  _cached->setPosition(ox, oy);
+  addChild(_cached);
+  // The bitmap holds the pixels now: the decoded thumbnail goes, and the title stays only
+  // for its text.
+  _holder->removeChildren();
+  if (_title) _title->setVisible(false);
+}
+
+void ListItem::dropPictures() {
+  if (_cached) removeChild(_cached.get());
+  _cached.reset();
+  _holder->removeChildren();
+}
+
+void ListItem::releaseThumbnail() {
+  _load.cancel();
+  _load = {};
+  dropPictures();
+  if (_state != Thumbnail::Missing) _state = Thumbnail::None;
+  if (!_title) return;
+  // A text field keeps the pixels it last drew for as long as it lives; a fresh one in its
+  // place holds none until it is drawn again.
+  auto fresh = makeTitle(_title->boxWidth());
+  addChildAt(fresh, getChildIndex(_title.get()));
+  removeChild(_title.get());
+  _title = std::move(fresh);
+}
+
+}  // namespace kelmora

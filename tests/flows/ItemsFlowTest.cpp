@@ -1,0 +1,159 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "app/Model.h"
+#include "app/apputils/Navigator.h"
+#include "app/mobile/ui/UIList.h"
+#include "app/objects/ListItem.h"
+#include "app/screens/Items.h"
+#include "app/screens/MainMenu.h"
+#include "platform/Log.h"
+#include "platform/display/PixelBuffer.h"
+#include "platform/io/Database.h"
+#include "platform/io/ImageDecode.h"
+#include "tests/support/AppHarness.h"
+
+using namespace kelmora;
+using testing_support::AppHarness;
+
+namespace {
+
+// A thumbnail colour per piece, distinct enough to be found in a frame.
+struct Piece {
+  const char* name;
+  const char* catId;
+  const char* image;
+  uint32_t rgb;
+};
+constexpr Piece kPieces[] = {
+    {"Linen shirt", "1", "shirt.png", 0xC0392B},
+    {"Striped tee", "1", "tee.png", 0x2980B9},
+    {"Wool jumper", "1", "jumper.png", 0x27AE60},
+    {"Jeans", "2", "jeans.png", 0x8E44AD},
+};
+
+// A user registers, finds the pieces written for them under the documents folder, opens a
+// category and picks a piece, as a person at the device would.
+struct ItemsFlow : ::testing::Test {
+  AppHarness app{640, 960};
+
+  void SetUp() override {
+    platform::log::setEcho(false);
+    platform::log::clear();
+    app.startUp();
+  }
+  void TearDown() override { platform::log::setEcho(true); }
+
+  void settle() { app.advance(300 + 300 + 250); }
+  void registerAccount(const std::string& name, const std::string& pass) {
+    ASSERT_TRUE(app.host.tap("register_button"));
+    ASSERT_TRUE(app.host.tap("userReg_tf"));
+    app.host.type(name);
+    ASSERT_TRUE(app.host.tap("passReg_tf"));
+    app.host.type(pass);
+    ASSERT_TRUE(app.host.tap("passRepeatReg_tf"));
+    app.host.type(pass);
+    ASSERT_TRUE(app.host.tap("registerDone"));
+    settle();
+    ASSERT_EQ(Navigator::activScreen(), 1);
+  }
+  void writeWardrobe(const std::string& userId) {
+    const auto thumbs = app.docs.path() / ".kelmora" / "thumbs" / userId;
+    std::filesystem::create_directories(thumbs);
+    platform::db::Database db(app.docs.path() / ".kelmora" / "kelmora.db");
+    for (const Piece& p : kPieces) {
+      const platform::db::Result r = db.run(
+          "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) VALUES "
+          "(?, ?, '1', '1', '1', ?, ?)",
+          {{"", p.name}, {"", p.catId}, {"", p.image}, {"", userId}});
+      ASSERT_TRUE(r.ok()) << r.error;
+      cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 240);
+      cairo_t* cr = cairo_create(s);
+      cairo_set_source_rgb(cr, ((p.rgb >> 16) & 0xFF) / 255.0, ((p.rgb >> 8) & 0xFF) / 255.0,
+                           (p.rgb & 0xFF) / 255.0);
+      cairo_paint(cr);
+      cairo_destroy(cr);
+      ASSERT_EQ(cairo_surface_write_to_png(s, (thumbs / p.image).c_str()), CAIRO_STATUS_SUCCESS);
+      cairo_surface_destroy(s);
+    }
+  }
+  Items& sheet() { return *app.main->mainMenu->itemsScreen; }
+  // How many pixels of the current frame show this colour exactly.
+  int pixelsOf(uint32_t rgb) {
+    const std::filesystem::path shot = app.docs.path() / "frame.png";
+    EXPECT_TRUE(app.host.screenshot(shot));
+    const platform::DecodedImage frame = platform::decodeImageFile(shot);
+    EXPECT_TRUE(frame.ok()) << frame.error;
+    if (!frame.ok()) return 0;
+    int n = 0;
+    for (int y = 0; y < frame.pixels->height(); ++y)
+      for (int x = 0; x < frame.pixels->width(); ++x) n += frame.pixels->getPixel(x, y) == rgb;
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(ItemsFlow, OpeningACategoryShowsItsThumbnailsAndATapPicksThePiece) {
+  registerAccount("mia", "pw 2024");
+  writeWardrobe(app.main->userID);
+  // Nothing of the wardrobe shows while the sheet is parked over the categories.
+  EXPECT_FALSE(sheet().listActive());
+
+  ASSERT_TRUE(app.host.tap("Tops"));
+  settle();
+  ASSERT_TRUE(sheet().listActive());
+  ASSERT_DOUBLE_EQ(sheet().x(), 0);
+  EXPECT_EQ(sheet().category_tf->text(), "Tops");
+  ASSERT_EQ(sheet().listItems_arr.size(), 3u);
+  // The three thumbnails are on screen, the other category's is not.
+  EXPECT_GT(pixelsOf(0xC0392B), 150 * 150);
+  EXPECT_GT(pixelsOf(0x2980B9), 150 * 150);
+  EXPECT_GT(pixelsOf(0x27AE60), 100 * 100);
+  EXPECT_EQ(pixelsOf(0x8E44AD), 0);
+
+  // A tap on the striped tee selects it; it is the piece the try-on screen will take.
+  ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
+  app.advance(400);
+  ASSERT_FALSE(app.main->model->activItem.empty());
+  EXPECT_EQ(app.main->model->activItem.at("ItemName"), "Striped tee");
+  EXPECT_EQ(app.main->model->activItem.at("Image"), "tee.png");
+  EXPECT_DOUBLE_EQ(sheet().listItems_arr[1]->back->alpha(), 1);
+
+  // Another tap on it lets it go.
+  ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
+  app.advance(400);
+  EXPECT_TRUE(app.main->model->activItem.empty());
+  EXPECT_EQ(sheet().activItem, nullptr);
+  EXPECT_DOUBLE_EQ(sheet().listItems_arr[1]->back->alpha(), 0);
+
+  // The list button parks the sheet; the next category brings its own pieces.
+  ASSERT_TRUE(app.host.tap("itemButton"));
+  settle();
+  EXPECT_FALSE(sheet().listActive());
+  ASSERT_TRUE(app.host.tap("Bottoms"));
+  settle();
+  EXPECT_EQ(sheet().category_tf->text(), "Bottoms");
+  ASSERT_EQ(sheet().listItems_arr.size(), 1u);
+  EXPECT_GT(pixelsOf(0x8E44AD), 150 * 150);
+  EXPECT_EQ(pixelsOf(0xC0392B), 0);
+}
+
+TEST_F(ItemsFlow, AMissingThumbnailStillLetsThePieceBePicked) {
+  registerAccount("noor", "pw");
+  writeWardrobe(app.main->userID);
+  std::filesystem::remove(app.docs.path() / ".kelmora" / "thumbs" / app.main->userID / "tee.png");
+  ASSERT_TRUE(app.host.tap("Tops"));
+  settle();
+  ASSERT_EQ(sheet().listItems_arr.size(), 3u);
+  EXPECT_EQ(pixelsOf(0x2980B9), 0);
+  EXPECT_GT(pixelsOf(0xC0392B), 150 * 150);
+  ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
+  app.advance(400);
+  EXPECT_EQ(app.main->model->activItem.at("ItemName"), "Striped tee");
+}
