@@ -1,11 +1,129 @@
 #include "app/popup/FilterAdd.h"
 
+#include "app/Main.h"
+#include "app/Model.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/UIList.h"
+#include "app/mobile/ui/UIListItem.h"
+#include "app/mobile/ui/events/TapEvent.h"
+#include "app/screens/AddNewItem.h"
+#include "platform/display/Stage.h"
+
 namespace kelmora {
 
-FilterAdd::FilterAdd(Main& main) : _main(main) { setVisible(false); }
+namespace {
 
-void FilterAdd::setText(const std::string& /*text*/) {}
-void FilterAdd::createList(const platform::db::Rows& /*rows*/) {}
-void FilterAdd::hideItem() {}
+constexpr const char* kSelectType = "Select Type";
+constexpr const char* kSelectOccasion = "Select Occasion";
+constexpr const char* kSelectSeason = "Select Season";
+
+// The list's window on the panel, in reference pixels multiplied by the screen factor (not
+// rounded): its top, and how much lower than the panel the window is.
+constexpr double kListTop = 90;
+constexpr double kListHeightLess = 195;
+
+std::string column(const platform::db::Row& row, const char* name) {
+  const auto it = row.find(name);
+  return it == row.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+FilterAdd::FilterAdd(Main& main) : _main(main), _stage(main.appStage()) {
+  setVisible(false);
+
+  _back = FilterChange::makeBackdrop("filterAddBack");
+  addChild(_back);
+  _panel = FilterChange::makePanel("FILTER_SELECTLIST_BACK", "filterAddPanel");
+  addChild(_panel.holder);
+
+  const double f = Model::getscreenFactor();
+  _filterList = std::make_shared<UIList>(_panel.width - 1, _panel.height - kListHeightLess * f, 0);
+  _filterList->setName("filterAddList");
+  _filterList->setPosition(1, kListTop * f);
+  _panel.holder->addChild(_filterList);
+
+  const FilterChange::CancelDone buttons =
+      FilterChange::addCancelDone(_panel, "filterAddCancel", "filterAddDone");
+  _cancelButton = buttons.cancel;
+  _doneButton = buttons.done;
+  _cancelButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
+  _doneButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onDone(); });
+
+  _title = FilterChange::addTitle(_panel, kSelectType);
+
+  // No input lies in the popup, so its keys reach the stage whatever has the focus.
+  _stageKeys = _stage.on<platform::KeyboardEvent>(
+      platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
+}
+
+FilterAdd::~FilterAdd() {
+  if (_stageKeys) _stage.removeEventListener(_stageKeys);
+}
+
+std::string FilterAdd::title() const { return _title->text(); }
+
+void FilterAdd::setText(const std::string& text) { _title->setText(text); }
+
+void FilterAdd::createList(const platform::db::Rows& rows) {
+  list_arr = rows;
+  clearRows();
+  _passed_bool = false;
+  for (size_t i = 0; i < list_arr.size(); ++i) {
+    std::shared_ptr<UIListItem> row = FilterChange::makeRow(column(list_arr[i], "Name"));
+    row->index = static_cast<int>(i);
+    // Heard before the list's own answer, which keeps the single selection.
+    row->on<TapEvent>(TapEvent::TAP, [this](TapEvent& e) { onRowTap(e.index); });
+    _rows.push_back(row);
+    _filterList->addItem(row);
+  }
+  setVisible(true);
+}
+
+void FilterAdd::hideItem() {
+  setVisible(false);
+  clearRows();
+}
+
+void FilterAdd::clearRows() {
+  _filterList->clearList();
+  _rows.clear();
+}
+
+void FilterAdd::onRowTap(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= list_arr.size()) return;
+  const platform::db::Row& entry = list_arr[static_cast<size_t>(index)];
+  const std::string name = column(entry, "Name");
+  const std::string heading = _title->text();
+  AddNewItem& screen = *_main.addNewItem;
+  if (heading == kSelectType)
+    screen.addType(column(entry, "TypeId"), name);
+  else if (heading == kSelectOccasion)
+    screen.addOccasion(column(entry, "OccId"), name);
+  else if (heading == kSelectSeason)
+    screen.addSeason(column(entry, "SeasonId"), name);
+  else
+    return;
+  _passed_bool = true;
+}
+
+void FilterAdd::onDone() {
+  _main.addNewItem->testItem();
+  hideItem();
+}
+
+void FilterAdd::onCancel() {
+  // The add-item screen makes a select button inert once its entry is passed, so a piece
+  // completed by this opening's taps could never reach "Take a photo" without this check.
+  if (_passed_bool) _main.addNewItem->testItem();
+  hideItem();
+}
+
+void FilterAdd::onKey(platform::KeyboardEvent& e) {
+  // One key closes one popup: another one may have taken it already.
+  if (!visible() || e.key != platform::Key::Escape || e.isDefaultPrevented()) return;
+  e.preventDefault();
+  onCancel();
+}
 
 }  // namespace kelmora

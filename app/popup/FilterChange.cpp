@@ -1,12 +1,352 @@
 #include "app/popup/FilterChange.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/Main.h"
+#include "app/Model.h"
+#include "app/apputils/Assets.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/UIList.h"
+#include "app/mobile/ui/UIListItem.h"
+#include "app/mobile/ui/events/TapEvent.h"
+#include "app/mobile/ui/events/UIListChangeEvent.h"
+#include "app/screens/Items.h"
+#include "app/screens/MainMenu.h"
+#include "platform/display/Stage.h"
+#include "platform/text/Fonts.h"
+
 namespace kelmora {
 
-FilterChange::FilterChange(Main& main) : _main(main) { setVisible(false); }
+namespace {
 
-void FilterChange::createList(const platform::db::Rows& /*rows*/) {}
-void FilterChange::setCategory(const std::string& /*name*/) {}
-void FilterChange::setText(const std::string& /*text*/) {}
-void FilterChange::hideItem() {}
+constexpr const char* kAllItems = "All Items";
+constexpr const char* kFirstTitle = "Select Filter";
+constexpr const char* kType = "Type";
+constexpr const char* kOccasion = "Occasion";
+constexpr const char* kSeason = "Season";
+
+constexpr uint32_t kTextColor = 0x32393D;
+constexpr uint32_t kButtonColor = 0x000000;
+constexpr uint32_t kPressedColor = 0x008ED4;
+constexpr uint32_t kRowSelectedColor = 0xFFFFFF;
+
+// Measures in reference pixels, multiplied by the screen factor.
+constexpr double kTitleWidth = 304;
+constexpr double kTitleSize = 31;
+constexpr double kLabelSize = 38;  // buttons and rows
+constexpr double kKindRowY = 85;
+constexpr double kKindSide = 20;  // the outer kind buttons' distance from the panel's edges
+constexpr double kKindFieldWidth = 200;
+constexpr double kKindFieldHeight = 42;
+constexpr double kButtonFieldWidth = 200;
+constexpr double kButtonFieldHeight = 35;
+constexpr double kListTop = 160;
+constexpr double kListHeightLess = 265;  // panel height minus the list's window height
+constexpr double kRowPadding = 28;
+constexpr double kRowFadeSeconds = 0.1;
+// The panels' footer, below their last rule: Cancel and Done are centred in it.
+constexpr double kFooterHeight = 104;
+constexpr double kFooterSide = 20;
+// Whole pixels, not multiplied by the screen factor.
+constexpr double kTitleTop = 15;
+
+double factor() { return Model::getscreenFactor(); }
+double scaled(double reference) { return std::round(reference * factor()); }
+
+platform::TextFormat format(double size, uint32_t color, platform::TextAlign align) {
+  platform::TextFormat f;
+  f.font = platform::kFontRegular;
+  f.size = size;
+  f.color = color;
+  f.align = align;
+  return f;
+}
+
+// The row's id column, or the empty text when the row has none.
+std::string column(const platform::db::Row& row, const char* name) {
+  const auto it = row.find(name);
+  return it == row.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+// --- the shared look ---------------------------------------------------------------------------
+
+std::shared_ptr<platform::Picture> FilterChange::makeBackdrop(const std::string& name) {
+  std::shared_ptr<platform::Picture> back = Assets::getTexture("BACK_TRANS");
+  back->setName(name);
+  back->setWidth(Model::viewWidth());
+  back->setHeight(Model::viewHeight());
+  return back;
+}
+
+FilterChange::Panel FilterChange::makePanel(const char* picture, const std::string& name) {
+  Panel panel;
+  panel.holder = std::make_shared<platform::Container>();
+  panel.holder->setName(name);
+  std::shared_ptr<platform::Picture> face = Assets::getTexture(picture);
+  face->setSmoothing(true);
+  panel.holder->addChild(face);
+  panel.width = face->width();
+  panel.height = face->height();
+  panel.holder->setPosition(std::round((Model::viewWidth() - panel.width) / 2),
+                            std::round((Model::viewHeight() - panel.height) / 2));
+  return panel;
+}
+
+std::shared_ptr<UIListItem> FilterChange::makeRow(const std::string& label) {
+  auto row = std::make_shared<UIListItem>(Assets::getTexture("FILTER_ITEM_UP"),
+                                          Assets::getTexture("FILTER_ITEM_DOWN"),
+                                          Assets::getTexture("FILTER_ITEM_DOWN"));
+  row->setName(label);
+  row->toggle = true;
+  row->setFont(platform::kFontRegular);
+  row->setFontSize(static_cast<int>(scaled(kLabelSize)));
+  row->setFontColor(kTextColor);
+  row->setFontColorDown(kRowSelectedColor);
+  row->fontTransDuration = kRowFadeSeconds;
+  row->fontPadding = static_cast<int>(scaled(kRowPadding));
+  row->setAligment("left");
+  row->setLabel(label);
+  // The label keeps the same padding on the right, so that a long name ends inside the row,
+  // and its box is one line of its text high, centred on the row, so that no descender is
+  // cut off whatever the face's line spacing.
+  platform::TextField& text = *row->textField();
+  const double boxH = std::ceil(text.textHeight() + 2 * platform::TextField::kGutter);
+  text.setSize(row->upTexture()->width() - 2 * row->fontPadding, boxH);
+  text.setY(std::round((row->upTexture()->height() - boxH) / 2));
+  return row;
+}
+
+std::shared_ptr<UIButton> FilterChange::makeButton(const std::string& label,
+                                                   const std::string& name, double fieldWidth,
+                                                   double fieldHeight, bool toggle) {
+  // One picture for every state: the label's colour tells a press and the active kind.
+  // A toggle gets it as its active picture too, so that a kind activated without a press
+  // keeps its face.
+  auto button = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
+                                           Assets::getTexture("BUTTONSOC_BACK"),
+                                           toggle ? Assets::getTexture("BUTTONSOC_BACK") : nullptr);
+  button->setName(name);
+  button->toggle = toggle;
+  button->setFont(platform::kFontRegular);
+  button->setFontSize(static_cast<int>(scaled(kLabelSize)));
+  button->setFontColor(kButtonColor);
+  button->setFontColorDown(kPressedColor);
+  button->setLabel(label);
+  // The label's box is given its width and made at least one line of its text high, so
+  // that no stroke is cut off whatever the face's line spacing; it is centred on the face.
+  platform::TextField& text = *button->textField();
+  const double faceW = button->upTexture()->width(), faceH = button->upTexture()->height();
+  const double boxW = scaled(fieldWidth);
+  const double boxH =
+      std::max(scaled(fieldHeight), std::ceil(text.textHeight() + 2 * platform::TextField::kGutter));
+  text.setSize(boxW, boxH);
+  text.setPosition(std::round((faceW - boxW) / 2), std::round((faceH - boxH) / 2));
+  return button;
+}
+
+std::shared_ptr<platform::TextField> FilterChange::addTitle(const Panel& panel,
+                                                            const std::string& text) {
+  auto title = std::make_shared<platform::TextField>();
+  title->setName("filterTitle");
+  title->setTakesTouches(false);
+  title->setSelectable(false);
+  title->setMultiline(false);
+  title->setAutoSize(platform::AutoSize::None);
+  title->setDefaultTextFormat(
+      format(scaled(kTitleSize), kTextColor, platform::TextAlign::Center));
+  title->setText("Ag");
+  const double height = std::ceil(title->textHeight() + 2 * platform::TextField::kGutter);
+  title->setText(text);
+  const double width = scaled(kTitleWidth);
+  title->setSize(width, height);
+  title->setPosition(std::round((panel.width - width) / 2), kTitleTop);
+  panel.holder->addChild(title);
+  return title;
+}
+
+FilterChange::CancelDone FilterChange::addCancelDone(const Panel& panel,
+                                                     const std::string& cancelName,
+                                                     const std::string& doneName) {
+  CancelDone out;
+  out.cancel = makeButton("Cancel", cancelName, kButtonFieldWidth, kButtonFieldHeight, false);
+  out.done = makeButton("Done", doneName, kButtonFieldWidth, kButtonFieldHeight, false);
+  const double faceW = out.cancel->upTexture()->width();
+  const double faceH = out.cancel->upTexture()->height();
+  const double footer = scaled(kFooterHeight);
+  const double y = std::round(panel.height - footer + (footer - faceH) / 2);
+  out.cancel->setPosition(scaled(kFooterSide), y);
+  out.done->setPosition(panel.width - scaled(kFooterSide) - faceW, y);
+  panel.holder->addChild(out.cancel);
+  panel.holder->addChild(out.done);
+  return out;
+}
+
+// --- the filter popup --------------------------------------------------------------------------
+
+FilterChange::FilterChange(Main& main) : _main(main), _stage(main.appStage()) {
+  setVisible(false);
+
+  _back = makeBackdrop("filterBack");
+  addChild(_back);
+  _panel = makePanel("FILTER_SELECTLIST_BACK2", "filterPanel");
+  addChild(_panel.holder);
+
+  const double f = factor();
+  _filterList = std::make_shared<UIList>(_panel.width - 1, _panel.height - kListHeightLess * f, 0);
+  _filterList->setName("filterList");
+  _filterList->setPosition(1, kListTop * f);
+  _filterList->on<UIListChangeEvent>(UIListChangeEvent::CHANGE,
+                                     [this](UIListChangeEvent& e) { onRowChange(e.index); });
+  _panel.holder->addChild(_filterList);
+
+  _typeButton = makeButton(kType, "typeButton", kKindFieldWidth, kKindFieldHeight, true);
+  _occasionButton =
+      makeButton(kOccasion, "occasionButton", kKindFieldWidth, kKindFieldHeight, true);
+  _seasonButton = makeButton(kSeason, "seasonButton", kKindFieldWidth, kKindFieldHeight, true);
+  const double faceW = _typeButton->upTexture()->width();
+  const double kindY = scaled(kKindRowY);
+  const double left = scaled(kKindSide), right = _panel.width - scaled(kKindSide) - faceW;
+  _typeButton->setPosition(left, kindY);
+  _occasionButton->setPosition(right, kindY);
+  _seasonButton->setPosition(std::round((left + right) / 2), kindY);
+  for (const std::shared_ptr<UIButton>& b : {_typeButton, _seasonButton, _occasionButton})
+    _panel.holder->addChild(b);
+  _typeButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onKindTap(Kind::Type); });
+  _occasionButton->addEventListener(TapEvent::TAP,
+                                    [this](platform::Event&) { onKindTap(Kind::Occasion); });
+  _seasonButton->addEventListener(TapEvent::TAP,
+                                  [this](platform::Event&) { onKindTap(Kind::Season); });
+
+  const CancelDone buttons = addCancelDone(_panel, "filterCancel", "filterDone");
+  _cancelButton = buttons.cancel;
+  _doneButton = buttons.done;
+  _cancelButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
+  _doneButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onDone(); });
+
+  _title = addTitle(_panel, kFirstTitle);
+
+  // No input lies in the popup, so its keys reach the stage whatever has the focus.
+  _stageKeys = _stage.on<platform::KeyboardEvent>(
+      platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
+}
+
+FilterChange::~FilterChange() {
+  if (_stageKeys) _stage.removeEventListener(_stageKeys);
+}
+
+std::string FilterChange::title() const { return _title->text(); }
+
+void FilterChange::createList(const platform::db::Rows& rows) {
+  list_arr = rows;
+  clearRows();
+  if (firstShow_bool) {
+    activFilter_str = kType;
+    _typeButton->activate();
+    _seasonButton->deactivate();
+    _occasionButton->deactivate();
+    firstShow_bool = false;
+  }
+  _rows.push_back(makeRow(kAllItems));
+  for (const platform::db::Row& entry : list_arr) _rows.push_back(makeRow(column(entry, "Name")));
+  for (const std::shared_ptr<UIListItem>& row : _rows) _filterList->addItem(row);
+  setVisible(true);
+}
+
+void FilterChange::setCategory(const std::string& name) {
+  _title->setText(name);
+  activTypeId.reset();
+  activOccId.reset();
+  activSasonId.reset();
+}
+
+void FilterChange::setText(const std::string& text) { _title->setText(text); }
+
+void FilterChange::hideItem() {
+  setVisible(false);
+  clearRows();
+}
+
+void FilterChange::clearRows() {
+  _filterList->clearList();
+  _rows.clear();
+}
+
+void FilterChange::onKindTap(Kind kind) {
+  // The tapped button has toggled itself already; the other two return to rest.
+  switch (kind) {
+    case Kind::Type:
+      activFilter_str = kType;
+      _seasonButton->deactivate();
+      _occasionButton->deactivate();
+      createList(_main.model->getType());
+      break;
+    case Kind::Season:
+      activFilter_str = kSeason;
+      _typeButton->deactivate();
+      _occasionButton->deactivate();
+      createList(_main.model->season_arr);
+      break;
+    case Kind::Occasion:
+      activFilter_str = kOccasion;
+      _seasonButton->deactivate();
+      _typeButton->deactivate();
+      createList(_main.model->occasion_arr);
+      break;
+  }
+}
+
+void FilterChange::onRowChange(int position) {
+  std::string label;
+  if (position == 0) {
+    activTypeId.reset();
+    activOccId.reset();
+    activSasonId.reset();
+    label = kAllItems;
+  } else {
+    if (position < 1 || static_cast<size_t>(position) > list_arr.size()) return;
+    const platform::db::Row& entry = list_arr[static_cast<size_t>(position - 1)];
+    const char* idColumn = nullptr;
+    std::optional<std::string>* chosen = nullptr;
+    if (activFilter_str == kType) {
+      idColumn = "TypeId";
+      chosen = &activTypeId;
+    } else if (activFilter_str == kOccasion) {
+      idColumn = "OccId";
+      chosen = &activOccId;
+    } else if (activFilter_str == kSeason) {
+      idColumn = "SeasonId";
+      chosen = &activSasonId;
+    } else {
+      return;
+    }
+    activTypeId.reset();
+    activOccId.reset();
+    activSasonId.reset();
+    *chosen = column(entry, idColumn);
+    label = column(entry, "Name");
+  }
+  _main.mainMenu->itemsScreen->setFilter(label);
+}
+
+void FilterChange::onDone() {
+  firstShow_bool = true;
+  _main.model->loadItems(_main.model->activCatId, activTypeId, activOccId, activSasonId);
+  hideItem();
+}
+
+void FilterChange::onCancel() {
+  firstShow_bool = true;
+  hideItem();
+}
+
+void FilterChange::onKey(platform::KeyboardEvent& e) {
+  // One key closes one popup: another one may have taken it already.
+  if (!visible() || e.key != platform::Key::Escape || e.isDefaultPrevented()) return;
+  e.preventDefault();
+  onCancel();
+}
 
 }  // namespace kelmora

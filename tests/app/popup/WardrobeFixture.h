@@ -1,0 +1,102 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "app/Model.h"
+#include "app/screens/Items.h"
+#include "app/screens/MainMenu.h"
+#include "platform/display/Container.h"
+#include "platform/io/Database.h"
+#include "tests/support/AppHarness.h"
+
+namespace popup_testing {
+
+// The whole app on a headless stage with one user logged in and on the main menu, and
+// helpers to put pieces into the working database and to see what the items sheet got.
+struct WardrobeFixture : ::testing::Test {
+  testing_support::AppHarness app{640, 960};
+  std::string userId;
+
+  void SetUp() override {
+    app.startUp();
+    app.main->model->registerUser("ann", "pw");
+    settle();
+    userId = app.main->userID;
+    ASSERT_FALSE(userId.empty());
+    // Normally read with the favourites after the login; read again so that every test
+    // starts from the full lists whatever the home screen has loaded so far.
+    model().loadTypes();
+    model().loadOccasion();
+    model().loadSeason();
+    ASSERT_FALSE(model().types_arr.empty());
+    ASSERT_FALSE(model().occasion_arr.empty());
+    ASSERT_FALSE(model().season_arr.empty());
+  }
+
+  // A slide: its delay and duration, and the quality restore after it.
+  void settle() { app.advance(300 + 300 + 250); }
+
+  kelmora::Model& model() { return *app.main->model; }
+  kelmora::Items& sheet() { return *app.main->mainMenu->itemsScreen; }
+
+  platform::db::Rows sql(const std::string& statement,
+                         const std::vector<platform::db::Param>& params = {}) {
+    platform::db::Result r = platform::db::Database(model().databasePath()).run(statement, params);
+    EXPECT_TRUE(r.ok()) << r.error;
+    return r.rows;
+  }
+
+  // The id column of the entry called `name` in one of Model's lists.
+  static std::string idOf(const platform::db::Rows& rows, const char* column,
+                          const std::string& name) {
+    for (const platform::db::Row& r : rows)
+      if (r.at("Name") == name) return r.at(column);
+    ADD_FAILURE() << "no entry " << name;
+    return {};
+  }
+  std::string typeId(const std::string& name) { return idOf(model().types_arr, "TypeId", name); }
+  std::string occId(const std::string& name) { return idOf(model().occasion_arr, "OccId", name); }
+  std::string seasonId(const std::string& name) {
+    return idOf(model().season_arr, "SeasonId", name);
+  }
+
+  // Inserts a piece of `owner` (the logged-in user when empty) and returns its ItemId.
+  std::string addPiece(const std::string& name, const std::string& catId, const std::string& type,
+                       const std::string& occasion, const std::string& season,
+                       std::string owner = {}) {
+    if (owner.empty()) owner = userId;
+    sql("INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {{"", name}, {"", catId}, {"", type}, {"", occasion}, {"", season},
+         {"", name + ".png"}, {"", owner}});
+    return sql("SELECT max(ItemId) AS id FROM Items").at(0).at("id");
+  }
+
+  // The names of the pieces the last load handed to the main menu, in their order.
+  std::vector<std::string> loadedNames() {
+    std::vector<std::string> names;
+    for (const platform::db::Row& r : app.main->mainMenu->items_arr) names.push_back(r.at("ItemName"));
+    return names;
+  }
+  // Marks the main menu's rows so that a test can tell whether anything was loaded since.
+  void markLoaded() { app.main->mainMenu->items_arr = {{{"ItemName", "(not reloaded)"}}}; }
+
+  std::string filterLabel() { return sheet().filter_tf->text(); }
+
+  static platform::DisplayObject* findIn(const platform::DisplayObject& root,
+                                         const std::string& name) {
+    const auto* c = dynamic_cast<const platform::Container*>(&root);
+    if (!c) return nullptr;
+    for (const platform::DisplayObjectPtr& child : c->children()) {
+      if (child->name() == name) return child.get();
+      if (platform::DisplayObject* found = findIn(*child, name)) return found;
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace popup_testing
