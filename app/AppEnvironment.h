@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/media/MediaSource.h"
 
 namespace kelmora {
 
@@ -19,6 +22,10 @@ struct AppEnvironment {
   int screenHeight = 0;
   // Ends the program (the desktop back end's quit); may be empty.
   std::function<void()> quit;
+  // The device's camera (still images) and photo library (image files), as the back end
+  // offers them; a missing one counts as not supported.
+  std::shared_ptr<platform::MediaSource> camera;
+  std::shared_ptr<platform::MediaSource> photoLibrary;
 };
 
 }  // namespace kelmora

@@ -17,6 +17,10 @@
 #include "platform/display/Stage.h"
 #include "platform/headless/HeadlessHost.h"
 #include "platform/headless/Script.h"
+#include "platform/media/DesktopFileChooser.h"
+#include "platform/media/DesktopPhotoLibrary.h"
+#include "platform/media/GlibLoopPump.h"
+#include "platform/media/MediaSource.h"
 #include "platform/sdl/SdlHost.h"
 #include "platform/text/Fonts.h"
 
@@ -56,8 +60,12 @@ Script steps, one a line (blank lines and lines starting with # are skipped):
   wait MS              let MS milliseconds of virtual time pass
   shot FILE.png        save a screenshot
   dump FILE            save the visible display tree as text
-After each tap, drag, type and key one frame (1/60 s) runs before the next step. Relative
-file names are relative to the current folder.
+  pick FILE            answer the camera's or photo library's request with FILE (or the
+                       next request, when none is open)
+  pick cancel          the user closes the camera or photo library instead
+After each tap, drag, type, key and pick one frame (1/60 s) runs before the next step; a
+picked picture needs a wait to arrive. Relative file names are relative to the current
+folder.
 
 Exit status: 0 success, 1 no display could be opened, 2 bad command line or script.
 )";
@@ -153,8 +161,11 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
 
 // Puts the app's root object on the stage and starts it. `documents` is the folder for the
 // app's data; `quit` ends the program. The stage keeps the root alive.
+// `camera` and `library` are the back end's media services.
 void attachApp(const std::shared_ptr<platform::Stage>& stage,
-               const std::filesystem::path& documents, std::function<void()> quit) {
+               const std::filesystem::path& documents, std::function<void()> quit,
+               std::shared_ptr<platform::MediaSource> camera,
+               std::shared_ptr<platform::MediaSource> library) {
   const platform::DeviceInfo device = platform::currentDevice();
   kelmora::AppEnvironment env;
   env.documentsDir = documents;
@@ -163,6 +174,8 @@ void attachApp(const std::shared_ptr<platform::Stage>& stage,
   env.screenWidth = device.screenWidth;
   env.screenHeight = device.screenHeight;
   env.quit = std::move(quit);
+  env.camera = std::move(camera);
+  env.photoLibrary = std::move(library);
   kelmora::Main::create(stage, std::move(env));
 }
 
@@ -179,7 +192,7 @@ int runHeadless(const Options& o, const std::filesystem::path& documents) {
     }
   }
   platform::HeadlessHost host(w, h);
-  attachApp(host.stagePtr(), documents, nullptr);
+  attachApp(host.stagePtr(), documents, nullptr, host.media().camera(), host.media().library());
   if (!script) {
     host.advance(1000);
     return 0;
@@ -207,12 +220,29 @@ int runDesktop(const Options& o, const std::filesystem::path& documents) {
     size = {640, 960};
   }
   auto stage = std::make_shared<platform::Stage>(size.first, size.second);
-  attachApp(stage, documents, [&sdl] { sdl.quit(); });
+
+  // The photo library is the desktop's file chooser, and files dropped on the window while it
+  // waits. No capture device is supported: the camera takes its "not supported" path.
+  auto library = std::make_shared<platform::DesktopPhotoLibrary>(
+      stage->clock(), platform::makeDesktopFileChooser([&sdl] { return sdl.portalWindowHandle(); }));
+  auto camera = std::make_shared<platform::UnsupportedMediaSource>(
+      stage->clock(), "no camera is supported on this desktop");
+  sdl.onFileDropped = [library](std::string path) { library->takeDroppedFile(path); };
+  // The choosers answer through GLib, which the loop serves only while one is open.
+  platform::GlibLoopPump glib([library] { return library->requestOpen(); });
+  sdl.setLoopHooks({[&glib](const std::function<void()>& wake) { return glib.prepareWait(wake); },
+                    [&glib] { glib.finishWait(); }});
+
+  attachApp(stage, documents, [&sdl] { sdl.quit(); }, camera, library);
   if (!sdl.open(stage)) {
     std::fprintf(stderr, "kelmora: %s.\n", sdl.error().c_str());
+    sdl.setLoopHooks({});
     return 1;
   }
-  return sdl.run();
+  const int status = sdl.run();
+  sdl.setLoopHooks({});
+  sdl.onFileDropped = nullptr;
+  return status;
 }
 
 }  // namespace

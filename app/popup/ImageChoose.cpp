@@ -1,10 +1,180 @@
 #include "app/popup/ImageChoose.h"
 
+#include <cmath>
+#include <utility>
+
+#include "app/Main.h"
+#include "app/Model.h"
+#include "app/apputils/Assets.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/events/TapEvent.h"
+#include "app/screens/Profile.h"
+#include "app/screens/Tryon.h"
+#include "platform/Log.h"
+#include "platform/display/Stage.h"
+
 namespace kelmora {
 
-ImageChoose::ImageChoose(Main& main) : _main(main) { setVisible(false); }
+namespace {
 
-void ImageChoose::showPopup(int type) { type_int = type; }
-void ImageChoose::hidePopup() {}
+constexpr const char* kCameraReady = "Initializing camera...";
+constexpr const char* kNoCamera = "Camera interface is not supported.";
+constexpr const char* kCanceled = "Media capture canceled.";
+constexpr const char* kCameraError = "Error: ";
+constexpr const char* kUnreadable = "Picked picture not used: ";
+constexpr const char* kNoLibrary = "Image browsing is not supported on this device.";
+
+std::shared_ptr<UIButton> addButton(platform::Container& panel, const std::string& face,
+                                    const std::string& name) {
+  auto button =
+      std::make_shared<UIButton>(Assets::getTexture(face + "_UP"), Assets::getTexture(face + "_DOWN"));
+  button->setName(name);
+  panel.addChild(button);
+  return button;
+}
+
+}  // namespace
+
+// --- the family's shared parts -------------------------------------------------------------
+
+PicturePopupParts::PicturePopupParts(Main& main, platform::Container& popup,
+                                     const std::string& prefix, std::string libraryErrorPrefix,
+                                     Steps steps)
+    : _main(main),
+      _libraryErrorPrefix(std::move(libraryErrorPrefix)),
+      _steps(std::move(steps)),
+      _reader(main.appStage().clock()) {
+  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  _back = Assets::getTexture("IMAGE_CHOOSE_BACK");
+  _back->setName(prefix + "Back");
+  _back->setWidth(viewW);
+  _back->setHeight(viewH);
+  popup.addChild(_back);
+
+  _panel = std::make_shared<platform::Container>();
+  _panel->setName(prefix + "Panel");
+  std::shared_ptr<platform::Picture> panelBack = Assets::getTexture("IMAGE_PICKER_BACK");
+  panelBack->setSmoothing(true);
+  _panel->addChild(panelBack);
+  const double panelW = panelBack->width(), panelH = panelBack->height();
+  _panel->setPosition(std::round((viewW - panelW) / 2), std::round((viewH - panelH) / 2));
+  popup.addChild(_panel);
+
+  _take = addButton(*_panel, "TAKE_BUTTON", prefix + "Take");
+  _choose = addButton(*_panel, "CHOOSE_BUTTON", prefix + "Choose");
+  _cancel = addButton(*_panel, "CANCEL_BUTTON", prefix + "Cancel");
+  // The three rows share the panel's spare height evenly: above, between and below them.
+  const double rowH = _take->height();
+  const double gap = (panelH - 3 * rowH) / 4;
+  double y = gap;
+  for (UIButton* b : {_take.get(), _choose.get(), _cancel.get()}) {
+    b->setPosition(std::round((panelW - b->width()) / 2), std::round(y));
+    y += rowH + gap;
+  }
+
+  _camera = _main.environment().camera;
+  _library = _main.environment().photoLibrary;
+  _cameraSupported = _camera && _camera->isSupported();
+  platform::log::line(_cameraSupported ? kCameraReady : kNoCamera);
+}
+
+PicturePopupParts::~PicturePopupParts() { cancelRequests(); }
+
+bool PicturePopupParts::librarySupported() const { return _library && _library->isSupported(); }
+
+platform::MediaSource::Listener PicturePopupParts::listener(Source source) {
+  const std::string errorPrefix = source == Source::Camera ? kCameraError : _libraryErrorPrefix;
+  std::weak_ptr<bool> alive = _alive;
+  return {
+      [this, alive, source](const platform::MediaHandle& handle) {
+        if (alive.lock()) picked(source, handle);
+      },
+      [] { platform::log::line(kCanceled); },
+      [errorPrefix](const std::string& text) { platform::log::line(errorPrefix + text); },
+  };
+}
+
+void PicturePopupParts::openCamera() {
+  if (_camera) _cameraRequest = _camera->open(listener(Source::Camera));
+}
+
+void PicturePopupParts::openLibrary() {
+  if (_library) _libraryRequest = _library->open(listener(Source::Library));
+}
+
+void PicturePopupParts::cancelRequests() {
+  if (_camera) _camera->cancel(_cameraRequest);
+  if (_library) _library->cancel(_libraryRequest);
+  _cameraRequest = _libraryRequest = 0;
+}
+
+void PicturePopupParts::picked(Source source, const platform::MediaHandle& handle) {
+  if (_steps.picked) _steps.picked(source, handle);
+  _reader.read(handle, [this](platform::DecodedImage result) { pictureRead(std::move(result)); });
+}
+
+void PicturePopupParts::pictureRead(platform::DecodedImage result) {
+  if (!result.ok()) {
+    platform::log::line(kUnreadable + result.error);
+    if (_steps.unreadable) _steps.unreadable();
+    return;
+  }
+  // The picture decoded before is let go first: a camera photo is large.
+  _picture.reset();
+  _exifOrientation = result.exifOrientation;
+  _picture = std::move(result.pixels);
+  if (_steps.upright) _steps.upright(_picture);
+}
+
+// --- ImageChoose -----------------------------------------------------------------------------
+
+ImageChoose::ImageChoose(Main& main) : _main(main) {
+  setVisible(false);
+  receivers.tryonPhoto = [this](const platform::PixelBufferPtr& b) {
+    if (_main.tryon) _main.tryon->showMedia(b);
+  };
+  receivers.profilePhoto = [this](const platform::PixelBufferPtr& b) {
+    if (_main.profile) _main.profile->newUserPhoto(b);
+  };
+
+  PicturePopupParts::Steps steps;
+  steps.upright = [this](const platform::PixelBufferPtr& b) { handOver(b); };
+  _parts = std::make_unique<PicturePopupParts>(main, *this, "imageChoose", "Error: ",
+                                               std::move(steps));
+  _parts->take().addEventListener(TapEvent::TAP, [this](platform::Event&) { onTake(); });
+  _parts->choose().addEventListener(TapEvent::TAP, [this](platform::Event&) { onChoose(); });
+  _parts->cancel().addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
+}
+
+ImageChoose::~ImageChoose() = default;
+
+void ImageChoose::showPopup(int type) {
+  type_int = type;
+  setVisible(true);
+}
+
+void ImageChoose::hidePopup() { setVisible(false); }
+
+void ImageChoose::onTake() {
+  if (_parts->cameraSupported()) _parts->openCamera();
+}
+
+void ImageChoose::onChoose() {
+  if (!_parts->librarySupported()) {
+    platform::log::line(kNoLibrary);
+    return;
+  }
+  _parts->openLibrary();
+}
+
+void ImageChoose::onCancel() {
+  _parts->cancelRequests();
+  hidePopup();
+}
+
+void ImageChoose::handOver(const platform::PixelBufferPtr& upright) {
+  const auto& receiver = type_int == 1 ? receivers.profilePhoto : receivers.tryonPhoto;
+  if (receiver) receiver(upright);
+}
 
 }  // namespace kelmora

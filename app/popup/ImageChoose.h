@@ -1,15 +1,123 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "platform/display/Container.h"
+#include "platform/display/Picture.h"
+#include "platform/display/PixelBuffer.h"
+#include "platform/io/ImageDecode.h"
+#include "platform/media/MediaHandle.h"
+#include "platform/media/MediaSource.h"
+#include "platform/media/PickedPictureReader.h"
 
 namespace kelmora {
 
 class Main;
+class UIButton;
 
-// FIXME: built out with its own feature; for now it is an empty, correctly placed layer.
+// What the two picture popups, ImageChoose and NewItem, have in common: their look, the
+// camera and library requests, and the road from a shot or a pick to the upright picture.
+// The popups differ in what they do at each step (see ImageChoose and NewItem); they hear
+// the steps through Steps.
+//
+// Look: a backdrop "IMAGE_CHOOSE_BACK" over the whole view, which also blocks touches to the
+// screen below, and the centred panel "IMAGE_PICKER_BACK" with three buttons stacked top to
+// bottom: take ("TAKE_BUTTON_UP"/"_DOWN"), choose ("CHOOSE_BUTTON_UP"/"_DOWN") and cancel
+// ("CANCEL_BUTTON_UP"/"_DOWN"), named <prefix>Take, <prefix>Choose and <prefix>Cancel.
+//
+// The camera is tested once, here: "Initializing camera..." when the device has one,
+// "Camera interface is not supported." when not. Answers of a request:
+//
+//   answer              log line                               then
+//   a shot or a pick    -                                      Steps.picked, the reading
+//   cancelled           "Media capture canceled."              -
+//   camera error        "Error: " and the platform's text      -
+//   library error       the popup's prefix and the text        -
+//   picture upright     -                                      Steps.upright
+//   picture unreadable  "Picked picture not used: " and why    Steps.unreadable
+//
+// One picture at a time: a new shot or pick replaces the kept handle, and the reading of
+// the one before never ends.
+class PicturePopupParts {
+ public:
+  enum class Source { Camera, Library };
+  struct Steps {
+    std::function<void(Source, const platform::MediaHandle&)> picked;
+    std::function<void(const platform::PixelBufferPtr&)> upright;
+    std::function<void()> unreadable;
+  };
+
+  // Builds the look into `popup`; `libraryErrorPrefix` starts the log line of a library error.
+  PicturePopupParts(Main& main, platform::Container& popup, const std::string& prefix,
+                    std::string libraryErrorPrefix, Steps steps);
+  ~PicturePopupParts();
+
+  UIButton& take() const { return *_take; }
+  UIButton& choose() const { return *_choose; }
+  UIButton& cancel() const { return *_cancel; }
+
+  // Whether the device offered a camera when the popup was built.
+  bool cameraSupported() const { return _cameraSupported; }
+  // Whether the device offers the photo library, asked now.
+  bool librarySupported() const;
+  // Launches the camera for a still image / opens the library for images. The caller has
+  // checked the support.
+  void openCamera();
+  void openLibrary();
+  // Ends this popup's open camera or library request, without an answer.
+  void cancelRequests();
+
+  // The kept media handle, the EXIF orientation the current picture's file carries (0 for
+  // none) and the current upright picture.
+  const platform::MediaHandle& media() const { return _reader.handle(); }
+  int exifOrientation() const { return _exifOrientation; }
+  const platform::PixelBufferPtr& picture() const { return _picture; }
+
+ private:
+  platform::MediaSource::Listener listener(Source source);
+  void picked(Source source, const platform::MediaHandle& handle);
+  void pictureRead(platform::DecodedImage result);
+
+  Main& _main;
+  std::string _libraryErrorPrefix;
+  Steps _steps;
+  std::shared_ptr<platform::Picture> _back;
+  std::shared_ptr<platform::Container> _panel;
+  std::shared_ptr<UIButton> _take;
+  std::shared_ptr<UIButton> _choose;
+  std::shared_ptr<UIButton> _cancel;
+  // The device's services, held here: the popup may outlive Main's own fields.
+  std::shared_ptr<platform::MediaSource> _camera;
+  std::shared_ptr<platform::MediaSource> _library;
+  bool _cameraSupported = false;
+  platform::MediaSource::RequestId _cameraRequest = 0;
+  platform::MediaSource::RequestId _libraryRequest = 0;
+  platform::PickedPictureReader _reader;
+  int _exifOrientation = 0;
+  platform::PixelBufferPtr _picture;
+  // Expires with the parts, so that an answer still on its way finds nobody.
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// The picture popup of the try-on screen (target 0: the photo of the user to dress) and of
+// the profile screen (target 1: the profile photo). It stays open behind the camera and the
+// library until its receiver hides it or the user taps cancel.
+//
+//   tap      does
+//   take     with a camera, launches it (the popup stays); without one, nothing
+//   choose   with the library (asked on each tap), opens it (the popup stays); without,
+//            logs "Image browsing is not supported on this device."
+//   cancel   hides the popup and ends its open request, if any
+//
+// The upright picture goes to the target of the latest showPopup(), at once: target 1 to
+// profile.newUserPhoto, any other to tryon.showMedia. A library error is logged as
+// "Error: " and its text.
 class ImageChoose : public platform::Container {
  public:
   explicit ImageChoose(Main& main);
+  ~ImageChoose() override;
 
   // Shows the popup; target 0 is the try-on photo, 1 the profile photo.
   void showPopup(int type = 0);
@@ -17,8 +125,24 @@ class ImageChoose : public platform::Container {
 
   int type_int = 0;
 
+  // The two receivers, set to the try-on and profile screens' operations; replaceable so
+  // that the hand-over can be watched on its own.
+  struct Receivers {
+    std::function<void(const platform::PixelBufferPtr&)> tryonPhoto;
+    std::function<void(const platform::PixelBufferPtr&)> profilePhoto;
+  };
+  Receivers receivers;
+
+  const PicturePopupParts& parts() const { return *_parts; }
+
  private:
+  void onTake();
+  void onChoose();
+  void onCancel();
+  void handOver(const platform::PixelBufferPtr& upright);
+
   Main& _main;
+  std::unique_ptr<PicturePopupParts> _parts;
 };
 
 }  // namespace kelmora

@@ -1,21 +1,78 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "app/popup/ImageChoose.h"
 #include "platform/display/Container.h"
+#include "platform/display/PixelBuffer.h"
+#include "platform/time/Timer.h"
 
 namespace kelmora {
 
 class Main;
 
-// FIXME: built out with its own feature; for now it is an empty, correctly placed layer.
+// The picture popup of the add-item screen's "Take a photo": the photo of a new piece. It
+// hides as soon as the camera or the library opens, so that a cancelled camera or library
+// leaves the user on the screen's description form; it announces the background removal
+// that follows and hands the picture over 700 ms later.
+//
+//   tap      does
+//   take     with a camera, hides the popup and launches it; without one, nothing
+//   choose   with the library (asked once, when the popup is built), hides the popup and
+//            opens it; without, logs "Image browsing is not supported on this device."
+//   cancel   hides the popup and ends its open request, if any
+//
+//   step                           the add-item screen hears
+//   a library pick ready at once   showBackRemoving(), before the picture is read, so that
+//                                  the overlay covers the whole wait
+//   picture upright                showBackRemoving() unless announced already; 700 ms
+//                                  later showMedia(picture), once
+//   an announced picture turns     backRemovingFailed(): the overlay comes down and "Take
+//     out unreadable               a photo" stays usable
+//
+// A new shot or pick replaces the kept handle and the pending hand-over of the one before.
+// A library error is logged as "Media Error: " and its text.
 class NewItem : public platform::Container {
  public:
+  static constexpr double kHandOverMs = 700;
+
   explicit NewItem(Main& main);
+  ~NewItem() override;
 
   void showPopup();
   void hidePopup();
 
+  // The add-item screen's side, set to its operations; replaceable so that the hand-over
+  // can be watched on its own.
+  struct Receivers {
+    std::function<void()> showBackRemoving;
+    std::function<void(const platform::PixelBufferPtr&)> showMedia;
+    std::function<void()> backRemovingFailed;
+  };
+  Receivers receivers;
+
+  // Whether a picture waits for its hand-over.
+  bool handOverPending() const { return _handOverTimer != nullptr; }
+  const PicturePopupParts& parts() const { return *_parts; }
+
  private:
+  void onTake();
+  void onChoose();
+  void onCancel();
+  void picked(PicturePopupParts::Source source, const platform::MediaHandle& handle);
+  void upright(const platform::PixelBufferPtr& picture);
+  void unreadable();
+  void announce();
+  void handOver();
+
   Main& _main;
+  std::unique_ptr<PicturePopupParts> _parts;
+  bool _librarySupported = false;
+  // Whether the screen shows "Removing Background" for the current picture.
+  bool _announced = false;
+  // The pending 700 ms one-shot timer; dropped when it fires.
+  std::unique_ptr<platform::Timer> _handOverTimer;
 };
 
 }  // namespace kelmora

@@ -57,6 +57,7 @@ HeadlessHost::HeadlessHost(int width, int height) : _stage(std::make_shared<Stag
   FrameClock& clock = _stage->clock();
   clock.setWaitsForBackgroundWork(true);
   clock.setWorkClock([elapsed = 0.0]() mutable { return elapsed += kWorkClockStepMs; });
+  _media = std::make_unique<ScriptedMedia>(clock);
 }
 
 void HeadlessHost::renderIfNeeded() {

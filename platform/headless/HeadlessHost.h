@@ -8,6 +8,7 @@
 #include "platform/display/Geometry.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
+#include "platform/media/ScriptedMedia.h"
 #include "platform/render/Renderer.h"
 
 namespace platform {
@@ -28,6 +29,9 @@ class HeadlessHost {
   Stage& stage() { return *_stage; }
   const std::shared_ptr<Stage>& stagePtr() { return _stage; }
   const Renderer& renderer() const { return _renderer; }
+  // The camera and the photo library of this back end: they answer what a test or the
+  // script step `pick` tells them (both supported unless a test says otherwise).
+  ScriptedMedia& media() { return *_media; }
 
   // Virtual milliseconds since the host was made; the stage's clock shows the time of the
   // last tick, at most this.
@@ -90,6 +94,7 @@ class HeadlessHost {
 
   std::shared_ptr<Stage> _stage;
   Renderer _renderer;
+  std::unique_ptr<ScriptedMedia> _media;
   double _now = 0;
   // The index of the next tick to run; tick n is due at n * kFrameMs.
   long long _nextTick = 1;

@@ -88,6 +88,7 @@ class LineParser {
     if (cmd == "key") return key();
     if (cmd == "shot") return file(Kind::Shot);
     if (cmd == "dump") return file(Kind::Dump);
+    if (cmd == "pick") return pick();
     return "unknown command " + inQuotes(_command);
   }
 
@@ -157,6 +158,17 @@ class LineParser {
     if (_step.text.empty()) return cmd + " takes a file name";
     if (kind == Kind::Shot && !lower(_step.text).ends_with(".png")) {
       return "shot takes a file name ending in .png";
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> pick() {
+    _step.kind = Kind::Pick;
+    _step.text = std::string(trimBlanks(_rest));
+    if (_step.text.empty()) return std::string("pick takes a file name or cancel");
+    if (lower(_step.text) == "cancel") {
+      _step.kind = Kind::PickCancel;
+      _step.text.clear();
     }
     return std::nullopt;
   }
@@ -252,6 +264,12 @@ std::optional<ScriptError> Script::run(HeadlessHost& host) const {
           return ScriptError{step.line, "cannot write dump " + inQuotes(step.text)};
         }
         input = false;
+        break;
+      case Kind::Pick:
+        host.media().pick(std::filesystem::path(step.text));
+        break;
+      case Kind::PickCancel:
+        host.media().cancel();
         break;
     }
     if (input) host.advance(FrameClock::kFrameMs);

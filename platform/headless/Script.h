@@ -22,12 +22,12 @@ struct ScriptError {
 
 // One step of a script, parsed and checked.
 struct ScriptStep {
-  enum class Kind { TapAt, TapNamed, Drag, Type, Key, Wait, Shot, Dump };
+  enum class Kind { TapAt, TapNamed, Drag, Type, Key, Wait, Shot, Dump, Pick, PickCancel };
   Kind kind = Kind::Wait;
   int line = 0;
   // TapAt: x, y. Drag: x1, y1, x2, y2, ms. Wait: ms.
   double args[5] = {0, 0, 0, 0, 0};
-  // TapNamed: the object's name. Type: the text. Shot, Dump: the file.
+  // TapNamed: the object's name. Type: the text. Shot, Dump, Pick: the file.
   std::string text;
   Key key = Key::Unknown;
 };
@@ -47,16 +47,24 @@ struct ScriptStep {
 //   wait MS              let MS milliseconds of virtual time pass
 //   shot FILE.png        save a screenshot of the current frame
 //   dump FILE            save the visible display tree (HeadlessHost::dump)
+//   pick FILE            answer the camera's or the photo library's request with FILE, as
+//                        the user's shot or pick (a synchronous media handle); given while
+//                        no request is open, it answers the next one (picks given ahead
+//                        are used first given, first used). The file is not checked: a
+//                        missing or broken one reaches the app as it would from a device
+//   pick cancel          the same, but the user closes the camera or library (a file
+//                        called "cancel" is given as ./cancel)
 //
 // Commands and key names are case-insensitive; numbers are decimal (12, -3, 0.5), and a
 // duration (MS) lies between 0 and kMaxWaitMs. Blank lines and lines whose first non-blank
 // character is # are skipped, and a trailing carriage return is dropped. FILE is the rest of
 // the line, relative to the current directory.
 //
-// Time: after each input step (tap, drag, type, key) the host runs one more frame period
+// Time: after each input step (tap, drag, type, key, pick) the host runs one more frame period
 // (FrameClock::kFrameMs), so that what the input set off in the next frame (a listener's
-// delayed call, a redraw) has happened before the next step. wait advances exactly its
-// time; shot and dump take none.
+// delayed call, a redraw, the answer of a pick) has happened before the next step. wait
+// advances exactly its time; shot and dump take none. A picked picture is decoded in the
+// background and reaches the app on a later frame: a `wait` after the pick lets it arrive.
 class Script {
  public:
   // No step runs longer than this much virtual time (ten minutes), so that a typo cannot

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -9,6 +10,9 @@
 #include "platform/device/DeviceInfo.h"
 #include "platform/display/Stage.h"
 #include "platform/time/FrameClock.h"
+
+// Last: on X11 it brings in Xlib, whose macros must not meet the headers above.
+#include <SDL_syswm.h>
 
 namespace platform {
 
@@ -56,6 +60,8 @@ bool SdlHost::openDisplay() {
     return false;
   }
   _videoStarted = true;
+  const Uint32 wake = SDL_RegisterEvents(1);
+  if (wake != static_cast<Uint32>(-1)) _wakeEvent = wake;
   return true;
 }
 
@@ -130,15 +136,32 @@ int SdlHost::run() {
       wakeAt = std::max(*due, nextTick);
     }
 
+    // A hook may shorten the sleep but never asks for a tick: that stays wakeAt's.
+    std::optional<double> sleepUntil = wakeAt;
+    if (_loopHooks.beforeWait) {
+      const Uint32 type = _wakeEvent;
+      const std::function<void()> wake = [type] {
+        if (type == 0) return;
+        SDL_Event w{};
+        w.type = type;
+        SDL_PushEvent(&w);
+      };
+      if (const std::optional<double> limit = _loopHooks.beforeWait(wake)) {
+        const double at = elapsedMs() + std::max(0.0, *limit);
+        if (!sleepUntil || at < *sleepUntil) sleepUntil = at;
+      }
+    }
+
     SDL_Event e;
     int got = 0;
-    if (!wakeAt) {
+    if (!sleepUntil) {
       got = SDL_WaitEvent(&e);
     } else {
-      const double wait = *wakeAt - elapsedMs();
+      const double wait = *sleepUntil - elapsedMs();
       got = wait <= 0 ? SDL_PollEvent(&e)
                       : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait)));
     }
+    if (_loopHooks.afterWait) _loopHooks.afterWait();
     if (got) {
       do {
         handleEvent(e);
@@ -165,6 +188,8 @@ void SdlHost::tick(double nowMs) {
 }
 
 void SdlHost::handleEvent(const SDL_Event& e) {
+  // A hook's wake-up only ends the wait; afterWait has served it.
+  if (_wakeEvent != 0 && e.type == _wakeEvent) return;
   switch (e.type) {
     case SDL_QUIT:
       if (_stage->requestExit()) _quit = true;
@@ -258,6 +283,22 @@ void SdlHost::syncTextInput() {
     _imeRect = r;
   }
   if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+}
+
+std::string SdlHost::portalWindowHandle() const {
+  if (!_window) return {};
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(_window, &info)) return {};
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%lx", static_cast<unsigned long>(info.info.x11.window));
+    return std::string("x11:") + hex;
+  }
+#endif
+  // Wayland names a parent through an exported surface handle, which SDL 2 does not offer.
+  return {};
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/display/Geometry.h"
 #include "platform/render/Renderer.h"
@@ -58,6 +59,22 @@ class SdlHost {
   // Called with the path of each file dropped on the window.
   std::function<void(std::string path)> onFileDropped;
 
+  // A second event source the loop serves besides SDL's, such as the GLib main context of a
+  // native dialog. Before each wait the loop calls beforeWait with a function that wakes the
+  // loop from any thread; it answers the longest the loop may sleep in milliseconds (nullopt:
+  // no limit of its own). Right after the wait, whatever ended it, the loop calls afterWait
+  // on its own thread, before it handles the events that arrived. The hooks never cause a
+  // frame tick of their own: with hooks that answer nullopt the loop idles as without them.
+  struct LoopHooks {
+    std::function<std::optional<double>(const std::function<void()>& wake)> beforeWait;
+    std::function<void()> afterWait;
+  };
+  void setLoopHooks(LoopHooks hooks) { _loopHooks = std::move(hooks); }
+
+  // The window as the desktop portal names a parent window ("x11:" and the window's id in
+  // hexadecimal); empty without a window or on a window system it has no such name for.
+  std::string portalWindowHandle() const;
+
   // Counters for checking the loop's pace: frame ticks run and frames presented since run()
   // began.
   uint64_t ticksRun() const { return _ticksRun; }
@@ -92,6 +109,9 @@ class SdlHost {
   std::optional<SDL_Rect> _imeRect;
   uint64_t _ticksRun = 0;
   uint64_t _framesPresented = 0;
+  LoopHooks _loopHooks;
+  // The event a hook's wake pushes; 0 until the display is open.
+  Uint32 _wakeEvent = 0;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/Main.h"
 #include "platform/headless/HeadlessHost.h"
@@ -20,11 +21,27 @@ class AppHarness {
     return std::filesystem::path(KELMORA_ASSETS_DIR).parent_path();
   }
 
+  // Which of the headless camera and photo library the device offers. The popups test the
+  // camera when they are built, so this is fixed before the app starts.
+  struct Devices {
+    bool camera = true;
+    bool photoLibrary = true;
+  };
+
   explicit AppHarness(int width = 640, int height = 960,
                       std::filesystem::path installDir = buildInstallDir(),
                       std::string platformId = "LNX", int screenWidth = 0, int screenHeight = 0)
+      : AppHarness(width, height, Devices{}, std::move(installDir), std::move(platformId),
+                   screenWidth, screenHeight) {}
+
+  AppHarness(int width, int height, Devices devices,
+             std::filesystem::path installDir = buildInstallDir(), std::string platformId = "LNX",
+             int screenWidth = 0, int screenHeight = 0)
       : host(width, height) {
     platform::registerAppFonts(std::filesystem::path(KELMORA_ASSETS_DIR) / "fonts");
+    // Tests and scripts answer the camera and the library with host.media().pick(...).
+    host.media().setCameraSupported(devices.camera);
+    host.media().setLibrarySupported(devices.photoLibrary);
     kelmora::AppEnvironment env;
     env.documentsDir = docs.path();
     env.installDir = std::move(installDir);
@@ -32,6 +49,8 @@ class AppHarness {
     env.screenWidth = screenWidth;
     env.screenHeight = screenHeight;
     env.quit = [this] { ++quitRequests; };
+    env.camera = host.media().camera();
+    env.photoLibrary = host.media().library();
     main = kelmora::Main::create(host.stagePtr(), std::move(env));
   }
 

@@ -1,0 +1,71 @@
+#include "platform/media/PickedPictureReader.h"
+
+#include <utility>
+
+namespace platform {
+
+PickedPictureReader::PickedPictureReader(FrameClock& clock) : _clock(clock) {}
+
+PickedPictureReader::~PickedPictureReader() { _load.cancel(); }
+
+void PickedPictureReader::read(const MediaHandle& handle, Done done) {
+  cancel();
+  _handle = handle;
+  _done = std::move(done);
+  _reading = true;
+  const unsigned generation = ++_generation;
+  std::weak_ptr<bool> alive = _alive;
+  if (!handle.valid()) {
+    _clock.delayedCall(0, [this, alive, generation] {
+      if (alive.lock()) finish(generation, DecodedImage{nullptr, 0, "the picture has no data"});
+    });
+    return;
+  }
+  handle.whenDone([this, alive, generation] {
+    if (alive.lock()) decode(generation);
+  });
+}
+
+void PickedPictureReader::cancel() {
+  _load.cancel();
+  _load = {};
+  _done = nullptr;
+  _reading = false;
+  ++_generation;
+}
+
+void PickedPictureReader::decode(unsigned generation) {
+  if (generation != _generation) return;
+  std::weak_ptr<bool> alive = _alive;
+  if (!_handle.complete()) {
+    // The data failed: the answer still comes on a tick, as every other answer does.
+    std::string why = _handle.error();
+    _clock.delayedCall(0, [this, alive, generation, why = std::move(why)] {
+      if (alive.lock()) finish(generation, DecodedImage{nullptr, 0, why});
+    });
+    return;
+  }
+  if (_handle.file().empty()) {
+    _clock.delayedCall(0, [this, alive, generation] {
+      if (alive.lock()) finish(generation, DecodedImage{nullptr, 0, "the picture has no file"});
+    });
+    return;
+  }
+  _load = loadPictureAsync(
+      _clock, _handle.file(),
+      [this, alive, generation](DecodedImage result) {
+        if (alive.lock()) finish(generation, std::move(result));
+      },
+      PictureOrientation::Upright);
+}
+
+void PickedPictureReader::finish(unsigned generation, DecodedImage result) {
+  if (generation != _generation || !_reading) return;
+  _reading = false;
+  _load = {};
+  Done done = std::move(_done);
+  _done = nullptr;
+  if (done) done(std::move(result));
+}
+
+}  // namespace platform

@@ -1,0 +1,263 @@
+#include "app/popup/NewItem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "app/screens/AddNewItem.h"
+#include "platform/Log.h"
+#include "platform/display/Stage.h"
+#include "platform/headless/Script.h"
+#include "platform/time/FrameClock.h"
+#include "tests/platform/io/CodecTestSupport.h"
+#include "tests/support/AppHarness.h"
+
+using namespace kelmora;
+using codec_test::fixture;
+using testing_support::AppHarness;
+
+namespace {
+
+platform::DisplayObject* findIn(const platform::DisplayObject& root, const std::string& name) {
+  const auto* c = dynamic_cast<const platform::Container*>(&root);
+  if (!c) return nullptr;
+  for (const platform::DisplayObjectPtr& child : c->children()) {
+    if (child->name() == name) return child.get();
+    if (platform::DisplayObject* found = findIn(*child, name)) return found;
+  }
+  return nullptr;
+}
+
+size_t logged(const std::string& text) {
+  const auto lines = platform::log::lines();
+  return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
+}
+
+// What the add-item screen hears, with the clock's time of each call.
+struct Heard {
+  std::string call;
+  double at;
+  platform::PixelBufferPtr picture;
+  // Whether the popup had read a picture when the call came.
+  bool pictureRead = false;
+};
+
+struct NewItemTest : testing::Test {
+  explicit NewItemTest(AppHarness::Devices devices = {}) : app(640, 960, devices) {
+    app.startUp();
+    NewItem& p = popup();
+    p.receivers.showBackRemoving = [this] {
+      heard.push_back({"showBackRemoving", now(), {}, popup().parts().picture() != nullptr});
+    };
+    p.receivers.showMedia = [this](const platform::PixelBufferPtr& b) {
+      heard.push_back({"showMedia", now(), b});
+    };
+    p.receivers.backRemovingFailed = [this] { heard.push_back({"backRemovingFailed", now(), {}}); };
+    platform::log::clear();
+  }
+
+  NewItem& popup() { return *app.main->newItemImage; }
+  platform::ScriptedMedia& media() { return app.host.media(); }
+  double now() { return app.host.stage().clock().now(); }
+  void tap(const std::string& name) { ASSERT_TRUE(app.host.tap(name)) << name; }
+  std::vector<std::string> calls() const {
+    std::vector<std::string> out;
+    for (const Heard& h : heard) out.push_back(h.call);
+    return out;
+  }
+  // Runs frames until the popup's picture is upright and waits for its hand-over.
+  void untilUpright() {
+    for (int i = 0; i < 30 && !popup().handOverPending(); ++i)
+      app.advance(platform::FrameClock::kFrameMs);
+    ASSERT_TRUE(popup().handOverPending());
+  }
+
+  AppHarness app;
+  std::vector<Heard> heard;
+};
+
+struct NoLibraryAtBuild : NewItemTest {
+  NoLibraryAtBuild() : NewItemTest({.camera = false, .photoLibrary = false}) {}
+};
+
+}  // namespace
+
+TEST_F(NewItemTest, StartsHiddenWithTheFamilysLook) {
+  EXPECT_FALSE(popup().visible());
+  popup().showPopup();
+  EXPECT_TRUE(popup().visible());
+  for (const char* name : {"newItemTake", "newItemChoose", "newItemCancel"})
+    EXPECT_TRUE(app.host.findTouchable(name)) << name;
+  EXPECT_EQ(app.host.stage().objectUnderPoint(4, 4)->name(), "newItemBack");
+  tap("newItemCancel");
+  EXPECT_FALSE(popup().visible());
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(NewItemTest, ALibraryPickReadyAtOnceIsAnnouncedBeforeItIsReadAndHandedOverOnce) {
+  popup().showPopup();
+  tap("newItemChoose");
+  EXPECT_FALSE(popup().visible()) << "the popup hides as the library opens";
+  ASSERT_TRUE(media().library()->requestOpen());
+  media().pick(fixture("exif/f-orient6.jpg"));
+  untilUpright();
+  // The overlay was asked for before the file was read.
+  ASSERT_EQ(calls(), (std::vector<std::string>{"showBackRemoving"}));
+  EXPECT_FALSE(heard[0].pictureRead);
+  const double upright = now();
+  EXPECT_EQ(calls(), (std::vector<std::string>{"showBackRemoving"})) << "announced once";
+  app.advance(NewItem::kHandOverMs - platform::FrameClock::kFrameMs);
+  EXPECT_EQ(calls().size(), 1u) << "not before 700 ms";
+  app.advance(2 * platform::FrameClock::kFrameMs);
+  ASSERT_EQ(calls(), (std::vector<std::string>{"showBackRemoving", "showMedia"}));
+  EXPECT_GE(heard[1].at - upright, NewItem::kHandOverMs);
+  EXPECT_LT(heard[1].at - upright, NewItem::kHandOverMs + platform::FrameClock::kFrameMs);
+  EXPECT_EQ(heard[1].picture->width(), 40);
+  EXPECT_EQ(heard[1].picture->height(), 80) << "upright";
+  EXPECT_FALSE(popup().handOverPending()) << "the timer is dropped";
+  app.advance(3000);
+  EXPECT_EQ(calls().size(), 2u) << "exactly once";
+}
+
+TEST_F(NewItemTest, ACameraShotIsAnnouncedWhenUprightThenHandedOver700msLater) {
+  popup().showPopup();
+  tap("newItemTake");
+  EXPECT_FALSE(popup().visible());
+  media().pick(fixture("exif/camera-orient6.jpg"));
+  untilUpright();
+  ASSERT_EQ(calls(), (std::vector<std::string>{"showBackRemoving"}));
+  EXPECT_TRUE(heard[0].pictureRead) << "a camera shot is announced when it is upright";
+  const double upright = heard[0].at;
+  app.advance(NewItem::kHandOverMs + platform::FrameClock::kFrameMs);
+  ASSERT_EQ(calls(), (std::vector<std::string>{"showBackRemoving", "showMedia"}));
+  EXPECT_GE(heard[1].at - upright, NewItem::kHandOverMs);
+  EXPECT_LT(heard[1].at - upright, NewItem::kHandOverMs + platform::FrameClock::kFrameMs);
+  EXPECT_EQ(heard[1].picture->width(), 428);
+  EXPECT_EQ(heard[1].picture->height(), 640);
+}
+
+TEST_F(NewItemTest, AnAsynchronousLibraryPickIsAnnouncedOnlyWhenUpright) {
+  popup().showPopup();
+  tap("newItemChoose");
+  platform::MediaHandle later = platform::MediaHandle::pending();
+  media().pick(later);
+  app.advance(500);
+  EXPECT_TRUE(heard.empty());
+  later.finish(fixture("photos/person-512.png"));
+  untilUpright();
+  EXPECT_EQ(calls(), (std::vector<std::string>{"showBackRemoving"}));
+  app.advance(NewItem::kHandOverMs + platform::FrameClock::kFrameMs);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"showBackRemoving", "showMedia"}));
+}
+
+TEST_F(NewItemTest, CancellingLeavesTheScreenAsItWasAndTheNextTryWorks) {
+  popup().showPopup();
+  tap("newItemChoose");
+  media().cancel();
+  app.advance(100);
+  EXPECT_EQ(logged("Media capture canceled."), 1u);
+  EXPECT_FALSE(popup().visible()) << "back on the description form";
+  EXPECT_TRUE(heard.empty());
+
+  // "Take a photo" opens the popup again, and this time a picture comes.
+  popup().showPopup();
+  tap("newItemChoose");
+  EXPECT_EQ(media().library()->requestCount(), 2);
+  media().pick(fixture("exif/f-orient1.jpg"));
+  untilUpright();
+  app.advance(NewItem::kHandOverMs + platform::FrameClock::kFrameMs);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"showBackRemoving", "showMedia"}));
+}
+
+TEST_F(NewItemTest, ErrorsAreLoggedWithEachSourcesPrefix) {
+  popup().showPopup();
+  tap("newItemChoose");
+  media().fail("no access to the pictures");
+  popup().showPopup();
+  tap("newItemTake");
+  media().fail("the camera is busy");
+  app.advance(100);
+  EXPECT_EQ(logged("Media Error: no access to the pictures"), 1u);
+  EXPECT_EQ(logged("Error: the camera is busy"), 1u);
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(NoLibraryAtBuild, ChooseIsNotOfferedAndTakeDoesNothing) {
+  // The library is asked once, when the popup is built: offering it later changes nothing.
+  media().setLibrarySupported(true);
+  popup().showPopup();
+  tap("newItemChoose");
+  EXPECT_EQ(logged("Image browsing is not supported on this device."), 1u);
+  EXPECT_EQ(media().library()->requestCount(), 0);
+  EXPECT_TRUE(popup().visible());
+  tap("newItemTake");
+  app.advance(100);
+  EXPECT_EQ(media().camera()->requestCount(), 0);
+  EXPECT_TRUE(popup().visible()) << "without a camera take does nothing";
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(NewItemTest, AnAnnouncedPictureThatCannotBeReadTakesTheOverlayDown) {
+  const std::filesystem::path notes = app.docs.path() / "notes.jpg";
+  testing_support::writeFile(notes, "not a picture at all");
+  for (const std::filesystem::path& file : {fixture("bad/truncated.jpg"), notes}) {
+    SCOPED_TRACE(file.string());
+    heard.clear();
+    platform::log::clear();
+    popup().showPopup();
+    tap("newItemChoose");
+    media().pick(file);
+    app.advance(NewItem::kHandOverMs + 200);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"showBackRemoving", "backRemovingFailed"}));
+    const auto lines = platform::log::lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Picked picture not used: ", 0), 0u) << lines[0];
+  }
+  // A camera shot that cannot be read was never announced: nothing to take down.
+  heard.clear();
+  popup().showPopup();
+  tap("newItemTake");
+  media().pick(notes);
+  app.advance(NewItem::kHandOverMs + 200);
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(NewItemTest, ANewPickReplacesThePictureWaitingForItsHandOver) {
+  popup().showPopup();
+  tap("newItemChoose");
+  media().pick(fixture("exif/f-orient1.jpg"));
+  untilUpright();
+  app.advance(300);
+  popup().showPopup();
+  tap("newItemChoose");
+  media().pick(fixture("photos/person-512.png"));
+  app.advance(NewItem::kHandOverMs + 300);
+  const std::vector<std::string> expected = {"showBackRemoving", "showBackRemoving", "showMedia"};
+  ASSERT_EQ(calls(), expected);
+  EXPECT_EQ(heard[2].picture->width(), 512) << "only the newer picture is handed over";
+}
+
+TEST_F(NewItemTest, TheAddItemScreenShowsItsOverlayThenThePicture) {
+  // The real receivers this time.
+  AppHarness real(640, 960);
+  real.startUp();
+  NewItem& p = *real.main->newItemImage;
+  p.showPopup();
+  const platform::Script script = platform::Script::parse(
+      "tap @newItemChoose\n"
+      "pick " + fixture("photos/clothes-shirt.jpg").string() + "\n");
+  ASSERT_TRUE(script.ok()) << script.error()->message();
+  ASSERT_FALSE(script.run(real.host));
+  auto find = [&](const std::string& name) { return findIn(*real.main->addNewItem, name); };
+  platform::DisplayObject* overlay = find("removingOverlay");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->visible()) << "announced at the pick";
+  real.advance(NewItem::kHandOverMs + 200);
+  platform::DisplayObject* editor = find("pictureEditor");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->visible()) << "the picture reached the screen";
+  EXPECT_FALSE(p.visible());
+}
