@@ -1,15 +1,787 @@
 #include "app/screens/AddNewItem.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "app/Main.h"
+#include "app/Model.h"
+#include "app/apputils/Assets.h"
+#include "app/apputils/BMPFunctions.h"
+#include "app/apputils/Navigator.h"
+#include "app/apputils/ScreenTransEvent.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/events/TapEvent.h"
+#include "app/popup/FilterAdd.h"
+#include "app/popup/NewItem.h"
+#include "platform/Log.h"
+#include "platform/display/Resample.h"
+#include "platform/display/Stage.h"
+#include "platform/text/Fonts.h"
+
 namespace kelmora {
 
-AddNewItem::AddNewItem(Main& main) : _main(main) {  }
+namespace {
 
-void AddNewItem::resetScreen() {}
-void AddNewItem::showBackRemoving() {}
-void AddNewItem::showMedia(const platform::PixelBufferPtr& /*bitmap*/) {}
-void AddNewItem::addType(const std::string& /*id*/, const std::string& /*name*/) {}
-void AddNewItem::addOccasion(const std::string& /*id*/, const std::string& /*name*/) {}
-void AddNewItem::addSeason(const std::string& /*id*/, const std::string& /*name*/) {}
-void AddNewItem::testItem() {}
+constexpr const char* kTypeHeading = "Select Type";
+constexpr const char* kOccasionHeading = "Select Occasion";
+constexpr const char* kSeasonHeading = "Select Season";
+constexpr const char* kNameHint = "Enter Item Name";
+constexpr const char* kThresholdCaption = "Threshold: ";
+constexpr int kAddItemScreen = 3;
+
+constexpr uint32_t kTextColor = 0x32393D;
+constexpr uint32_t kPressedColor = 0x008ED4;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kTrackColor = 0xB4C2CB;
+// The focused name box, tinted blue by its colour multipliers.
+const platform::ColorTransform kNameFocusTint{0.4, 0.6, 1, 1};
+constexpr double kDisabledAlpha = 0.3;
+
+// The eraser guide: a circle of toolsize with a 2 px outline and a 20 % fill, in the accent
+// colour, drawn round its own origin so that its position is the disc's centre.
+constexpr double kGuideLine = 2;
+constexpr double kGuideFillAlpha = 0.2;
+// The disc erased lies this far above the finger, so that the finger does not hide it.
+constexpr double kLiftAboveFinger = 70;
+constexpr double kMinBrushRatio = 0.1;
+constexpr double kRecalcDelayMs = 100;
+// The knob's first place is threshold / 100 of its track; readings are on the 0..120 scale.
+constexpr double kFirstPlacementScale = 100;
+
+// Layout, in reference pixels (multiplied by the screen factor and rounded).
+constexpr double kTitleSize = 38;
+constexpr double kNameTop = 160;  // the name box, below the header
+constexpr double kNameSize = 34;
+constexpr double kNamePadding = 18;  // text inside its box
+constexpr double kFirstSelectGap = 48;
+constexpr double kSelectGap = 32;
+constexpr double kSelectSize = 34;
+constexpr double kPhotoFromBottom = 60;
+constexpr double kRecalcX = 16;
+constexpr double kReadoutRight = 24;
+constexpr double kReadoutSize = 30;
+constexpr double kFooterSide = 24;
+constexpr double kFooterButtonSize = 34;
+constexpr double kSizeKnobGap = 10;  // between the size knob and the footer
+constexpr double kTrackThickness = 6;
+constexpr double kOverlaySize = 40;
+constexpr double kOverlayPadX = 44, kOverlayPadY = 22;
+constexpr uint32_t kScrimColor = 0x1B2023;
+constexpr double kPillAlpha = 0.8;
+
+double scaled(double reference) {
+  return std::round(reference * Model::getscreenFactor());
+}
+
+platform::TextFormat format(double size, uint32_t color, platform::TextAlign align) {
+  platform::TextFormat f;
+  f.font = platform::kFontRegular;
+  f.size = size;
+  f.color = color;
+  f.align = align;
+  return f;
+}
+
+// One line of text in `format`, in whole pixels, with the field's gutters.
+double lineHeight(platform::TextField& tf) {
+  const std::string text = tf.text();
+  tf.setText("Ag");
+  const double h = tf.textHeight() + 2 * platform::TextField::kGutter;
+  tf.setText(text);
+  return h;
+}
+
+std::shared_ptr<platform::Picture> fullView(const char* picture, const char* name) {
+  std::shared_ptr<platform::Picture> p = Assets::getTexture(picture);
+  p->setName(name);
+  p->setWidth(Model::viewWidth());
+  p->setHeight(Model::viewHeight());
+  return p;
+}
+
+// A thin rounded bar along a knob's track, behind the knob; it takes no touches.
+std::shared_ptr<platform::Shape> trackLine(double x, double centreY, double length) {
+  auto track = platform::Shape::create();
+  const double t = scaled(kTrackThickness);
+  track->graphics().beginFill(kTrackColor, 0.9);
+  track->graphics().drawRoundRect(x, centreY - t / 2, length, t, t);
+  track->graphics().endFill();
+  track->setTakesTouches(false);
+  return track;
+}
+
+}  // namespace
+
+// --- knobs ------------------------------------------------------------------------------------
+
+double AddNewItem::Knob::left() const {
+  return button->x() - originX;
+}
+
+void AddNewItem::Knob::setLeft(double v) const {
+  button->setX(originX + std::clamp(v, 0.0, length));
+}
+
+AddNewItem::Knob AddNewItem::makeKnob(const std::string& name, double trackY, bool turned,
+                                      platform::Container& parent) {
+  Knob k;
+  k.button = std::make_shared<UIButton>(Assets::getTexture("DRAGERH_BUTTON_UP"),
+                                        Assets::getTexture("DRAGERH_BUTTON_DOWN"));
+  k.button->setName(name);
+  const double w = k.button->width(), h = k.button->height();
+  k.trackY = trackY;
+  k.length = Model::viewWidth() - w;
+  // Turned by 180° the knob's origin is its bottom-right corner.
+  if (turned) {
+    k.button->setRotation(180);
+    k.originX = w;
+    k.button->setY(trackY + h);
+  } else {
+    k.originX = 0;
+    k.button->setY(trackY);
+  }
+  parent.addChild(trackLine(w / 2, trackY + h / 2, k.length));
+  parent.addChild(k.button);
+  return k;
+}
+
+// --- construction -----------------------------------------------------------------------------
+
+AddNewItem::AddNewItem(Main& main) : _main(main), _stage(main.appStage()) {
+  _lift = scaled(kLiftAboveFinger);
+  buildForm();
+  buildEditor();
+  buildOverlay();
+
+  _main.on<ScreenTransEvent>(ScreenTransEvent::TRANS_COMPLETE,
+                             [this](ScreenTransEvent& e) { onTransComplete(e.prop); });
+  resetScreen();
+  startItem();
+}
+
+// The arrival listener stays in Main, which holds the screen for its whole life. What this
+// screen left on the stage and its clock goes with it.
+AddNewItem::~AddNewItem() {
+  cancelPendingRecalc();
+  if (_moveListener) _stage.removeEventListener(_moveListener);
+  if (_strokeMove) _stage.removeEventListener(_strokeMove);
+  if (_strokeEnd) _stage.removeEventListener(_strokeEnd);
+}
+
+std::shared_ptr<platform::TextField> AddNewItem::makeText(const std::string& name, double size,
+                                                          uint32_t color,
+                                                          platform::TextAlign align) {
+  auto tf = std::make_shared<platform::TextField>();
+  tf->setName(name);
+  tf->setTakesTouches(false);
+  tf->setSelectable(false);
+  tf->setMultiline(false);
+  tf->setDefaultTextFormat(format(size, color, align));
+  return tf;
+}
+
+void AddNewItem::setLabel(UIButton& button, const std::string& text) {
+  button.setLabel(text);
+  // One line of its text high and centred again, so that the words sit in the middle of
+  // the face whatever the face's line spacing.
+  platform::TextField& tf = *button.textField();
+  const double boxH = lineHeight(tf);
+  tf.setHeight(boxH);
+  tf.setY(std::round((button.upTexture()->height() - boxH) / 2));
+}
+
+void AddNewItem::setEnabled(UIButton& button, bool enabled) {
+  button.setAlpha(enabled ? 1 : kDisabledAlpha);
+  button.setTakesTouches(enabled);
+}
+
+std::shared_ptr<UIButton> AddNewItem::makeSelectButton(const std::string& name, double y) {
+  auto b = std::make_shared<UIButton>(Assets::getTexture("NEWITEM_UP"),
+                                      Assets::getTexture("NEWITEM_DOWN"));
+  b->setName(name);
+  b->setFont(platform::kFontRegular);
+  b->setFontSize(static_cast<int>(scaled(kSelectSize)));
+  b->setFontColor(kTextColor);
+  b->setFontColorDown(kWhite);
+  b->setPosition(std::round((Model::viewWidth() - b->width()) / 2), y);
+  _form->addChild(b);
+  return b;
+}
+
+std::shared_ptr<UIButton> AddNewItem::makeTextButton(const std::string& name,
+                                                     const std::string& label, double x,
+                                                     double y) {
+  // One picture for both states: only the label colour tells a press.
+  auto b = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
+                                      Assets::getTexture("BUTTONSOC_BACK"));
+  b->setName(name);
+  b->setFont(platform::kFontRegular);
+  b->setFontSize(static_cast<int>(scaled(kFooterButtonSize)));
+  b->setFontColor(kTextColor);
+  b->setFontColorDown(kPressedColor);
+  setLabel(*b, label);
+  b->setPosition(x, y);
+  return b;
+}
+
+void AddNewItem::buildForm() {
+  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  _form = std::make_shared<platform::Container>();
+  _form->setName("describeForm");
+  addChild(_form);
+  _form->addChild(fullView("BACK", "formBack"));
+
+  std::shared_ptr<platform::Picture> header = Assets::getTexture("NEWITEM_HEADER");
+  header->setName("formHeader");
+  header->setSmoothing(true);
+  _form->addChild(header);
+  std::shared_ptr<platform::TextField> title =
+      makeText("formTitle", scaled(kTitleSize), kTextColor, platform::TextAlign::Center);
+  title->setText("Describe Item");
+  const double titleH = lineHeight(*title);
+  title->setSize(viewW, titleH);
+  title->setY(std::round((header->height() - titleH) / 2));
+  _form->addChild(title);
+
+  _itemsButton = std::make_shared<UIButton>(Assets::getTexture("ITEM_BUTTON_UP"),
+                                            Assets::getTexture("ITEM_BUTTON_DOWN"));
+  _itemsButton->setName("itemsButton");
+  _form->addChild(_itemsButton);
+  _itemsButton->addEventListener(TapEvent::TAP,
+                                 [this](platform::Event&) { _main.navigator->goBackScreen(); });
+
+  _nameBack = Assets::getTexture("NEWITEM_NAME");
+  _nameBack->setName("nameBack");
+  _nameBack->setSmoothing(true);
+  _nameBack->setPosition(std::round((viewW - _nameBack->width()) / 2), scaled(kNameTop));
+  _form->addChild(_nameBack);
+
+  name_tf = std::make_shared<platform::TextField>();
+  name_tf->setName("name_tf");
+  name_tf->setType(platform::TextFieldType::Input);
+  name_tf->setMultiline(false);
+  name_tf->setDefaultTextFormat(
+      format(scaled(kNameSize), kTextColor, platform::TextAlign::Center));
+  const double nameH = lineHeight(*name_tf);
+  const double padding = scaled(kNamePadding);
+  name_tf->setSize(_nameBack->width() - 2 * padding, nameH);
+  name_tf->setPosition(_nameBack->x() + padding,
+                       std::round(_nameBack->y() + (_nameBack->height() - nameH) / 2));
+  _form->addChild(name_tf);
+  name_tf->addEventListener(platform::events::kChange, [this](platform::Event&) {
+    item.setName(name_tf->text());
+    _nameGiven = true;
+  });
+  name_tf->addEventListener(platform::FocusEvent::kFocusIn,
+                            [this](platform::Event&) { onNameFocus(true); });
+  name_tf->addEventListener(platform::FocusEvent::kFocusOut,
+                            [this](platform::Event&) { onNameFocus(false); });
+  // The field is one line: Enter ends the editing as a touch outside it does.
+  name_tf->on<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
+                                       [this](platform::KeyboardEvent& e) {
+                                         if (e.key != platform::Key::Enter) return;
+                                         e.preventDefault();
+                                         if (_stage.focus() == name_tf.get())
+                                           _stage.setFocus(nullptr);
+                                       });
+
+  double y = _nameBack->y() + _nameBack->height() + scaled(kFirstSelectGap);
+  selectType = makeSelectButton("selectType", y);
+  y += selectType->height() + scaled(kSelectGap);
+  selectOccasion = makeSelectButton("selectOccasion", y);
+  y += selectOccasion->height() + scaled(kSelectGap);
+  selectSeason = makeSelectButton("selectSeason", y);
+  selectType->addEventListener(TapEvent::TAP, [this](platform::Event&) { openList(kTypeHeading); });
+  selectOccasion->addEventListener(TapEvent::TAP,
+                                   [this](platform::Event&) { openList(kOccasionHeading); });
+  selectSeason->addEventListener(TapEvent::TAP,
+                                 [this](platform::Event&) { openList(kSeasonHeading); });
+
+  // The picture carries its "Take a photo" caption under the camera.
+  photoButton = std::make_shared<UIButton>(Assets::getTexture("TAKE_PHOTO"));
+  photoButton->setName("photoButton");
+  photoButton->setPosition(std::round((viewW - photoButton->width()) / 2),
+                           viewH - photoButton->height() - scaled(kPhotoFromBottom));
+  _form->addChild(photoButton);
+  photoButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onPhotoTap(); });
+}
+
+void AddNewItem::buildEditor() {
+  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  _editor = std::make_shared<platform::Container>();
+  _editor->setName("pictureEditor");
+  _editor->setVisible(false);
+  addChild(_editor);
+  // The form's texts would show through the cleared parts of the picture: the scrim lies
+  // on a plain backdrop of its own, so that what is cleared reads as one even tone.
+  _editor->addChild(fullView("BACK", "editorBase"));
+  _editor->addChild(fullView("BACK_TRANS", "editorBack"));
+
+  _photoPicture = std::make_shared<platform::Picture>(nullptr, true);
+  _photoPicture->setName("unprocessedPhoto");
+  _photoPicture->setVisible(false);
+  _editor->addChild(_photoPicture);
+  _picture = std::make_shared<platform::Picture>(nullptr, true);
+  _picture->setName("editorPicture");
+  _editor->addChild(_picture);
+  _picture->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
+                                     [this](platform::TouchEvent& e) { onPictureTouch(e); });
+
+  std::shared_ptr<platform::Picture> header = Assets::getTexture("NEWITEM_HEADER");
+  header->setName("editorHeader");
+  header->setSmoothing(true);
+  _editor->addChild(header);
+  const double headerH = header->height();
+
+  recalcButton = std::make_shared<UIButton>(Assets::getTexture("RECALC"));
+  recalcButton->setName("recalcButton");
+  recalcButton->setPosition(scaled(kRecalcX), std::round((headerH - recalcButton->height()) / 2));
+  _editor->addChild(recalcButton);
+  recalcButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { recalculate(); });
+
+  _threshold_tf =
+      makeText("threshold_tf", scaled(kReadoutSize), kTextColor, platform::TextAlign::Right);
+  const double readoutH = lineHeight(*_threshold_tf);
+  const double readoutX = recalcButton->x() + recalcButton->width();
+  _threshold_tf->setSize(viewW - scaled(kReadoutRight) - readoutX, readoutH);
+  _threshold_tf->setPosition(readoutX, std::round((headerH - readoutH) / 2));
+  _editor->addChild(_threshold_tf);
+  showThreshold();
+
+  _thresholdKnob = makeKnob("thresholdKnob", headerH, true, *_editor);
+  _thresholdKnob.setLeft(_threshold / kFirstPlacementScale * _thresholdKnob.length);
+  _thresholdKnob.button->addEventListener(TapEvent::PRESS,
+                                          [this](platform::Event&) { onThresholdPress(); });
+  _thresholdKnob.button->addEventListener(TapEvent::TAP,
+                                          [this](platform::Event&) { onThresholdRelease(); });
+
+  std::shared_ptr<platform::Picture> footer = Assets::getTexture("FOOTER");
+  footer->setName("editorFooter");
+  footer->setSmoothing(true);
+  footer->setY(viewH - footer->height());
+  _editor->addChild(footer);
+  const double footerY = footer->y(), footerH = footer->height();
+
+  std::shared_ptr<platform::Picture> probe = Assets::getTexture("BUTTONSOC_BACK");
+  const double buttonY = std::round(footerY + (footerH - probe->height()) / 2);
+  editorCancel = makeTextButton("editorCancel", "Cancel", scaled(kFooterSide), buttonY);
+  editorDone = makeTextButton("editorDone", "Done",
+                              viewW - scaled(kFooterSide) - probe->width(), buttonY);
+  _editor->addChild(editorCancel);
+  _editor->addChild(editorDone);
+  editorCancel->addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
+  editorDone->addEventListener(TapEvent::TAP, [this](platform::Event&) { onDone(); });
+
+  eraseButton = std::make_shared<UIButton>(Assets::getTexture("ERASENEW_UP"),
+                                           Assets::getTexture("ERASENEW_DOWN"));
+  eraseButton->setName("eraseButton");
+  eraseButton->toggle = true;
+  eraseButton->setPosition(std::round((viewW - eraseButton->width()) / 2),
+                           std::round(footerY + (footerH - eraseButton->height()) / 2));
+  _editor->addChild(eraseButton);
+  eraseButton->addEventListener(TapEvent::TAP, [this](platform::Event&) {
+    eraserActiv_bool = eraseButton->status == UIButton::ACTIV;
+    _sizeHolder->setVisible(eraserActiv_bool);
+  });
+
+  _sizeHolder = std::make_shared<platform::Container>();
+  _sizeHolder->setName("sizeTrack");
+  _sizeHolder->setVisible(false);
+  _editor->addChild(_sizeHolder);
+  const double knobH = Assets::getTexture("DRAGERH_BUTTON_UP")->height();
+  _sizeKnob = makeKnob("sizeKnob", footerY - scaled(kSizeKnobGap) - knobH, false, *_sizeHolder);
+  _sizeKnob.setLeft(_sizeKnob.length / 2);
+  _sizeKnob.button->addEventListener(TapEvent::PRESS, [this](platform::Event&) { onSizePress(); });
+  _sizeKnob.button->addEventListener(TapEvent::TAP,
+                                     [this](platform::Event&) { onSizeRelease(); });
+
+  _guide = platform::Shape::create();
+  _guide->setName("eraserGuide");
+  platform::Graphics& g = _guide->graphics();
+  g.lineStyle(kGuideLine, kPressedColor);
+  g.beginFill(kPressedColor, kGuideFillAlpha);
+  g.drawCircle(0, 0, toolsize / 2.0);
+  g.endFill();
+  _guide->setTakesTouches(false);
+  _guide->setVisible(false);
+  _editor->addChild(_guide);
+  // Until the size knob is first dragged the brush is the guide circle with its outline.
+  _brushDiameter = std::max(1, static_cast<int>(std::lround(_guide->width())));
+  _brush = brushMask(_brushDiameter);
+}
+
+void AddNewItem::buildOverlay() {
+  _overlay = std::make_shared<platform::Container>();
+  _overlay->setName("removingOverlay");
+  _overlay->setVisible(false);
+  addChild(_overlay);
+  _overlay->addChild(fullView("BACK_TRANS", "removingBack"));
+  std::shared_ptr<platform::TextField> text =
+      makeText("removing_tf", scaled(kOverlaySize), kWhite, platform::TextAlign::Center);
+  text->setText("Removing Background");
+  const double h = lineHeight(*text);
+  text->setSize(Model::viewWidth(), h);
+  text->setY(std::round((Model::viewHeight() - h) / 2));
+  // A darker pill keeps the words clear of whatever the scrim lets through.
+  auto pill = platform::Shape::create();
+  pill->setName("removingPill");
+  pill->setTakesTouches(false);
+  const double padX = scaled(kOverlayPadX), padY = scaled(kOverlayPadY);
+  const double pillW = std::min<double>(Model::viewWidth(), text->textWidth() + 2 * padX);
+  const double pillH = h + 2 * padY;
+  pill->graphics().beginFill(kScrimColor, kPillAlpha);
+  pill->graphics().drawRoundRect(std::round((Model::viewWidth() - pillW) / 2),
+                                 text->y() - padY, pillW, pillH, pillH);
+  pill->graphics().endFill();
+  _overlay->addChild(pill);
+  _overlay->addChild(text);
+}
+
+// --- the description --------------------------------------------------------------------------
+
+void AddNewItem::resetScreen() {
+  if (_stage.focus() == name_tf.get()) _stage.setFocus(nullptr);
+  setLabel(*selectType, kTypeHeading);
+  setLabel(*selectOccasion, kOccasionHeading);
+  setLabel(*selectSeason, kSeasonHeading);
+  name_tf->setText(kNameHint);
+  for (UIButton* b : {selectType.get(), selectOccasion.get(), selectSeason.get(),
+                      photoButton.get()})
+    setEnabled(*b, false);
+  // A visit starts on the form, whatever an earlier one left behind.
+  cancelPendingRecalc();
+  _overlay->setVisible(false);
+  hideEditor();
+  releaseBitmaps();
+  eraserOff();
+}
+
+void AddNewItem::onTransComplete(int screen) {
+  if (screen != kAddItemScreen) return;
+  setEnabled(*photoButton, false);
+  startItem();
+}
+
+void AddNewItem::startItem() {
+  item = Item{};
+  item.setCatId(_main.model->activCatId);
+  _nameGiven = _typeGiven = _occasionGiven = _seasonGiven = false;
+}
+
+void AddNewItem::onNameFocus(bool focused) {
+  platform::TextFormat f = name_tf->defaultTextFormat();
+  f.color = focused ? kWhite : kTextColor;
+  name_tf->setDefaultTextFormat(f);
+  name_tf->setTextFormat(f);
+  _nameBack->setColorTransform(focused ? kNameFocusTint : platform::ColorTransform{});
+  if (focused) {
+    name_tf->setText("");
+    return;
+  }
+  if (!name_tf->text().empty()) setEnabled(*selectType, true);
+  testItem();
+}
+
+void AddNewItem::openList(const std::string& heading) {
+  _main.filterAdd->setText(heading);
+  if (heading == kTypeHeading)
+    _main.filterAdd->createList(_main.model->getType());
+  else if (heading == kOccasionHeading)
+    _main.filterAdd->createList(_main.model->occasion_arr);
+  else
+    _main.filterAdd->createList(_main.model->season_arr);
+}
+
+void AddNewItem::addType(const std::string& id, const std::string& name) {
+  setLabel(*selectType, name);
+  selectType->setTakesTouches(false);
+  item.setTypeId(id);
+  _typeGiven = true;
+  setEnabled(*selectOccasion, true);
+}
+
+void AddNewItem::addOccasion(const std::string& id, const std::string& name) {
+  setLabel(*selectOccasion, name);
+  selectOccasion->setTakesTouches(false);
+  item.setOccasionId(id);
+  _occasionGiven = true;
+  setEnabled(*selectSeason, true);
+}
+
+void AddNewItem::addSeason(const std::string& id, const std::string& name) {
+  setLabel(*selectSeason, name);
+  selectSeason->setTakesTouches(false);
+  item.setSeasonId(id);
+  _seasonGiven = true;
+}
+
+bool AddNewItem::itemComplete() const {
+  return _nameGiven && _typeGiven && _occasionGiven && _seasonGiven;
+}
+
+void AddNewItem::testItem() {
+  if (itemComplete()) setEnabled(*photoButton, true);
+}
+
+void AddNewItem::onPhotoTap() {
+  if (itemComplete()) _main.newItemImage->showPopup();
+}
+
+// --- the photo --------------------------------------------------------------------------------
+
+void AddNewItem::showBackRemoving() {
+  _overlay->setVisible(true);
+}
+
+void AddNewItem::backRemovingFailed() {
+  _overlay->setVisible(false);
+  testItem();
+}
+
+void AddNewItem::showMedia(const platform::PixelBufferPtr& bitmap) {
+  _main.newItemImage->hidePopup();
+  if (!bitmap || bitmap->width() <= 0 || bitmap->height() <= 0) {
+    platform::log::line("The photo of the new item has no pixels.");
+    backRemovingFailed();
+    return;
+  }
+  cancelPendingRecalc();
+  releaseBitmaps();
+  _photo = scaleToWidth(*bitmap, Model::viewWidth());
+  if (!_photo || _photo->height() <= 0) {
+    platform::log::line("The photo of the new item is too thin to show.");
+    _photo.reset();
+    backRemovingFailed();
+    return;
+  }
+  processPhoto();
+  _photoPicture->setBuffer(_photo);
+  _photoPicture->setPosition(_picture->x(), _picture->y());
+  _editor->setVisible(true);
+  _overlay->setVisible(false);
+}
+
+platform::PixelBufferPtr AddNewItem::scaleToWidth(const platform::PixelBuffer& photo,
+                                                  int viewWidth) {
+  const int w = photo.width(), h = photo.height();
+  if (w <= 0 || h <= 0 || viewWidth <= 0) return platform::PixelBuffer::create(0, 0);
+  // The height with its fraction dropped, in exact arithmetic.
+  const int height = static_cast<int>(int64_t{h} * viewWidth / w);
+  if (height <= 0) return platform::PixelBuffer::create(viewWidth, 0);
+  if (viewWidth < w) return platform::resampleArea(photo, viewWidth, height);
+  const double scale = static_cast<double>(viewWidth) / w;
+  auto out = platform::PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
+  out->draw(photo, platform::Matrix{scale, 0, 0, scale, 0, 0}, nullptr, std::nullopt, true);
+  return out;
+}
+
+void AddNewItem::processPhoto() {
+  // The previous processed picture goes first, so that two full-view bitmaps never wait
+  // side by side with the kept photo.
+  _picture->setBuffer(nullptr);
+  _processed.reset();
+  // The kept photo is already the view's width: removeBackground draws it 1:1 into the new
+  // bitmap and fills from (1, 1) at the current threshold.
+  _processed = BMPFunctions::removeBackground(*_photo, _photo->width(),
+                                              static_cast<uint32_t>(_threshold));
+  showProcessed();
+}
+
+void AddNewItem::showProcessed() {
+  _picture->setBuffer(_processed);
+  _picture->setPosition(std::round((Model::viewWidth() - _processed->width()) / 2.0),
+                        std::round((Model::viewHeight() - _processed->height()) / 2.0));
+}
+
+void AddNewItem::recalculate() {
+  if (!_photo) return;
+  endStroke();
+  showBackRemoving();
+  cancelPendingRecalc();
+  // The overlay is drawn before the fill blocks the thread.
+  _pendingRecalc = _stage.clock().delayedCall(kRecalcDelayMs, [this] {
+    _pendingRecalc = 0;
+    if (_photo) processPhoto();
+    _overlay->setVisible(false);
+  });
+}
+
+void AddNewItem::cancelPendingRecalc() {
+  if (_pendingRecalc) _stage.clock().cancel(_pendingRecalc);
+  _pendingRecalc = 0;
+}
+
+void AddNewItem::releaseBitmaps() {
+  _picture->setBuffer(nullptr);
+  _photoPicture->setBuffer(nullptr);
+  _processed.reset();
+  _photo.reset();
+}
+
+void AddNewItem::eraserOff() {
+  endStroke();
+  stopKnobDrag();
+  eraserActiv_bool = false;
+  eraseButton->deactivate();
+  _sizeHolder->setVisible(false);
+  _guide->setVisible(false);
+}
+
+void AddNewItem::hideEditor() {
+  endStroke();
+  stopKnobDrag();
+  _editor->setVisible(false);
+}
+
+void AddNewItem::onCancel() {
+  cancelPendingRecalc();
+  hideEditor();
+  releaseBitmaps();
+  eraserOff();
+}
+
+void AddNewItem::onDone() {
+  if (!_processed) return;
+  cancelPendingRecalc();
+  hideEditor();
+  // saveItem takes its own copy of the pixels before it returns.
+  _main.model->saveItem(item, _processed);
+  _main.navigator->goBackScreen();
+  releaseBitmaps();
+  eraserOff();
+}
+
+// --- threshold knob ---------------------------------------------------------------------------
+
+void AddNewItem::showThreshold() {
+  _threshold_tf->setText(kThresholdCaption + std::to_string(_threshold));
+}
+
+void AddNewItem::stopKnobDrag() {
+  if (_dragging == Dragging::None) return;
+  if (_moveListener) _stage.removeEventListener(_moveListener);
+  _moveListener = 0;
+  (_dragging == Dragging::Threshold ? _thresholdKnob : _sizeKnob).button->stopDrag();
+  _dragging = Dragging::None;
+}
+
+void AddNewItem::onThresholdPress() {
+  endStroke();
+  stopKnobDrag();
+  _dragging = Dragging::Threshold;
+  const Knob& k = _thresholdKnob;
+  _knobLeft = k.left();
+  k.button->startDrag(platform::Rect{k.originX, k.button->y(), k.length, 0});
+  _moveListener = _stage.addEventListener(platform::TouchEvent::kMove,
+                                          [this](platform::Event&) { onThresholdMove(); });
+}
+
+void AddNewItem::onThresholdMove() {
+  _knobLeft = _thresholdKnob.left();
+  _threshold = std::clamp(static_cast<int>(std::floor(_thresholdKnob.ratio() * kMaxThreshold)), 0,
+                          kMaxThreshold);
+  showThreshold();
+}
+
+void AddNewItem::onThresholdRelease() {
+  if (_dragging != Dragging::Threshold) return;
+  // The release may land a little past the last move; the knob went there too.
+  if (_thresholdKnob.left() != _knobLeft) onThresholdMove();
+  stopKnobDrag();
+}
+
+// --- eraser -----------------------------------------------------------------------------------
+
+void AddNewItem::onSizePress() {
+  endStroke();
+  stopKnobDrag();
+  _dragging = Dragging::Size;
+  const Knob& k = _sizeKnob;
+  _knobLeft = k.left();
+  k.button->startDrag(platform::Rect{k.originX, k.button->y(), k.length, 0});
+  _moveListener = _stage.addEventListener(platform::TouchEvent::kMove,
+                                          [this](platform::Event&) { onSizeMove(); });
+  _guide->setPosition(std::round(Model::viewWidth() / 2.0),
+                      std::round(Model::viewHeight() / 2.0));
+  _guide->setVisible(true);
+}
+
+void AddNewItem::onSizeMove() {
+  _knobLeft = _sizeKnob.left();
+  const double side = toolsize * std::max(kMinBrushRatio, _sizeKnob.ratio());
+  _guide->setWidth(side);
+  _guide->setHeight(side);
+}
+
+void AddNewItem::onSizeRelease() {
+  if (_dragging != Dragging::Size) return;
+  if (_sizeKnob.left() != _knobLeft) onSizeMove();
+  _guide->setVisible(false);
+  _brushDiameter = std::max(1, static_cast<int>(std::lround(_guide->width())));
+  _brush = brushMask(_brushDiameter);
+  stopKnobDrag();
+}
+
+platform::PixelBufferPtr AddNewItem::brushMask(int diameter) {
+  const int d = std::max(1, diameter);
+  auto mask = platform::PixelBuffer::create(d, d, true, 0xFFFFFFFF);
+  platform::Shape disc;
+  disc.graphics().beginFill(0x000000);
+  disc.graphics().drawCircle(d / 2.0, d / 2.0, d / 2.0);
+  disc.graphics().endFill();
+  mask->draw(disc, platform::Matrix{}, nullptr, std::nullopt, true);
+  // White outside, black inside: red turned into alpha makes the disc the hole.
+  mask->copyChannel(*mask, mask->rect(), {0, 0}, platform::Channel::Red, platform::Channel::Alpha);
+  return mask;
+}
+
+void AddNewItem::eraseDisc(platform::PixelBuffer& bitmap, const platform::PixelBuffer& mask,
+                           platform::Point centre) {
+  const int d = mask.width();
+  const int left = static_cast<int>(std::lround(centre.x)) - d / 2;
+  const int top = static_cast<int>(std::lround(centre.y)) - mask.height() / 2;
+  bitmap.copyPixels(bitmap, platform::IntRect{left, top, d, mask.height()}, {left, top}, &mask,
+                    {0, 0}, false);
+}
+
+platform::Point AddNewItem::discCentre(platform::Point stagePoint) const {
+  return {stagePoint.x, stagePoint.y - _lift};
+}
+
+void AddNewItem::showGuideAt(platform::Point stagePoint) {
+  const platform::Point c = _editor->globalToLocal(discCentre(stagePoint));
+  _guide->setPosition(c.x, c.y);
+  _guide->setVisible(true);
+}
+
+void AddNewItem::onPictureTouch(const platform::TouchEvent& e) {
+  endStroke();
+  // Without the eraser a touch on the picture does nothing, not even the guide.
+  if (!eraserActiv_bool || !_processed) return;
+  stopKnobDrag();
+  _stroke = true;
+  showGuideAt(e.stage);
+  _strokeMove = _stage.on<platform::TouchEvent>(
+      platform::TouchEvent::kMove, [this](platform::TouchEvent& m) { onStrokeMove(m); });
+  _strokeEnd = _stage.on<platform::TouchEvent>(platform::TouchEvent::kEnd,
+                                               [this](platform::TouchEvent&) { endStroke(); });
+}
+
+void AddNewItem::onStrokeMove(const platform::TouchEvent& e) {
+  if (!_stroke || !_processed) return;
+  const platform::Point c = _picture->globalToLocal(discCentre(e.stage));
+  eraseDisc(*_processed, *_brush, c);
+  showGuideAt(e.stage);
+}
+
+void AddNewItem::endStroke() {
+  if (_strokeMove) _stage.removeEventListener(_strokeMove);
+  if (_strokeEnd) _stage.removeEventListener(_strokeEnd);
+  _strokeMove = _strokeEnd = 0;
+  if (_stroke) _guide->setVisible(false);
+  _stroke = false;
+}
 
 }  // namespace kelmora

@@ -1,36 +1,228 @@
 #pragma once
 
-#include "platform/display/Container.h"
-#include "platform/display/PixelBuffer.h"
-#include "app/objects/Item.h"
+#include <memory>
 #include <string>
+
+#include "app/objects/Item.h"
+#include "platform/display/Container.h"
+#include "platform/display/Geometry.h"
+#include "platform/display/Picture.h"
+#include "platform/display/PixelBuffer.h"
+#include "platform/display/Shape.h"
+#include "platform/events/EventDispatcher.h"
+#include "platform/events/InputEvents.h"
+#include "platform/text/TextField.h"
+#include "platform/time/FrameClock.h"
+
+namespace platform {
+class Stage;
+}
 
 namespace kelmora {
 
 class Main;
+class UIButton;
 
-// FIXME: built out with its own feature; for now it is an empty, correctly placed layer.
+// Screen 3: the user describes a new piece (name, type, occasion, season), takes or picks
+// its photo through the new-piece popup, adjusts the background removal and erases
+// leftovers, and Done hands the record and the processed picture to Model.saveItem.
+//
+// Three layers, bottom to top: the description form, the picture editor (it covers the
+// whole view and blocks the form while a photo is worked on) and the "Removing Background"
+// overlay.
+//
+// The form's chain; each control that may not be used yet is at 30 % and takes no touches:
+//
+//   control          enabled by                               after its choice
+//   name_tf          always                                   -
+//   selectType       name_tf losing the focus while not empty  label = the type, inert
+//   selectOccasion   addType                                  label = the occasion, inert
+//   selectSeason     addOccasion                              label = the season, inert
+//   photoButton      testItem() with all four fields given    opens the new-piece popup
+//
+// Only "TransComplete" with index 3 (arrival, and leaving backwards) disables the photo
+// button again, and resetScreen() the rest.
+//
+// Life of a photo:
+//   showBackRemoving()      overlay shown
+//   showMedia(photo)        photo scaled to the view width and kept (hidden); its background
+//                           removed at `threshold`; the editor shows the processed picture
+//   backRemovingFailed()    overlay down, form as it was (the photo button usable)
+//   Recalculate             overlay, then 100 ms later the removal again from the kept photo
+//                           (erasing so far is lost)
+//   Cancel                  editor hidden, bitmaps released, the form still complete
+//   Done                    saveItem(item, processed), back to the previous screen, bitmaps
+//                           released
+//
+// The threshold and its knob's position carry over from one piece to the next.
 class AddNewItem : public platform::Container {
  public:
   explicit AddNewItem(Main& main);
+  ~AddNewItem() override;
 
-  // Called by the items sheet just before it moves on to this screen.
+  // Called by the items sheet just before it moves on to this screen: the form shows with
+  // its texts back to the start, every select button and the photo button inert at 30 %,
+  // the eraser off.
   void resetScreen();
-  // Shows the "Removing Background" overlay.
+  // Shows the "Removing Background" overlay above everything on the screen.
   void showBackRemoving();
-  // Takes the upright photo of the new piece.
+  // Takes the upright photo of the new piece, removes its background and opens the editor.
+  // The photo itself is not changed. A null or empty photo is handled as backRemovingFailed().
   void showMedia(const platform::PixelBufferPtr& bitmap);
-  // The pick lists' choices.
+  // The new-piece popup could not read a picture it announced with showBackRemoving(): the
+  // overlay goes and the form stays as it was, with "Take a photo" usable for another try.
+  void backRemovingFailed();
+  // The pick lists' choices: `id` is the row's TypeId, OccId or SeasonId, `name` its Name.
   void addType(const std::string& id, const std::string& name);
   void addOccasion(const std::string& id, const std::string& name);
   void addSeason(const std::string& id, const std::string& name);
-  // Enables the photo button when the description is complete.
+  // Enables the photo button when name, type, occasion and season are all given (a name
+  // typed and then deleted counts as given). Never disables it.
   void testItem();
 
+  // The record being built; catId, name, typeId, occasionId and seasonId are set here.
   Item item;
 
+  // The tolerance of the background removal, 0..kMaxThreshold; 30 at first.
+  int threshold() const { return _threshold; }
+  // The eraser's largest diameter in pixels, the same on every screen.
+  static constexpr int toolsize = 100;
+  static constexpr int kMaxThreshold = 120;
+  static constexpr int kStartThreshold = 30;
+  bool eraserActiv() const { return eraserActiv_bool; }
+  // The current brush diameter in pixels.
+  int brushDiameter() const { return _brushDiameter; }
+  // The processed picture the editor shows and Done saves; null while no photo is held.
+  const platform::PixelBufferPtr& processedBitmap() const { return _processed; }
+  // The photo scaled to the view width, untouched; null while no photo is held.
+  const platform::PixelBufferPtr& scaledPhoto() const { return _photo; }
+
+  // The brush: a diameter x diameter mask, opaque outside a disc of that diameter at its
+  // centre and fully transparent inside, graded along the disc's edge. Diameter below 1
+  // counts as 1.
+  static platform::PixelBufferPtr brushMask(int diameter);
+  // Copies the mask-sized square of `bitmap` centred on `centre` onto itself through
+  // `mask`, without merging alpha: inside the disc alpha becomes 0, outside it stays. Parts
+  // of the square beyond the bitmap's edges are left out.
+  static void eraseDisc(platform::PixelBuffer& bitmap, const platform::PixelBuffer& mask,
+                        platform::Point centre);
+  // The photo scaled to `viewWidth` pixels wide with its aspect ratio kept, the height cut
+  // to whole pixels: shrunk by area averaging, enlarged with smoothing. Transparent buffer.
+  static platform::PixelBufferPtr scaleToWidth(const platform::PixelBuffer& photo, int viewWidth);
+
  private:
+  // A knob dragged along a horizontal track of the view's width. `left` is the knob's left
+  // edge on the track, 0..length, whatever the knob's rotation.
+  struct Knob {
+    std::shared_ptr<UIButton> button;
+    double trackY = 0;
+    double length = 0;
+    // The knob's x where its left edge lies at track position 0.
+    double originX = 0;
+    double left() const;
+    void setLeft(double v) const;
+    double ratio() const { return length > 0 ? left() / length : 0; }
+  };
+
+  void buildForm();
+  void buildEditor();
+  void buildOverlay();
+  std::shared_ptr<UIButton> makeSelectButton(const std::string& name, double y);
+  std::shared_ptr<UIButton> makeTextButton(const std::string& name, const std::string& label,
+                                           double x, double y);
+  Knob makeKnob(const std::string& name, double trackY, bool turned,
+                platform::Container& parent);
+  std::shared_ptr<platform::TextField> makeText(const std::string& name, double size,
+                                                uint32_t color, platform::TextAlign align);
+  static void setLabel(UIButton& button, const std::string& text);
+  static void setEnabled(UIButton& button, bool enabled);
+
+  void onTransComplete(int screen);
+  void startItem();
+  bool itemComplete() const;
+  void onNameFocus(bool focused);
+  void openList(const std::string& heading);
+  void onPhotoTap();
+
+  void processPhoto();
+  void showProcessed();
+  void recalculate();
+  void releaseBitmaps();
+  void eraserOff();
+  void hideEditor();
+  void onCancel();
+  void onDone();
+
+  void onThresholdPress();
+  void onThresholdMove();
+  void onThresholdRelease();
+  void onSizePress();
+  void onSizeMove();
+  void onSizeRelease();
+  void stopKnobDrag();
+  void onPictureTouch(const platform::TouchEvent& e);
+  void onStrokeMove(const platform::TouchEvent& e);
+  void endStroke();
+  // The disc's centre for a finger at `stagePoint`, in the stage's space.
+  platform::Point discCentre(platform::Point stagePoint) const;
+  void showGuideAt(platform::Point stagePoint);
+  void showThreshold();
+  void cancelPendingRecalc();
+
   Main& _main;
+  // The stage outlives the app; the screen may go after Main's own part is gone.
+  platform::Stage& _stage;
+
+  // --- description form ---
+  std::shared_ptr<platform::Container> _form;
+  std::shared_ptr<UIButton> _itemsButton;
+  std::shared_ptr<platform::Picture> _nameBack;
+  std::shared_ptr<platform::TextField> name_tf;
+  std::shared_ptr<UIButton> selectType;
+  std::shared_ptr<UIButton> selectOccasion;
+  std::shared_ptr<UIButton> selectSeason;
+  std::shared_ptr<UIButton> photoButton;
+  // Which of the four fields the user has given since the fresh record began.
+  bool _nameGiven = false;
+  bool _typeGiven = false;
+  bool _occasionGiven = false;
+  bool _seasonGiven = false;
+
+  // --- picture editor ---
+  std::shared_ptr<platform::Container> _editor;
+  std::shared_ptr<platform::Picture> _picture;
+  std::shared_ptr<platform::Picture> _photoPicture;
+  std::shared_ptr<UIButton> recalcButton;
+  std::shared_ptr<platform::TextField> _threshold_tf;
+  Knob _thresholdKnob;
+  std::shared_ptr<platform::Container> _sizeHolder;
+  Knob _sizeKnob;
+  std::shared_ptr<UIButton> editorCancel;
+  std::shared_ptr<UIButton> eraseButton;
+  std::shared_ptr<UIButton> editorDone;
+  std::shared_ptr<platform::Shape> _guide;
+
+  // --- "Removing Background" overlay ---
+  std::shared_ptr<platform::Container> _overlay;
+
+  platform::PixelBufferPtr _photo;
+  platform::PixelBufferPtr _processed;
+  platform::PixelBufferPtr _brush;
+  int _threshold = kStartThreshold;
+  int _brushDiameter = 0;
+  bool eraserActiv_bool = false;
+  // Pixels between the finger and the centre of the disc it erases.
+  double _lift = 0;
+
+  enum class Dragging { None, Threshold, Size };
+  Dragging _dragging = Dragging::None;
+  // The dragged knob's left edge when it was last read (at the press or the last move).
+  double _knobLeft = 0;
+  bool _stroke = false;
+  platform::ListenerId _moveListener = 0;
+  platform::ListenerId _strokeMove = 0;
+  platform::ListenerId _strokeEnd = 0;
+  platform::CallId _pendingRecalc = 0;
 };
 
 }  // namespace kelmora
