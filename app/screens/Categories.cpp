@@ -67,7 +67,8 @@ int scaledInt(double reference) {
 // the row's height.
 void fitLabel(platform::TextField& field, double rowWidth, double rowHeight, int padding) {
   field.setWidth(rowWidth - padding);
-  field.setHeight(std::max(field.boxHeight(), field.textHeight() + 2 * platform::TextField::kGutter));
+  field.setHeight(
+      std::max(field.boxHeight(), field.textHeight() + 2 * platform::TextField::kGutter));
   field.setY(std::round((rowHeight - field.boxHeight()) / 2));
 }
 
@@ -185,14 +186,15 @@ std::shared_ptr<UIDivider> Categories::makeDivider(const char* texture, const ch
   divider->setAligment("left");
   divider->setLabel(label);
   if (const auto& field = divider->textField())
-    fitLabel(*field, divider->texture()->width(), divider->texture()->height(), divider->fontPadding);
+    fitLabel(*field, divider->texture()->width(), divider->texture()->height(),
+             divider->fontPadding);
   return divider;
 }
 
 std::shared_ptr<UIListItem> Categories::makeCategoryRow(const std::string& name) const {
-  auto row = std::make_shared<UIListItem>(Assets::getTexture("ITEM_CAT"),
-                                          Assets::getTexture("ITEM_CAT"),
-                                          Assets::getTexture("ITEM_CAT"));
+  auto row =
+      std::make_shared<UIListItem>(Assets::getTexture("ITEM_CAT"), Assets::getTexture("ITEM_CAT"),
+                                   Assets::getTexture("ITEM_CAT"));
   row->setName(name);
   row->toggle = true;
   row->fontTransDuration = kRowFontTransSeconds;
@@ -203,15 +205,16 @@ std::shared_ptr<UIListItem> Categories::makeCategoryRow(const std::string& name)
   row->fontPadding = scaledInt(kRowPadding);
   row->setAligment("left");
   row->setLabel(name);
-  fitLabel(*row->textField(), row->upTexture()->width(), row->upTexture()->height(), row->fontPadding);
+  fitLabel(*row->textField(), row->upTexture()->width(), row->upTexture()->height(),
+           row->fontPadding);
   row->changeSize();
   return row;
 }
 
 std::shared_ptr<UIListItem> Categories::makeFavoriteRow(const std::string& name) const {
-  auto row = std::make_shared<UIListItem>(Assets::getTexture("ITEM_CAT"),
-                                          Assets::getTexture("ITEM_CAT"),
-                                          Assets::getTexture("ITEM_CAT"));
+  auto row =
+      std::make_shared<UIListItem>(Assets::getTexture("ITEM_CAT"), Assets::getTexture("ITEM_CAT"),
+                                   Assets::getTexture("ITEM_CAT"));
   row->setName(name);
   row->toggle = false;
   row->itemType = kFavoriteType;
@@ -223,7 +226,8 @@ std::shared_ptr<UIListItem> Categories::makeFavoriteRow(const std::string& name)
   row->fontPadding = scaledInt(kRowPadding);
   row->setAligment("left");
   row->setLabel(name);
-  fitLabel(*row->textField(), row->upTexture()->width(), row->upTexture()->height(), row->fontPadding);
+  fitLabel(*row->textField(), row->upTexture()->width(), row->upTexture()->height(),
+           row->fontPadding);
   row->rasterFont();
   row->changeSize();
   return row;

@@ -55,7 +55,9 @@ MainMenu::MainMenu(Main& main)
                                         [this](platform::TouchEvent& e) { onItemsDown(e); });
 }
 
-MainMenu::~MainMenu() { stopItemsDrag(); }
+MainMenu::~MainMenu() {
+  stopItemsDrag();
+}
 
 std::shared_ptr<platform::Picture> MainMenu::getTexture(std::string_view name) {
   return Assets::getTexture(name);
@@ -63,17 +65,23 @@ std::shared_ptr<platform::Picture> MainMenu::getTexture(std::string_view name) {
 
 // --- the logged-in user --------------------------------------------------------------------
 
-void MainMenu::setUser(const UserRecord& user) { catScreen->setUser(user); }
+void MainMenu::setUser(const UserRecord& user) {
+  catScreen->setUser(user);
+}
 
 void MainMenu::setUserImage(const std::shared_ptr<platform::Picture>& bitmap) {
   catScreen->setUserImage(bitmap);
 }
 
-void MainMenu::startApp() { _main.startScreen->goToNext(); }
+void MainMenu::startApp() {
+  _main.startScreen->goToNext();
+}
 
 // --- what Model hands over -----------------------------------------------------------------
 
-void MainMenu::addCategories(const platform::db::Rows& rows) { catScreen->addCategories(rows); }
+void MainMenu::addCategories(const platform::db::Rows& rows) {
+  catScreen->addCategories(rows);
+}
 
 void MainMenu::addFavorites(const std::optional<platform::db::Rows>& rows) {
   catScreen->addFavorites(rows);
@@ -89,18 +97,36 @@ void MainMenu::setItems(const platform::db::Rows& rows) {
   itemsScreen->addItems(rows);
 }
 
-void MainMenu::deleteItems() { itemsScreen->clearList(); }
+void MainMenu::deleteItems() {
+  itemsScreen->clearList();
+}
 
 // --- the items sheet -----------------------------------------------------------------------
 
-void MainMenu::setHeaderCategory(const std::string& name) { itemsScreen->setHeaderCategory(name); }
-void MainMenu::loadItems(const std::string& catId) { _main.model->loadItems(catId); }
-void MainMenu::deleteSelectedItem() { itemsScreen->deleteItem(); }
-void MainMenu::showPreloader(int visibility) { itemsScreen->showPreload(visibility); }
-void MainMenu::setPreload(int percent) { itemsScreen->setPreload(percent); }
-void MainMenu::setActivItem(const platform::db::Row& item) { _main.model->activItem = item; }
-void MainMenu::deactivateItem() { itemsScreen->deactivateItem(); }
-void MainMenu::stopScrolling() { itemsScreen->stopScrolling(); }
+void MainMenu::setHeaderCategory(const std::string& name) {
+  itemsScreen->setHeaderCategory(name);
+}
+void MainMenu::loadItems(const std::string& catId) {
+  _main.model->loadItems(catId);
+}
+void MainMenu::deleteSelectedItem() {
+  itemsScreen->deleteItem();
+}
+void MainMenu::showPreloader(int visibility) {
+  itemsScreen->showPreload(visibility);
+}
+void MainMenu::setPreload(int percent) {
+  itemsScreen->setPreload(percent);
+}
+void MainMenu::setActivItem(const platform::db::Row& item) {
+  _main.model->activItem = item;
+}
+void MainMenu::deactivateItem() {
+  itemsScreen->deactivateItem();
+}
+void MainMenu::stopScrolling() {
+  itemsScreen->stopScrolling();
+}
 
 void MainMenu::deleteFavorite() {
   const std::optional<platform::db::Rows>& favorites = _main.model->favorites_arr;
@@ -142,8 +168,7 @@ void MainMenu::showItems() {
     itemsScreen->itemButtonPress_bool = false;
     // A slide that ends after a swipe has already left for the try-on screen must not turn
     // swipes on over that screen.
-    if (Navigator::activScreen() == kScreenIndex)
-      stage.setInputMode(platform::InputMode::Gesture);
+    if (Navigator::activScreen() == kScreenIndex) stage.setInputMode(platform::InputMode::Gesture);
   });
 }
 
@@ -178,8 +203,8 @@ void MainMenu::onItemsDown(platform::TouchEvent& e) {
   _dragStartX = itemsScreen->x();
   itemsScreen->startDrag(platform::Rect{0, itemsScreen->y(), static_cast<double>(screenPos), 0});
   _dragStage = stage->self();
-  _moveListener =
-      stage->addEventListener(platform::TouchEvent::kMove, [this](platform::Event&) { onItemsMove(); });
+  _moveListener = stage->addEventListener(platform::TouchEvent::kMove,
+                                          [this](platform::Event&) { onItemsMove(); });
   // The release ends the drag wherever it happens, so that a finger let go off the sheet
   // never leaves it stuck to the pointer.
   _releaseListener = stage->addEventListener(platform::TouchEvent::kEnd,

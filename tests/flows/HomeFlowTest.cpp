@@ -66,7 +66,8 @@ struct HomeFlow : ::testing::Test {
 }  // namespace
 
 TEST_F(HomeFlow, AfterLoginTheFirstCategoryIsActiveWithItsPiecesAndTheSheetParked) {
-  EXPECT_EQ(home.categoryStates(), (std::vector<std::string>{"ACTIV", "UP", "UP", "UP", "UP", "UP"}));
+  EXPECT_EQ(home.categoryStates(),
+            (std::vector<std::string>{"ACTIV", "UP", "UP", "UP", "UP", "UP"}));
   EXPECT_EQ(home.sheet().category_tf->text(), "Tops");
   EXPECT_EQ(gridNames(), (std::vector<std::string>{"Linen shirt", "Striped tee"}));
   EXPECT_DOUBLE_EQ(sheetX(), parked());

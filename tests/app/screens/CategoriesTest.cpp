@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/mobile/ui/UIDivider.h"
 #include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/UIDivider.h"
+#include "platform/Log.h"
 #include "tests/app/screens/HomeFixture.h"
 
 using namespace kelmora;
@@ -68,6 +71,14 @@ TEST_F(HomeList, PositionsHoldDividersCategoriesAndFavouritesNewestFirst) {
     EXPECT_EQ(r->fontSize(), px(38));
     EXPECT_EQ(r->fontPadding, px(28));
     EXPECT_DOUBLE_EQ(r->fontTransDuration, 0.1);
+  }
+  for (int i : {1, 6, 8, 10}) {
+    SCOPED_TRACE(i);
+    auto r = home.row(i);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->fontColor(), 0x32393Du);
+    EXPECT_EQ(r->fontColorDown(), 0x008ED4u);
+    EXPECT_EQ(r->aligment(), "left");
   }
   for (int i = 8; i <= 10; ++i) {
     SCOPED_TRACE(i);
@@ -136,6 +147,8 @@ TEST_F(HomeList, CategoryTapSlidesTheSheetInWithThatCategory) {
   EXPECT_EQ(home.sheet().items_arr[0].at("ItemName"), "Jeans");
   EXPECT_EQ(home.menu().itemsCount, 1);
   EXPECT_EQ(home.categoryStates(), (Names{"UP", "ACTIV", "UP", "UP", "UP", "UP"}));
+  // A category row is no favourite: the list's change keeps the main menu.
+  EXPECT_EQ(Navigator::activScreen(), 1);
 
   home.app.advance(400);
   EXPECT_DOUBLE_EQ(home.sheet().x(), 0);
@@ -165,7 +178,8 @@ TEST_F(HomeList, ThirdFavouriteOpensTheViewerOnIt) {
   EXPECT_EQ(home.menu().activFavorite, 10);
   EXPECT_EQ(Navigator::activScreen(), 4);
   ASSERT_TRUE(home.model().favorites_arr.has_value());
-  EXPECT_EQ(home.model().favorites_arr->at(static_cast<size_t>(home.menu().activFavorite - 8))
+  EXPECT_EQ(home.model()
+                .favorites_arr->at(static_cast<size_t>(home.menu().activFavorite - 8))
                 .at("FavName"),
             "Mon");
   home.settle();
@@ -262,4 +276,130 @@ TEST_F(HomeList, SetUserImageShowsTheNewPhotoInTheFrame) {
     EXPECT_DOUBLE_EQ(photo->width(), px(79));
     EXPECT_DOUBLE_EQ(photo->height(), px(79));
   }
+}
+
+namespace {
+
+// Cleo logged out again, on a 640 x 960 phone, with whatever photo a case gives her: the
+// login is then made by hand so that the moment of the move to the main menu can be seen.
+struct HeaderPhoto : ::testing::Test {
+  HomeApp home{640, 960};
+  std::string cleo;
+
+  void SetUp() override {
+    cleo = home.registerUser("cleo", "pw");
+    home.logOut();
+  }
+  std::filesystem::path profileDir() {
+    return home.app.docs.path() / ".kelmora" / "images" / "profile";
+  }
+  void givePhoto(const std::string& file) {
+    home.sql("UPDATE Profile SET UserImage = ? WHERE UserId = ?", {{"", file}, {"", cleo}});
+    // The accounts in memory are read again on the next login.
+    home.model().loadUsers();
+    home.settle();
+  }
+  // Logs in without letting the time move on.
+  void startLogin() {
+    ASSERT_TRUE(home.model().setLogin("cleo", "pw"));
+    home.main().startScreen->startAppliacation();
+  }
+  // Lets the photo's decode finish and its result arrive on the next tick.
+  void finishLoad() {
+    home.view().photoLoad().waitUntilDecoded();
+    home.app.advance(20);
+  }
+};
+
+}  // namespace
+
+TEST_F(HeaderPhoto, AUserWithoutAPhotoReachesTheMainMenuAtOnce) {
+  startLogin();
+  EXPECT_EQ(Navigator::activScreen(), 1);
+  EXPECT_EQ(home.view().name_tf->text(), "cleo");
+  EXPECT_EQ(home.view().image_sp->numChildren(), 0);
+  EXPECT_EQ(home.model().user_obj._userImageBitmap, nullptr);
+}
+
+TEST_F(HeaderPhoto, APhotoIsShownInTheFrameBeforeTheMainMenuComes) {
+  HomeApp::writePng(profileDir() / "cleo.jpg", 50, 30);
+  givePhoto("cleo.jpg");
+  startLogin();
+  // The header is not ready while the photo loads.
+  EXPECT_EQ(Navigator::activScreen(), 0);
+  finishLoad();
+  EXPECT_EQ(Navigator::activScreen(), 1);
+
+  ASSERT_EQ(home.view().image_sp->numChildren(), 1);
+  auto shown = std::dynamic_pointer_cast<platform::Picture>(home.view().image_sp->getChildAt(0));
+  ASSERT_TRUE(shown);
+  EXPECT_DOUBLE_EQ(shown->width(), 79);  // stretched to the square
+  EXPECT_DOUBLE_EQ(shown->height(), 79);
+  EXPECT_TRUE(shown->smoothing());
+  EXPECT_DOUBLE_EQ(home.view().image_sp->x(), 30);
+  EXPECT_DOUBLE_EQ(home.view().image_sp->y(), 12);
+  // The user record keeps a picture of its own over the same pixels.
+  const auto& kept = home.model().user_obj._userImageBitmap;
+  ASSERT_TRUE(kept);
+  EXPECT_NE(kept, shown);
+  EXPECT_EQ(kept->buffer(), shown->buffer());
+  EXPECT_EQ(kept->buffer()->width(), 50);
+}
+
+TEST_F(HeaderPhoto, APhotoThatCannotBeLoadedLeavesTheFrameEmptyAndStillMovesOn) {
+  struct Case {
+    const char* file;
+    const char* bytes;  // nullptr: the file does not exist
+  };
+  for (const Case c :
+       {Case{"gone.jpg", nullptr}, Case{"broken.jpg", "not a picture"}, Case{"empty.jpg", ""}}) {
+    SCOPED_TRACE(c.file);
+    if (c.bytes) {
+      std::filesystem::create_directories(profileDir());
+      std::ofstream(profileDir() / c.file, std::ios::binary) << c.bytes;
+    }
+    givePhoto(c.file);
+    // A photo shown before stays out of the new user's frame.
+    home.view().setUserImage(std::make_shared<platform::Picture>(
+        platform::PixelBuffer::create(10, 10, true, 0xFF336699)));
+    platform::log::clear();
+    startLogin();
+    finishLoad();
+    EXPECT_EQ(Navigator::activScreen(), 1);
+    EXPECT_EQ(home.view().image_sp->numChildren(), 0);
+    EXPECT_EQ(home.model().user_obj._userImageBitmap, nullptr);
+    EXPECT_TRUE(platform::log::contains("The profile photo could not be loaded"));
+    EXPECT_EQ(home.list().count(), 8);  // the list came all the same
+    home.logOut();
+  }
+}
+
+TEST_F(HeaderPhoto, ALaterHeaderRefreshReplacesAPhotoStillLoading) {
+  HomeApp::writePng(profileDir() / "cleo.jpg", 50, 30);
+  givePhoto("cleo.jpg");
+  startLogin();
+  ASSERT_EQ(Navigator::activScreen(), 0);
+  // Before the photo arrives the user is shown again, now without one.
+  UserRecord plain = home.model().user_obj;
+  plain._userImage.clear();
+  home.menu().setUser(plain);
+  EXPECT_EQ(Navigator::activScreen(), 1);
+  home.settle();
+  EXPECT_EQ(home.view().image_sp->numChildren(), 0);
+  EXPECT_EQ(home.model().user_obj._userImageBitmap, nullptr);
+}
+
+TEST_F(HeaderPhoto, AFacebookPictureThatCannotBeFetchedStillEndsOnTheMainMenu) {
+  home.main().facebookLogin_bool = true;
+  UserRecord user;
+  user._id = "5550001";
+  user._userName = "Cleo on Facebook";
+  user._userImage = "https://graph.example/5550001/picture?type=large";
+  home.menu().setUser(user);
+  home.settle();
+  EXPECT_EQ(Navigator::activScreen(), 1);
+  EXPECT_EQ(home.view().name_tf->text(), "Cleo on Facebook");
+  EXPECT_EQ(home.view().image_sp->numChildren(), 0);
+  EXPECT_EQ(home.view().user_obj._userImage, user._userImage);
+  home.main().facebookLogin_bool = false;
 }
