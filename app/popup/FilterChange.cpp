@@ -178,7 +178,7 @@ FilterChange::CancelDone FilterChange::addCancelDone(const Panel& panel,
   const double footer = scaled(kFooterHeight);
   const double y = std::round(panel.height - footer + (footer - faceH) / 2);
   out.cancel->setPosition(scaled(kFooterSide), y);
-  out.done->setPosition(panel.width - scaled(kFooterSide) - faceW, y);
+  out.done->setPosition(std::round(panel.width - scaled(kFooterSide) - faceW), y);
   panel.holder->addChild(out.cancel);
   panel.holder->addChild(out.done);
   return out;
@@ -208,7 +208,9 @@ FilterChange::FilterChange(Main& main) : _main(main), _stage(main.appStage()) {
   _seasonButton = makeButton(kSeason, "seasonButton", kKindFieldWidth, kKindFieldHeight, true);
   const double faceW = _typeButton->upTexture()->width();
   const double kindY = scaled(kKindRowY);
-  const double left = scaled(kKindSide), right = _panel.width - scaled(kKindSide) - faceW;
+  // Whole pixels, although the panel's and the faces' sizes need not be.
+  const double left = scaled(kKindSide);
+  const double right = std::round(_panel.width - scaled(kKindSide) - faceW);
   _typeButton->setPosition(left, kindY);
   _occasionButton->setPosition(right, kindY);
   _seasonButton->setPosition(std::round((left + right) / 2), kindY);
