@@ -20,7 +20,9 @@
 //   buttons .. bottom     floor only (the buttons lie over it)
 //
 // Every measure is a reference measure times the canvas's factor, so the picture fits any
-// screen it is drawn for; only the scene's size follows the room that is left.
+// screen it is drawn for; only the scene's size follows the room that is left. A short
+// screen (a window held sideways) first loses the scene and then the words, which are never
+// drawn under the app's name: the picture is then sky above and floor below.
 namespace kelmora::art {
 
 namespace {
@@ -76,13 +78,18 @@ platform::PixelBufferPtr drawTitle(const AssetSpec& vars) {
   const double buttonsTop = h - kButtonsZone * f;
   const double wordsTop = buttonsTop - (kWordsHeight + kDotsGap) * f;
   const double bandTop = kNameZone * f, bandBottom = wordsTop - kSceneGap * f;
+  // The words need the room between the name and the buttons; where there is less, they
+  // are left out rather than run into the name.
+  const bool showWords = wordsTop >= bandTop;
   const double sceneSide = std::min(bandBottom - bandTop, w * 0.96);
-  const bool showScene = sceneSide >= kSmallestScene * f;
+  const bool showScene = showWords && sceneSide >= kSmallestScene * f;
   const double scale = sceneSide / kSceneSize;
   const double sceneX = (w - sceneSide) / 2;
   const double sceneY = bandTop + (bandBottom - bandTop - sceneSide) / 2;
-  // The scene stands on the floor; without one, the floor begins under the band.
-  const double floorY = std::clamp(showScene ? sceneY + kSceneFloor * scale : bandBottom, 0.0, h);
+  // The scene stands on the floor; without one, the floor begins under the band, and
+  // without words just under the name (or at the buttons, where they reach higher).
+  const double bareFloor = showWords ? bandBottom : std::min(bandTop, buttonsTop);
+  const double floorY = std::clamp(showScene ? sceneY + kSceneFloor * scale : bareFloor, 0.0, h);
 
   // Sky and floor.
   verticalBlend(d, {0, 0, w, floorY}, colour::kAccentMist, colour::kWhite);
@@ -93,6 +100,8 @@ platform::PixelBufferPtr drawTitle(const AssetSpec& vars) {
     Drawing scene = d.group(sceneX, sceneY, scale);
     drawScene(scene, vars.index);
   }
+
+  if (!showWords) return s.render(Opacity::Opaque, colour::kWhite);
 
   // The words and the page dots.
   const SceneText& words = kWords[static_cast<size_t>(vars.index) % kWords.size()];

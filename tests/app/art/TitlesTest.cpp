@@ -25,11 +25,14 @@ struct CanvasCase {
   const char* screen;
   TitleCanvas canvas;
   bool roomForScene = true;
+  bool roomForWords = true;
 };
 
 // The canvases the registry draws for: each device profile's view with its factor (shown
 // unscaled), and views without a profile at reference width (the registry enlarges those by
-// the factor); last, a phone held sideways, which leaves no room for a scene.
+// the factor); last, windows held sideways: a phone's leaves no room for a scene, and wide
+// windows without a profile leave none for the words either (at 1920x1080 the buttons even
+// reach above the name).
 const CanvasCase kCanvases[] = {
     {"480x800", {480, 800, 0.75}},
     {"600x1024", {600, 1024, 0.9375}},
@@ -46,6 +49,8 @@ const CanvasCase kCanvases[] = {
     {"1536x2048 (no profile)", {640, 854, 1}},
     {"500x700 (no profile)", {640, 896, 1}},
     {"1280x720 landscape", {1280, 720, 1.125}, false},
+    {"800x600 (no profile)", {640, 480, 1}, false, false},
+    {"1920x1080 (no profile)", {640, 360, 1}, false, false},
 };
 
 TEST_F(Titles, EachPictureCoversItsCanvasWithRoomForTheNameAndTheButtons) {
@@ -68,6 +73,11 @@ TEST_F(Titles, EachPictureCoversItsCanvasWithRoomForTheNameAndTheButtons) {
       // Under the name only sky, under the buttons only floor.
       EXPECT_EQ(title_fit::firstMixedRow(*b, 0, nameBottom), -1);
       EXPECT_EQ(title_fit::coloursIn(*b, buttonsTop, cv.height), 1u);
+      if (!c.roomForWords) {
+        // No words squeezed in anywhere: sky and floor only.
+        EXPECT_EQ(title_fit::inkPixels(*b, {0, 0, cv.width, cv.height}), 0);
+        continue;
+      }
       // The words stand just above the buttons, whole: ink in the band, none at its ends.
       const int band = static_cast<int>(160 * f);
       const int edge = static_cast<int>(24 * f);
