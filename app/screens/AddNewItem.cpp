@@ -211,8 +211,7 @@ std::shared_ptr<UIButton> AddNewItem::makeSelectButton(const std::string& name, 
 }
 
 std::shared_ptr<UIButton> AddNewItem::makeTextButton(const std::string& name,
-                                                     const std::string& label, double x,
-                                                     double y) {
+                                                     const std::string& label, double x, double y) {
   // One picture for both states: only the label colour tells a press.
   auto b = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
                                       Assets::getTexture("BUTTONSOC_BACK"));
@@ -262,8 +261,7 @@ void AddNewItem::buildForm() {
   name_tf->setName("name_tf");
   name_tf->setType(platform::TextFieldType::Input);
   name_tf->setMultiline(false);
-  name_tf->setDefaultTextFormat(
-      format(scaled(kNameSize), kTextColor, platform::TextAlign::Center));
+  name_tf->setDefaultTextFormat(format(scaled(kNameSize), kTextColor, platform::TextAlign::Center));
   const double nameH = lineHeight(*name_tf);
   const double padding = scaled(kNamePadding);
   name_tf->setSize(_nameBack->width() - 2 * padding, nameH);
@@ -367,8 +365,8 @@ void AddNewItem::buildEditor() {
   std::shared_ptr<platform::Picture> probe = Assets::getTexture("BUTTONSOC_BACK");
   const double buttonY = std::round(footerY + (footerH - probe->height()) / 2);
   editorCancel = makeTextButton("editorCancel", "Cancel", scaled(kFooterSide), buttonY);
-  editorDone = makeTextButton("editorDone", "Done",
-                              viewW - scaled(kFooterSide) - probe->width(), buttonY);
+  editorDone =
+      makeTextButton("editorDone", "Done", viewW - scaled(kFooterSide) - probe->width(), buttonY);
   _editor->addChild(editorCancel);
   _editor->addChild(editorDone);
   editorCancel->addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
@@ -394,8 +392,7 @@ void AddNewItem::buildEditor() {
   _sizeKnob = makeKnob("sizeKnob", footerY - scaled(kSizeKnobGap) - knobH, false, *_sizeHolder);
   _sizeKnob.setLeft(_sizeKnob.length / 2);
   _sizeKnob.button->addEventListener(TapEvent::PRESS, [this](platform::Event&) { onSizePress(); });
-  _sizeKnob.button->addEventListener(TapEvent::TAP,
-                                     [this](platform::Event&) { onSizeRelease(); });
+  _sizeKnob.button->addEventListener(TapEvent::TAP, [this](platform::Event&) { onSizeRelease(); });
 
   _guide = platform::Shape::create();
   _guide->setName("eraserGuide");
@@ -432,8 +429,8 @@ void AddNewItem::buildOverlay() {
   const double pillW = std::min<double>(Model::viewWidth(), text->textWidth() + 2 * padX);
   const double pillH = h + 2 * padY;
   pill->graphics().beginFill(kScrimColor, kPillAlpha);
-  pill->graphics().drawRoundRect(std::round((Model::viewWidth() - pillW) / 2),
-                                 text->y() - padY, pillW, pillH, pillH);
+  pill->graphics().drawRoundRect(std::round((Model::viewWidth() - pillW) / 2), text->y() - padY,
+                                 pillW, pillH, pillH);
   pill->graphics().endFill();
   _overlay->addChild(pill);
   _overlay->addChild(text);
@@ -447,8 +444,8 @@ void AddNewItem::resetScreen() {
   setLabel(*selectOccasion, kOccasionHeading);
   setLabel(*selectSeason, kSeasonHeading);
   name_tf->setText(kNameHint);
-  for (UIButton* b : {selectType.get(), selectOccasion.get(), selectSeason.get(),
-                      photoButton.get()})
+  for (UIButton* b :
+       {selectType.get(), selectOccasion.get(), selectSeason.get(), photoButton.get()})
     setEnabled(*b, false);
   // A visit starts on the form, whatever an earlier one left behind.
   cancelPendingRecalc();
@@ -548,6 +545,8 @@ void AddNewItem::showMedia(const platform::PixelBufferPtr& bitmap) {
     return;
   }
   cancelPendingRecalc();
+  // A stroke still held on the picture before must not go on over the new one.
+  endStroke();
   releaseBitmaps();
   _photo = scaleToWidth(*bitmap, Model::viewWidth());
   if (!_photo || _photo->height() <= 0) {
@@ -584,8 +583,8 @@ void AddNewItem::processPhoto() {
   _processed.reset();
   // The kept photo is already the view's width: removeBackground draws it 1:1 into the new
   // bitmap and fills from (1, 1) at the current threshold.
-  _processed = BMPFunctions::removeBackground(*_photo, _photo->width(),
-                                              static_cast<uint32_t>(_threshold));
+  _processed =
+      BMPFunctions::removeBackground(*_photo, _photo->width(), static_cast<uint32_t>(_threshold));
   showProcessed();
 }
 
@@ -703,8 +702,7 @@ void AddNewItem::onSizePress() {
   k.button->startDrag(platform::Rect{k.originX, k.button->y(), k.length, 0});
   _moveListener = _stage.addEventListener(platform::TouchEvent::kMove,
                                           [this](platform::Event&) { onSizeMove(); });
-  _guide->setPosition(std::round(Model::viewWidth() / 2.0),
-                      std::round(Model::viewHeight() / 2.0));
+  _guide->setPosition(std::round(Model::viewWidth() / 2.0), std::round(Model::viewHeight() / 2.0));
   _guide->setVisible(true);
 }
 

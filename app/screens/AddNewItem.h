@@ -130,8 +130,7 @@ class AddNewItem : public platform::Container {
   std::shared_ptr<UIButton> makeSelectButton(const std::string& name, double y);
   std::shared_ptr<UIButton> makeTextButton(const std::string& name, const std::string& label,
                                            double x, double y);
-  Knob makeKnob(const std::string& name, double trackY, bool turned,
-                platform::Container& parent);
+  Knob makeKnob(const std::string& name, double trackY, bool turned, platform::Container& parent);
   std::shared_ptr<platform::TextField> makeText(const std::string& name, double size,
                                                 uint32_t color, platform::TextAlign align);
   static void setLabel(UIButton& button, const std::string& text);

@@ -326,11 +326,11 @@ TEST_F(AddItemScreen, PortraitPhotoIsScaledToTheViewWidthAndCentred) {
 
 TEST_F(AddItemScreen, ProcessedPictureIsTheBackgroundRemovalOfThePhotoAtTheThreshold) {
   describe();
-  const PixelBufferPtr photo = platform::decodeImageFile(
-                                   std::filesystem::path(KELMORA_FIXTURES_DIR) /
-                                       "photos/kitten-on-white.jpg",
-                                   platform::PictureOrientation::Upright)
-                                   .pixels;
+  const PixelBufferPtr photo =
+      platform::decodeImageFile(
+          std::filesystem::path(KELMORA_FIXTURES_DIR) / "photos/kitten-on-white.jpg",
+          platform::PictureOrientation::Upright)
+          .pixels;
   ASSERT_NE(photo, nullptr);
   screen->showMedia(photo);
   const PixelBufferPtr expected = BMPFunctions::removeBackground(*photo, 640, 30);
@@ -487,8 +487,8 @@ TEST(AddItemScale, ShrinksAndEnlargesToTheWidthKeepingTheAspect) {
     int w, h, view, expectW, expectH;
   };
   const Case cases[] = {
-      {3000, 4000, 640, 640, 853},  {4000, 3000, 640, 640, 480}, {320, 480, 640, 640, 960},
-      {640, 853, 640, 640, 853},    {3000, 4000, 1080, 1080, 1440},
+      {3000, 4000, 640, 640, 853}, {4000, 3000, 640, 640, 480},    {320, 480, 640, 640, 960},
+      {640, 853, 640, 640, 853},   {3000, 4000, 1080, 1080, 1440},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
