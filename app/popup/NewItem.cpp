@@ -70,6 +70,9 @@ void NewItem::onCancel() {
 void NewItem::picked(PicturePopupParts::Source source, const platform::MediaHandle& handle) {
   // One picture at a time: the one waiting for its hand-over is not handed over any more.
   _handOverTimer.reset();
+  // The new picture is announced on its own, even while the overlay still shows for the
+  // one it replaces.
+  _announced = false;
   if (source == PicturePopupParts::Source::Library && handle.isSynchronous()) announce();
 }
 
@@ -83,14 +86,16 @@ void NewItem::upright(const platform::PixelBufferPtr& /*picture*/) {
 
 void NewItem::unreadable() {
   // The screen was told a picture is coming: it must hear that none is.
-  if (!_announced) return;
   _announced = false;
+  if (!_overlayUp) return;
+  _overlayUp = false;
   if (receivers.backRemovingFailed) receivers.backRemovingFailed();
 }
 
 void NewItem::announce() {
   if (_announced) return;
   _announced = true;
+  _overlayUp = true;
   if (receivers.showBackRemoving) receivers.showBackRemoving();
 }
 
@@ -98,6 +103,7 @@ void NewItem::handOver() {
   // Dropped before the screen hears it: its showMedia may start a new pick.
   _handOverTimer.reset();
   _announced = false;
+  _overlayUp = false;
   const platform::PixelBufferPtr picture = _parts->picture();
   if (receivers.showMedia) receivers.showMedia(picture);
 }

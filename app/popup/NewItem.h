@@ -31,7 +31,9 @@ class Main;
 //   an announced picture turns     backRemovingFailed(): the overlay comes down and "Take
 //     out unreadable               a photo" stays usable
 //
-// A new shot or pick replaces the kept handle and the pending hand-over of the one before.
+// A new shot or pick replaces the kept handle and the pending hand-over of the one before;
+// it is announced on its own, and when it turns out unreadable the overlay still up for the
+// one before comes down.
 // A library error is logged as "Media Error: " and its text.
 class NewItem : public platform::Container {
  public:
@@ -69,8 +71,12 @@ class NewItem : public platform::Container {
   Main& _main;
   std::unique_ptr<PicturePopupParts> _parts;
   bool _librarySupported = false;
-  // Whether the screen shows "Removing Background" for the current picture.
+  // Whether "Removing Background" was asked for the current picture.
   bool _announced = false;
+  // Whether the screen shows "Removing Background" and waits for a picture (for this one or
+  // for one it replaced): the overlay must come down again, by showMedia or by
+  // backRemovingFailed.
+  bool _overlayUp = false;
   // The pending 700 ms one-shot timer; dropped when it fires.
   std::unique_ptr<platform::Timer> _handOverTimer;
 };

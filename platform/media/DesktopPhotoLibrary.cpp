@@ -6,6 +6,8 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/Log.h"
+
 namespace platform {
 
 bool looksLikePicture(const std::filesystem::path& file) {
@@ -61,7 +63,12 @@ void DesktopPhotoLibrary::chosen(NativeFileChooser::Result result) {
 }
 
 bool DesktopPhotoLibrary::takeDroppedFile(const std::filesystem::path& file) {
-  if (!requestOpen() || !looksLikePicture(file)) return false;
+  if (!requestOpen()) return false;
+  if (!looksLikePicture(file)) {
+    // The chooser stays for a real pick; the user hears of it only in the log.
+    log::line("Dropped file not used: not a PNG or JPEG picture (" + file.string() + ")");
+    return false;
+  }
   if (_chooser && _chooser->showing()) _chooser->close();
   deliverSelect(MediaHandle::ready(file));
   return true;

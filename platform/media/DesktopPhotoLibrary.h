@@ -41,8 +41,9 @@ class NativeFileChooser {
 //   the chooser fails                             error with its text
 //   a PNG or JPEG file is dropped on the window   the chooser closes; select, as a pick
 //     while a request is open
-//   anything else is dropped, or no request is    ignored (the chooser stays)
-//     open
+//   anything else is dropped while a request is   ignored (the chooser stays), one log
+//     open                                          line "Dropped file not used: ..."
+//   anything is dropped while no request is open  ignored
 //   the app cancels the request                   the chooser closes
 //
 // Supported exactly when the chooser is available. A null chooser is never available.

@@ -158,6 +158,8 @@ TEST_F(NoCamera, TakeDoesNothingAndChooseSaysBrowsingIsNotSupported) {
   EXPECT_EQ(logged("Camera interface is not supported."), 2u);
   EXPECT_EQ(logged("Initializing camera..."), 0u);
 
+  // The line is said when the popup is built, never again on a tap.
+  platform::log::clear();
   popup().showPopup();
   tap("imageChooseTake");
   app.advance(100);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,22 @@ TEST_F(NewItemTest, ANewPickReplacesThePictureWaitingForItsHandOver) {
   const std::vector<std::string> expected = {"showBackRemoving", "showBackRemoving", "showMedia"};
   ASSERT_EQ(calls(), expected);
   EXPECT_EQ(heard[2].picture->width(), 512) << "only the newer picture is handed over";
+
+  // A replacing shot that cannot be read: the overlay still up for the picture it replaced
+  // comes down, and neither picture is handed over.
+  heard.clear();
+  const std::filesystem::path notes = app.docs.path() / "notes.jpg";
+  testing_support::writeFile(notes, "not a picture at all");
+  popup().showPopup();
+  tap("newItemChoose");
+  media().pick(fixture("exif/f-orient1.jpg"));
+  untilUpright();
+  popup().showPopup();
+  tap("newItemTake");
+  media().pick(notes);
+  app.advance(NewItem::kHandOverMs + 300);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"showBackRemoving", "backRemovingFailed"}));
+  EXPECT_FALSE(popup().handOverPending());
 }
 
 TEST_F(NewItemTest, TheAddItemScreenShowsItsOverlayThenThePicture) {
@@ -260,4 +277,77 @@ TEST_F(NewItemTest, TheAddItemScreenShowsItsOverlayThenThePicture) {
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(editor->visible()) << "the picture reached the screen";
   EXPECT_FALSE(p.visible());
+}
+
+TEST(NewItemScript, AScriptTakesAPieceFromTheFormToThePictureEditor) {
+  // A whole run as a script gives it: an account, the add-item screen, the description,
+  // "Take a photo", a picture that is no picture, a cancelled camera, then a real photo.
+  AppHarness run(640, 960);
+  struct Quiet {
+    Quiet() { platform::log::setEcho(false); }
+    ~Quiet() { platform::log::setEcho(true); }
+  } quiet;
+  const std::string script =
+      "wait 2800\n"
+      "tap @register_button\n"
+      "tap @userReg_tf\n"
+      "type lena\n"
+      "tap @passReg_tf\n"
+      "type pw\n"
+      "tap @passRepeatReg_tf\n"
+      "type pw\n"
+      "tap @registerDone\n"
+      "wait 900\n"
+      "tap @Tops\n"
+      "wait 900\n"
+      "tap @addButton\n"
+      "wait 900\n"
+      "tap @name_tf\n"
+      "type Linen shirt\n"
+      "key Enter\n"
+      "tap @selectType\n"
+      "tap @Shirt\n"
+      "tap @filterAddDone\n"
+      "tap @selectOccasion\n"
+      "tap @Casual\n"
+      "tap @filterAddDone\n"
+      "tap @selectSeason\n"
+      "tap @Summer\n"
+      "tap @filterAddDone\n"
+      "tap @photoButton\n"
+      "tap @newItemChoose\n"
+      "pick " + fixture("bad/truncated.jpg").string() + "\n"
+      "wait 900\n"
+      "tap @photoButton\n"
+      "tap @newItemTake\n"
+      "pick cancel\n"
+      "wait 100\n"
+      "tap @photoButton\n"
+      "tap @newItemChoose\n"
+      "pick " + fixture("exif/camera-orient6.jpg").string() + "\n"
+      "wait 100\n";
+  const platform::Script steps = platform::Script::parse(script);
+  ASSERT_TRUE(steps.ok()) << steps.error()->message();
+  platform::log::clear();
+  const std::optional<platform::ScriptError> failed = steps.run(run.host);
+  ASSERT_FALSE(failed) << failed->message();
+
+  const auto lines = platform::log::lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.rfind("Picked picture not used: ", 0) == 0;
+                          }),
+            1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Media capture canceled."), 1);
+
+  AddNewItem& screen = *run.main->addNewItem;
+  EXPECT_TRUE(findIn(screen, "removingOverlay")->visible()) << "Removing Background";
+  EXPECT_EQ(screen.processedBitmap(), nullptr) << "not before the hand-over";
+  run.advance(NewItem::kHandOverMs);
+  EXPECT_FALSE(findIn(screen, "removingOverlay")->visible());
+  EXPECT_TRUE(findIn(screen, "pictureEditor")->visible());
+  ASSERT_NE(screen.processedBitmap(), nullptr);
+  // The photo stored 640x428 on its side arrives standing, at the view's width.
+  EXPECT_EQ(screen.processedBitmap()->width(), 640);
+  EXPECT_EQ(screen.processedBitmap()->height(), 957);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/media/DesktopFileChooser.h"
 #include "tests/platform/io/CodecTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -113,14 +114,21 @@ TEST_F(LibraryTest, ADroppedPictureIsThePickOnlyWhileARequestWaits) {
   testing_support::writeFile(dir / "fake.jpg", "GIF89a and more");
 
   // No request: the drop is ignored, and no later request takes it.
+  log::clear();
   EXPECT_FALSE(library->takeDroppedFile(jpeg));
+  EXPECT_FALSE(library->takeDroppedFile(dir / "notes.txt"));
+  EXPECT_TRUE(log::lines().empty()) << "nothing asked for a picture";
   tick();
   EXPECT_TRUE(heard.empty());
 
   open();
   for (const std::filesystem::path& notPicture :
        {dir / "notes.txt", dir / "fake.jpg", dir.path(), dir / "missing.png"}) {
+    log::clear();
     EXPECT_FALSE(library->takeDroppedFile(notPicture)) << notPicture;
+    const std::vector<std::string> lines = log::lines();
+    ASSERT_EQ(lines.size(), 1u) << notPicture;
+    EXPECT_EQ(lines[0].rfind("Dropped file not used: ", 0), 0u) << lines[0];
   }
   EXPECT_TRUE(chooser->showing()) << "the chooser stays for a real pick";
   EXPECT_TRUE(library->takeDroppedFile(png));
