@@ -183,6 +183,39 @@ void BM_JpegTurboOneCall(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegTurboOneCall)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// The library's share of the encoder's work: TurboJPEG compressing 4:2:0 luma and chroma planes
+// made from the same pixels before timing, through the raw-data path the encoder's slices use
+// (TurboJPEG's planes give a file a few bytes off the encoder's). The encoder's time less this
+// one is what its start conversion and its slicing cost.
+void BM_JpegTurboFromPlanes(benchmark::State& state) {
+  if (!photo()) return state.SkipWithError("fixture photos/person-13mp.jpg missing");
+  const PixelBufferPtr& p = photo();
+  tjhandle tj = tjInitCompress();
+  std::vector<unsigned char> planes[3] = {
+      std::vector<unsigned char>(tjPlaneSizeYUV(0, kPhotoWidth, 0, kPhotoHeight, TJSAMP_420)),
+      std::vector<unsigned char>(tjPlaneSizeYUV(1, kPhotoWidth, 0, kPhotoHeight, TJSAMP_420)),
+      std::vector<unsigned char>(tjPlaneSizeYUV(2, kPhotoWidth, 0, kPhotoHeight, TJSAMP_420))};
+  unsigned char* out[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+  const unsigned char* in[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+  if (tjEncodeYUVPlanes(tj, reinterpret_cast<const unsigned char*>(p->data()), kPhotoWidth,
+                        p->rowPixels() * 4, kPhotoHeight, TJPF_BGRX, out, nullptr, TJSAMP_420,
+                        TJFLAG_ACCURATEDCT) != 0) {
+    tjDestroy(tj);
+    return state.SkipWithError("TurboJPEG cannot convert the photo");
+  }
+  unsigned long size = 0;
+  for (auto _ : state) {
+    unsigned char* jpeg = nullptr;
+    tjCompressFromYUVPlanes(tj, in, kPhotoWidth, nullptr, kPhotoHeight, TJSAMP_420, &jpeg, &size,
+                            80, TJFLAG_ACCURATEDCT);
+    benchmark::DoNotOptimize(jpeg);
+    tjFree(jpeg);
+  }
+  tjDestroy(tj);
+  state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_JpegTurboFromPlanes)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 // libjpeg (the library the encoder uses) in one pass over all rows of the same pixels,
 // with the same settings, to tell the library's own cost from the encoder's.
 void BM_JpegLibjpegOneCall(benchmark::State& state) {

@@ -56,19 +56,21 @@ class EncodeErrorEvent : public Event {
 // interface keeps drawing during a long encoding.
 //
 //   start(source)   copies the source's pixels (later changes to the source do not reach the
-//                   file), writes the file head and returns at once.
+//                   file; the JPEG encoder keeps them already converted to the file's luma
+//                   and chroma), writes the file head and returns at once.
 //   every frame     works through the picture in order (top row first, left to right) for
 //                   at most the slice length, measured with the clock's work clock and
-//                   stopping between two units of work (a few rows, or part of a wide one;
-//                   at least one unit per frame). With pixels left it dispatches "progress"
-//                   (EncodeProgressEvent); otherwise it writes the file tail and dispatches
-//                   "complete" (events::kComplete) instead: the last frame reports no
-//                   progress. takeBytes() then hands out the file.
+//                   stopping between two units of work (PNG: a row, or part of a wide one;
+//                   JPEG: a band of 16 rows; at least one unit per frame). With pixels left it
+//                   dispatches "progress" (EncodeProgressEvent); otherwise it writes the file tail
+//                   and dispatches "complete" (events::kComplete) instead: the last frame reports
+//                   no progress. takeBytes() then hands out the file.
 //
 // PNG: 8-bit RGBA, not interlaced, filter None on every scanline, all scanlines in one IDAT
 // chunk compressed with zlib (level kPngZlibLevel), then IEND; an opaque source gets alpha
-// 255. JPEG: baseline with the standard Huffman tables at quality kJpegQuality, written
-// scanline by scanline; translucent pixels give their colour without the alpha.
+// 255. JPEG: baseline, 4:2:0, with the standard Huffman tables at quality kJpegQuality and
+// the accurate integer DCT, written band by band; translucent pixels give their colour
+// without the alpha.
 //
 // One encoding at a time; the next one may start in the "complete" listener. The clock must
 // outlive the encoder. Everything runs on the UI thread.

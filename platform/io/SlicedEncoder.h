@@ -43,8 +43,14 @@ class SlicedEncoder {
 // scanline, all scanlines in one IDAT chunk compressed by zlib at `zlibLevel`, then IEND.
 // Colours are the buffer's unpremultiplied values; an opaque source gets alpha 255.
 std::unique_ptr<SlicedEncoder> makePngEncoder(PixelCopy pixels, int zlibLevel);
-// Baseline JPEG with the standard Huffman tables at `quality` (1..100), one scanline per
-// unit. Translucent pixels give their unpremultiplied colour (a JPEG has no alpha).
-std::unique_ptr<SlicedEncoder> makeJpegEncoder(PixelCopy pixels, int quality);
+// Baseline JPEG, 4:2:0, with the standard Huffman tables at `quality` (1..100) and the
+// accurate integer DCT. Instead of a copy of the stored pixels it takes their conversion to
+// the file's luma and chroma planes, made from `source` before it returns; a unit is one band
+// of 16 rows. Translucent pixels give their unpremultiplied colour (a JPEG has no alpha).
+std::unique_ptr<SlicedEncoder> makeJpegEncoder(const PixelBuffer& source, int quality);
+// Whether the JPEG encoder's conversion may use the processor's vector instructions, where it
+// has them (the default); without, it converts one pixel at a time, to the same bytes. Lets
+// the tests check both ways on one machine.
+void allowJpegVectorConversion(bool allow);
 
 }  // namespace platform::codec

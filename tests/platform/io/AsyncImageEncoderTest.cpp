@@ -10,6 +10,7 @@
 
 #include "platform/Log.h"
 #include "platform/io/ImageDecode.h"
+#include "platform/io/SlicedEncoder.h"
 #include "tests/platform/io/CodecTestSupport.h"
 
 using namespace platform;
@@ -377,9 +378,9 @@ TEST(AsyncImageEncoder, JpegShowsTranslucentPixelsInTheirColour) {
 }
 
 TEST(AsyncImageEncoder, JpegIsTheFileLibjpegWritesWhenItConvertsThePixelsItself) {
-  // The encoder converts to luma and chroma on its own (eight pixels at a time where the
-  // processor allows, one at a time at the right edge and otherwise); every size and every
-  // kind of pixel must give libjpeg's file to the byte.
+  // The encoder converts to luma and chroma on its own (sixteen columns at a time where the
+  // processor allows, the last ones from a padded copy; one pixel at a time otherwise); every
+  // size and every kind of pixel must give libjpeg's file to the byte, both ways.
   struct Case {
     const char* name;
     PixelBufferPtr source;
@@ -393,7 +394,8 @@ TEST(AsyncImageEncoder, JpegIsTheFileLibjpegWritesWhenItConvertsThePixelsItself)
   ASSERT_TRUE(photo.ok()) << photo.error;
   const std::vector<Case> cases = {
       {"one pixel", noisePicture(1, 1)},
-      {"narrower than eight-pixel steps", noisePicture(15, 17)},
+      {"narrower than one step of sixteen", noisePicture(15, 17)},
+      {"eight columns, all in the padded last step", noisePicture(8, 9)},
       {"one step of sixteen columns", noisePicture(16, 16)},
       {"a step and one column", noisePicture(17, 33)},
       {"odd sizes", noisePicture(47, 31)},
@@ -405,13 +407,18 @@ TEST(AsyncImageEncoder, JpegIsTheFileLibjpegWritesWhenItConvertsThePixelsItself)
       {"one translucent pixel in the last column and row", withTranslucentPixel(40, 21, 39, 20)},
       {"a photo", photo.pixels},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> expected = libjpegFile(*c.source);
-    const std::vector<uint8_t> file = encode(ImageFormat::Jpeg, c.source);
-    ASSERT_EQ(file.size(), expected.size());
-    EXPECT_TRUE(file == expected);
+  for (bool vector : {true, false}) {
+    SCOPED_TRACE(vector ? "vector conversion" : "pixel by pixel");
+    codec::allowJpegVectorConversion(vector);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::vector<uint8_t> expected = libjpegFile(*c.source);
+      const std::vector<uint8_t> file = encode(ImageFormat::Jpeg, c.source);
+      EXPECT_EQ(file.size(), expected.size());
+      EXPECT_TRUE(file == expected);
+    }
   }
+  codec::allowJpegVectorConversion(true);
 }
 
 // --- slices and progress -------------------------------------------------------------------
