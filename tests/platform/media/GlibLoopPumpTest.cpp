@@ -153,6 +153,10 @@ TEST_F(PumpTest, TheDesktopLoopServesTheContextWithoutTicking) {
   auto stage = std::make_shared<Stage>(64, 48);
   SdlHost host;
   ASSERT_TRUE(host.open(stage)) << host.error();
+  // An app at rest: its first frame has run and is drawn, so only the hooks could make the
+  // loop tick.
+  stage->advanceFrame(0);
+  stage->markDrawn();
   GlibLoopPump pump([] { return true; }, context);
   host.setLoopHooks({[&](const std::function<void()>& wake) { return pump.prepareWait(wake); },
                      [&] { pump.finishWait(); }});
