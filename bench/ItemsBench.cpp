@@ -19,9 +19,9 @@
 #include "app/Model.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/objects/ListItem.h"
+#include "app/screens/Categories.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
-#include "app/screens/Categories.h"
 #include "app/screens/StartScreen.h"
 #include "platform/Log.h"
 #include "platform/headless/HeadlessHost.h"
@@ -149,6 +149,34 @@ void BM_ItemsSetItemsFirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ItemsSetItemsFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// setItems with a thousand rows, then frames at the clock's pace until every row in the
+// window shows its thumbnail: what the user waits for before the sheet is complete. The
+// decodes run on the loader's workers meanwhile, in real time.
+void BM_ItemsSetItemsThumbnailsShown(benchmark::State& state) {
+  App app;
+  const platform::Rect window = app.grid().windowRect();
+  int frames = 0;
+  for (auto _ : state) {
+    app.main->mainMenu->setItems(app.rows);
+    for (;;) {
+      app.host.advance(kFrame);
+      ++frames;
+      bool complete = true;
+      for (const auto& r : app.sheet().listItems_arr) {
+        if (r->y() + app.grid().contentY() >= window.y + window.height) break;
+        complete = complete && r->cachedBitmap() != nullptr;
+      }
+      if (complete) break;
+    }
+    state.PauseTiming();
+    app.main->mainMenu->deleteItems();
+    app.host.advance(kFrame);
+    state.ResumeTiming();
+  }
+  state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ItemsSetItemsThumbnailsShown)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One frame (tick, thumbnails arriving, draw) while a throw carries the thousand rows along.
 // Flicks upwards, and back down from the bottom, keep a throw running in every frame.

@@ -34,8 +34,7 @@ double thumbnailSide() {
 
 }  // namespace
 
-ListItem::ListItem(platform::db::Row item, Items& items)
-    : _item(std::move(item)), _items(items) {
+ListItem::ListItem(platform::db::Row item, Items& items) : _item(std::move(item)), _items(items) {
   itemImage = _item["Image"];
   setName("item_" + _item["ItemId"]);
 
@@ -68,7 +67,11 @@ std::shared_ptr<platform::TextField> ListItem::makeTitle(double width) const {
   f.color = kTitleColor;
   f.align = platform::TextAlign::Left;
   title->setDefaultTextFormat(f);
-  title->setSize(width, scaled(kTitleSize) + kTitleExtraHeight);
+  // The reference height is shorter than one line of the shipped face, which would cut the
+  // name off at its baseline: the box is at least one whole line high.
+  title->setText("Ag");
+  const double lineHeight = title->textHeight() + 2 * platform::TextField::kGutter;
+  title->setSize(width, std::max(scaled(kTitleSize) + kTitleExtraHeight, std::ceil(lineHeight)));
   title->setPosition(kTitleX, back->height());
   title->setText(_item.contains("ItemName") ? _item.at("ItemName") : std::string());
   return title;

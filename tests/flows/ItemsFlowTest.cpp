@@ -16,6 +16,7 @@
 #include "platform/display/PixelBuffer.h"
 #include "platform/io/Database.h"
 #include "platform/io/ImageDecode.h"
+#include "platform/tween/TweenEngine.h"
 #include "tests/support/AppHarness.h"
 
 using namespace kelmora;
@@ -72,15 +73,18 @@ struct ItemsFlow : ::testing::Test {
           "(?, ?, '1', '1', '1', ?, ?)",
           {{"", p.name}, {"", p.catId}, {"", p.image}, {"", userId}});
       ASSERT_TRUE(r.ok()) << r.error;
-      cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 240);
-      cairo_t* cr = cairo_create(s);
-      cairo_set_source_rgb(cr, ((p.rgb >> 16) & 0xFF) / 255.0, ((p.rgb >> 8) & 0xFF) / 255.0,
-                           (p.rgb & 0xFF) / 255.0);
-      cairo_paint(cr);
-      cairo_destroy(cr);
-      ASSERT_EQ(cairo_surface_write_to_png(s, (thumbs / p.image).c_str()), CAIRO_STATUS_SUCCESS);
-      cairo_surface_destroy(s);
+      writeThumb(thumbs / p.image, p.rgb);
     }
+  }
+  static void writeThumb(const std::filesystem::path& file, uint32_t rgb) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 240);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                         (rgb & 0xFF) / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(s, file.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
   }
   Items& sheet() { return *app.main->mainMenu->itemsScreen; }
   // How many pixels of the current frame show this colour exactly.
@@ -156,4 +160,98 @@ TEST_F(ItemsFlow, AMissingThumbnailStillLetsThePieceBePicked) {
   ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
   app.advance(400);
   EXPECT_EQ(app.main->model->activItem.at("ItemName"), "Striped tee");
+}
+
+// A long category: the user throws the grid down to its last piece and back. Only the rows
+// around the window hold pictures, the far ones come back with their own picture in their
+// own place, and a piece reached by throwing is picked like any other. A throw that starts
+// on a thumbnail picks nothing.
+TEST_F(ItemsFlow, ALongCategoryScrollsToItsLastPieceWhichCanBePicked) {
+  registerAccount("ines", "pw 99");
+  const std::string user = app.main->userID;
+  const auto thumbs = app.docs.path() / ".kelmora" / "thumbs" / user;
+  std::filesystem::create_directories(thumbs);
+  constexpr int kCount = 300;
+  constexpr uint32_t kFirst = 0xD35400, kLast = 0x16A085, kOthers = 0x7F8C8D;
+  writeThumb(thumbs / "first.png", kFirst);
+  writeThumb(thumbs / "last.png", kLast);
+  writeThumb(thumbs / "other.png", kOthers);
+  // One statement for all the rows, numbered 1 to kCount.
+  const std::string count = std::to_string(kCount);
+  const platform::db::Result r =
+      platform::db::Database(app.docs.path() / ".kelmora" / "kelmora.db")
+          .run(
+              "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                  count +
+                  ") SELECT 'Piece ' || i, 1, 1, 1, 1, CASE i WHEN 1 THEN 'first.png' "
+                  "WHEN " +
+                  count + " THEN 'last.png' ELSE 'other.png' END, ? FROM n",
+              {{"", user}});
+  ASSERT_TRUE(r.ok()) << r.error;
+  ASSERT_TRUE(app.host.tap("Tops"));
+  settle();
+  ASSERT_EQ(sheet().listItems_arr.size(), static_cast<size_t>(kCount));
+  UIList& grid = *sheet().itemsList;
+  const ListItem& first = *sheet().listItems_arr.front();
+  const ListItem& last = *sheet().listItems_arr.back();
+  const double firstY = first.y(), lastY = last.y();
+  EXPECT_GT(pixelsOf(kFirst), 150 * 150);
+  EXPECT_EQ(pixelsOf(kLast), 0);
+  EXPECT_EQ(last.thumbnailState(), ListItem::Thumbnail::None);
+
+  auto held = [&] {
+    int n = 0;
+    for (const auto& r : sheet().listItems_arr) n += r->cachedBitmap() != nullptr;
+    return n;
+  };
+  // Down the middle of the first column, so that most flicks start on a thumbnail.
+  const double x = sheet().listItems_arr[0]->getBounds(&app.host.stage()).x + 120;
+  int onRow = 0;
+  auto throwGrid = [&](double fromY, double toY) {
+    const platform::DisplayObject* under = app.host.stage().objectUnderPoint(x, fromY);
+    for (const auto& r : sheet().listItems_arr) onRow += under && r->contains(under);
+    app.host.drag(x, fromY, x, toY, 100);
+    for (int i = 0; i < 11 * 60 && app.host.stage().tweens().busy(); ++i) app.advance(1000.0 / 60);
+  };
+  // Every flick starts on a thumbnail; none of them picks it.
+  int flicks = 0, mostHeld = 0;
+  while (grid.lastNearRow() < kCount - 1 && flicks < 40) {
+    throwGrid(850, 250);
+    ++flicks;
+    mostHeld = std::max(mostHeld, held());
+  }
+  ASSERT_EQ(grid.lastNearRow(), kCount - 1) << "the end of the grid was not reached";
+  EXPECT_GT(onRow, flicks / 2);
+  EXPECT_FALSE(grid.listMoving());
+  EXPECT_TRUE(app.main->model->activItem.empty());
+  EXPECT_EQ(sheet().activItem, nullptr);
+  // A few screens of pictures at most, whatever was scrolled past.
+  EXPECT_LT(mostHeld, 40);
+  EXPECT_EQ(first.cachedBitmap(), nullptr);
+  EXPECT_EQ(first.thumbnailState(), ListItem::Thumbnail::None);
+
+  // The last piece shows its own picture where the layout put it, and a tap picks it.
+  throwGrid(850, 250);
+  EXPECT_DOUBLE_EQ(last.y(), lastY);
+  EXPECT_EQ(last.index, kCount - 1);
+  EXPECT_GT(pixelsOf(kLast), 150 * 150);
+  EXPECT_EQ(pixelsOf(kFirst), 0);
+  ASSERT_TRUE(app.host.tap(last.name()));
+  app.advance(400);
+  ASSERT_FALSE(app.main->model->activItem.empty());
+  EXPECT_EQ(app.main->model->activItem.at("ItemName"), "Piece " + std::to_string(kCount));
+  ASSERT_TRUE(app.host.tap(last.name()));
+  app.advance(400);
+  EXPECT_TRUE(app.main->model->activItem.empty());
+
+  // Back to the top: the first piece loads again, in its place.
+  for (int i = 0; i < 200 && grid.contentY() < grid.windowRect().y; ++i) throwGrid(250, 850);
+  EXPECT_DOUBLE_EQ(grid.contentY(), grid.windowRect().y);
+  EXPECT_DOUBLE_EQ(first.y(), firstY);
+  EXPECT_EQ(last.cachedBitmap(), nullptr);
+  EXPECT_GT(pixelsOf(kFirst), 150 * 150);
+  ASSERT_TRUE(app.host.tap(first.name()));
+  app.advance(400);
+  EXPECT_EQ(app.main->model->activItem.at("ItemName"), "Piece 1");
 }

@@ -58,16 +58,19 @@ struct ItemsTest : ::testing::Test {
   Items& sheet() { return *app.main->mainMenu->itemsScreen; }
   UIList& grid() { return *sheet().itemsList; }
   ListItem& row(size_t i) { return *sheet().listItems_arr.at(i); }
-  std::filesystem::path thumbs() const {
-    return app.docs.path() / ".kelmora" / "thumbs" / kUser;
-  }
+  std::filesystem::path thumbs() const { return app.docs.path() / ".kelmora" / "thumbs" / kUser; }
   double factor() const { return Model::getscreenFactor(); }
 
   static platform::db::Row piece(int id, const std::string& name, const std::string& image,
                                  const std::string& type = "1") {
-    return {{"ItemId", std::to_string(id)}, {"ItemName", name}, {"Image", image},
-            {"CatId", "1"},                 {"TypeId", type},   {"OccId", "1"},
-            {"SeasonId", "1"},              {"UserId", kUser}};
+    return {{"ItemId", std::to_string(id)},
+            {"ItemName", name},
+            {"Image", image},
+            {"CatId", "1"},
+            {"TypeId", type},
+            {"OccId", "1"},
+            {"SeasonId", "1"},
+            {"UserId", kUser}};
   }
   // n pieces whose thumbnails are "p<i>.png" (written or not).
   static platform::db::Rows pieces(int n) {
@@ -108,8 +111,7 @@ struct ItemsTest : ::testing::Test {
   }
   // Until the throw that a release started has ended (at most its 10 s).
   void settle() {
-    for (int i = 0; i < 11 * 60 && app.host.stage().tweens().busy(); ++i)
-      app.advance(1000.0 / 60);
+    for (int i = 0; i < 11 * 60 && app.host.stage().tweens().busy(); ++i) app.advance(1000.0 / 60);
   }
   const platform::db::Row& activItem() { return app.main->model->activItem; }
   std::string selectedId() {
@@ -242,6 +244,10 @@ TEST_F(ItemsTest, ThreePiecesMakeTwoLinesTheSecondAtTheOrigin) {
     EXPECT_EQ(row(i).itemImage, "p" + std::to_string(i) + ".png");
     EXPECT_DOUBLE_EQ(row(i).title()->y(), row(i).back->height());
     EXPECT_DOUBLE_EQ(row(i).title()->x(), -4);
+    // The name is never cut off: its box holds a whole line of the face.
+    EXPECT_GE(row(i).title()->boxHeight(),
+              row(i).title()->textHeight() + 2 * platform::TextField::kGutter);
+    EXPECT_GE(row(i).title()->boxHeight(), std::round(31 * factor()) + 5);
   }
 }
 
@@ -383,7 +389,8 @@ TEST_F(ItemsTest, ThumbnailIsCentredAndCachedWithTheTitleAsOneBitmap) {
 
   // Centred in the 240-pixel square: (120 - 50, 120 - 30) is its top-left corner.
   const platform::PixelBuffer& px = *r.cachedBitmap()->buffer();
-  const int cx = static_cast<int>(r.cachedBitmap()->x()), cy = static_cast<int>(r.cachedBitmap()->y());
+  const int cx = static_cast<int>(r.cachedBitmap()->x()),
+            cy = static_cast<int>(r.cachedBitmap()->y());
   EXPECT_EQ(px.getPixel32(70 - cx, 90 - cy), kThumbColor);
   EXPECT_EQ(px.getPixel32(169 - cx, 149 - cy), kThumbColor);
   EXPECT_EQ(px.getPixel32(69 - cx, 90 - cy) >> 24, 0u);
@@ -405,7 +412,8 @@ TEST_F(ItemsTest, ThumbnailLargerThanTheSquareIsShrunkIntoIt) {
   const double rowWidth = r.back->width() + 4;
   EXPECT_LE(r.width(), rowWidth + 1e-9) << "the picture must not reach the next row";
   const platform::PixelBuffer& px = *r.cachedBitmap()->buffer();
-  const int cx = static_cast<int>(r.cachedBitmap()->x()), cy = static_cast<int>(r.cachedBitmap()->y());
+  const int cx = static_cast<int>(r.cachedBitmap()->x()),
+            cy = static_cast<int>(r.cachedBitmap()->y());
   // 405 x 300 scaled by 240 / 405 is 240 x 177.8, centred: from x 0 and y 31.1.
   EXPECT_EQ(px.getPixel32(1 - cx, 120 - cy), kThumbColor);
   EXPECT_EQ(px.getPixel32(238 - cx, 120 - cy), kThumbColor);
@@ -584,25 +592,4 @@ TEST_F(ItemsDeleteTest, DeletingTheLastPieceLeavesAnEmptyGrid) {
   EXPECT_EQ(grid().count(), 0);
   EXPECT_TRUE(activItem().empty());
   EXPECT_EQ(selectedId(), "none");
-}
-TEST(ItemsScratch, Drag1080) {
-  AppHarness app{1080, 1920};
-  app.startUp();
-  app.main->userID = kUser;
-  app.main->model->user_obj._id = kUser;
-  app.main->navigator->goForvardScreen(1);
-  app.advance(1000);
-  app.main->mainMenu->showItems();
-  app.advance(1000);
-  platform::db::Rows rows;
-  for (int i = 0; i < 8; ++i) rows.push_back({{"ItemId", std::to_string(i+1)}, {"ItemName", "x"}, {"Image", "a.png"}});
-  app.main->mainMenu->setItems(rows);
-  app.advance(50);
-  auto* o = app.host.stage().objectUnderPoint(400, 1500);
-  std::cerr << "under: " << (o ? o->name() : "null") << " " << (o ? std::string(o->typeName()) : "") << "\n";
-  UIList& grid = *app.main->mainMenu->itemsScreen->itemsList;
-  std::cerr << "row4 " << app.main->mainMenu->itemsScreen->listItems_arr[4]->getBounds(&app.host.stage()).x << "\n";
-  app.host.touchDown(400, 1500);
-  for (int i = 1; i <= 10; ++i) { app.advance(16.7); app.host.touchMove(400, 1500 - 60 * i); std::cerr << grid.contentY() << " " << app.main->mainMenu->itemsScreen->x() << "\n"; }
-  app.host.touchUp(400, 900);
 }
