@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <span>
 #include <system_error>
 
@@ -88,9 +89,12 @@ const std::string& column(const Row& row, std::string_view name) {
 void removePictureFile(const fs::path& folder, const std::string& file) {
   if (file.empty() || file == "." || file == ".." || fs::path(file).filename() != fs::path(file))
     return;
+  const fs::path path = folder / file;
   std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(folder / file, ec))) return;
-  fs::remove(folder / file, ec);
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (!fs::exists(status) || fs::is_directory(status)) return;
+  if (!fs::remove(path, ec) && ec)
+    platform::log::line("Cannot delete " + path.string() + ": " + ec.message());
 }
 
 bool fileExists(const fs::path& path) {
@@ -99,16 +103,24 @@ bool fileExists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-// The first of nameFor(1), nameFor(2), ... that names no file in any of `folders`. Two
-// pieces can get the same computed name: after a deletion the items count falls back, so a
-// new piece of the same name, ids and count as a listed one would be written over that
-// piece's picture and thumbnail (and likewise an outfit over another's after a deletion).
-// The copy number keeps them apart, and the row stores the name actually used.
+// The first of nameFor(1), nameFor(2), ... that names no file in any of `folders` and that
+// no row of `stored` holds in its column `columnName`. Two pieces can get the same computed
+// name: after a deletion the items count falls back, so a new piece of the same name, ids
+// and count as a listed one would be written over that piece's picture and thumbnail (and
+// likewise an outfit over another's after a deletion). The copy number keeps them apart, and
+// the row stores the name actually used. A name a row holds is taken even when its file is
+// missing (its write failed): two rows of one name would share the newer picture, and
+// deleting either would take it from both.
 template <class NameFor>
-std::string freeFileName(NameFor nameFor, std::initializer_list<fs::path> folders) {
+std::string freeFileName(NameFor nameFor, std::initializer_list<fs::path> folders,
+                         const Rows& stored, std::string_view columnName) {
+  std::set<std::string, std::less<>> named;
+  for (const Row& r : stored)
+    if (const auto it = r.find(columnName); it != r.end()) named.insert(it->second);
   for (int copy = 1;; ++copy) {
     std::string name = nameFor(copy);
-    const bool taken = std::any_of(folders.begin(), folders.end(),
+    const bool taken = named.count(name) > 0 ||
+                       std::any_of(folders.begin(), folders.end(),
                                    [&](const fs::path& f) { return fileExists(f / name); });
     if (!taken) return name;
   }
@@ -453,7 +465,13 @@ void Model::saveItem(Item& item, const PixelBufferPtr& bitmap) {
   const fs::path items = userFolder("items");
   const fs::path thumbs = userFolder("thumbs");
   const int count = _main.mainMenu->itemsCount;
-  item.setImage(freeFileName([&](int copy) { return item.fileName(count, copy); }, {items, thumbs}));
+  // The listed rows may be filtered or of another category: the names every piece of the
+  // user stores are read.
+  const std::optional<Rows> stored = read(
+      "saveItem", "SELECT Image FROM Items WHERE UserId = :UserId", {{":UserId", user_obj._id}});
+  if (!stored) return;
+  item.setImage(freeFileName([&](int copy) { return item.fileName(count, copy); }, {items, thumbs},
+                             *stored, "Image"));
   if (!write("saveItem",
              "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) VALUES "
              "(:ItemName, :CatId, :TypeId, :OccId, :SeasonId, :Image, :UserId)",
@@ -517,8 +535,10 @@ void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap)
   }
   const size_t count = favorites_arr ? favorites_arr->size() : 0;
   const fs::path folder = userFolder("favorites");
-  favorite.image = freeFileName(
-      [&](int copy) { return favoriteFileName(favorite.name, count, copy); }, {folder});
+  // favorites_arr holds every favourite of the user, as last read.
+  favorite.image =
+      freeFileName([&](int copy) { return favoriteFileName(favorite.name, count, copy); }, {folder},
+                   favorites_arr ? *favorites_arr : Rows{}, "FavImage");
   if (!write("saveFavorite",
              "INSERT INTO Favorites (FavName, FavImage, FavItem, UserId) VALUES "
              "(:FavName, :FavImage, :FavItem, :UserId)",

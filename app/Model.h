@@ -130,8 +130,9 @@ class Model {
   // before the call returns; the caller may change or drop its picture at once.
 
   // Saves a new piece: makes its thumbnail (longer side thumbSize_int x the screen factor),
-  // sets item.image to its file name (Item::fileName with the main menu's itemsCount), inserts
-  // the Items row for the current user, then with mainMenu's overlay shown encodes and writes
+  // sets item.image to its file name (Item::fileName with the main menu's itemsCount, and the
+  // first free copy number when a file of the user's folders or one of the user's rows
+  // already has that name), inserts the Items row for the current user, then with mainMenu's overlay shown encodes and writes
   // the picture, then the thumbnail, hides the overlay and reloads the items of the item's
   // category. Nothing happens (one log line) without pixels or while an item is still being
   // saved.
@@ -140,7 +141,7 @@ class Model {
   // row, then reloads the items of the active category.
   void deleteItem(const std::string& itemID, const std::string& file);
   // Saves a new outfit: sets favorite.image to favoriteFileName(name, number of favourites),
-  // inserts the Favorites row, then with the try-on screen's overlay shown encodes and writes
+  // with a copy number like an item's when the name is taken, inserts the Favorites row, then with the try-on screen's overlay shown encodes and writes
   // the JPEG, hides the overlay and reloads the favourites. Nothing happens (one log line)
   // without pixels or while an outfit is still being saved.
   void saveFavorite(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap);

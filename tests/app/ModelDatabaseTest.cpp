@@ -10,6 +10,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/objects/Item.h"
+#include "app/screens/Categories.h"
 #include "app/screens/MainMenu.h"
 #include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
@@ -247,6 +248,9 @@ TEST_F(Wardrobe, FavouritesNewestFirstNamedByCountAndNothingWhenNoneAreLeft) {
   EXPECT_FALSE(model().testFavName("LOOK"));
   EXPECT_FALSE(model().testFavName("Look "));
   EXPECT_FALSE(model().testFavName(""));
+  // Each save rebuilt the home list's favourites section.
+  ASSERT_TRUE(menu().catScreen->favorites_arr.has_value());
+  EXPECT_EQ(menu().catScreen->favorites_arr->size(), 3u);
 
   // Deleting removes the outfit's file and the row; the last one leaves nothing.
   const auto folder = app.docs.path() / ".kelmora" / "favorites" / annId;
@@ -260,6 +264,7 @@ TEST_F(Wardrobe, FavouritesNewestFirstNamedByCountAndNothingWhenNoneAreLeft) {
   EXPECT_FALSE(std::filesystem::exists(folder / "Look_0.jpg"));
   EXPECT_TRUE(std::filesystem::exists(folder / "keep.jpg"));
   EXPECT_TRUE(table("SELECT * FROM Favorites").empty());
+  EXPECT_FALSE(menu().catScreen->favorites_arr.has_value()) << "the section is removed";
   EXPECT_FALSE(model().testFavName("Look"));
   // After a deletion the numbers go on growing: the newest still has the highest id.
   saveFavorite("again");

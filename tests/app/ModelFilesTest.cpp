@@ -2,12 +2,14 @@
 // real encoders on the virtual clock, and the files decoded back from the documents folder.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
-#include <iterator>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -410,6 +412,51 @@ TEST_F(PictureFiles, ATakenFileNameGetsACopyNumberAndNothingIsOverwritten) {
   EXPECT_EQ(table("SELECT FavImage FROM Favorites").at(0).at("FavImage"), "Look_0_2.jpg");
 }
 
+// A row whose picture could not be written still holds its name. Were the name given again
+// after a deletion, both rows would show the newer picture and deleting the older row would
+// take it away.
+TEST_F(PictureFiles, ANameARowHoldsIsTakenEvenWhenItsFileIsMissing) {
+  const auto picture = PixelBuffer::create(8, 8, true, 0xFF00FF00);
+  // Runs `run` with a file standing where `folder` should be, the folder's files set aside.
+  auto blocked = [&](const fs::path& folder, const std::function<void()>& run) {
+    const fs::path aside = folder.string() + ".aside";
+    fs::rename(folder, aside);
+    writeFile(folder, "in the way");
+    run();
+    fs::remove(folder);
+    fs::rename(aside, folder);
+  };
+
+  const Item coat = saveItem("coat", picture);
+  Item lost;
+  blocked(items(), [&] { lost = saveItem("shirt", picture); });
+  ASSERT_EQ(lost.image(), "shirt_2_5_1_3_1.png");
+  ASSERT_FALSE(fs::exists(items() / lost.image()));
+  model().deleteItem(menu().items_arr.at(0).at("ItemId"), coat.image());
+  ASSERT_EQ(menu().itemsCount, 1) << "the lost shirt's row is listed";
+
+  const Item shirt = saveItem("shirt", picture);
+  EXPECT_EQ(shirt.image(), "shirt_2_5_1_3_1_2.png");
+  model().deleteItem(menu().items_arr.at(0).at("ItemId"), lost.image());
+  EXPECT_TRUE(decode(items() / shirt.image()).ok()) << "the new shirt keeps its picture";
+  EXPECT_TRUE(decode(thumbs() / shirt.image()).ok());
+  const auto rows = table("SELECT Image FROM Items");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("Image"), shirt.image());
+
+  // The same for outfits: "Look" was saved while one outfit was listed, and is listed alone
+  // after that one is deleted.
+  saveFavorite("first", picture);
+  std::string lostLook;
+  blocked(favorites(), [&] { lostLook = saveFavorite("Look", picture); });
+  ASSERT_EQ(lostLook, "Look_1.jpg");
+  const platform::db::Row first = model().favorites_arr->back();
+  model().deleteFavorite(first.at("FavId"), first.at("FavImage"));
+  ASSERT_EQ(model().favorites_arr->size(), 1u);
+  EXPECT_EQ(saveFavorite("Look", picture), "Look_1_2.jpg");
+  EXPECT_TRUE(decode(favorites() / "Look_1_2.jpg").ok());
+}
+
 TEST_F(PictureFiles, TheLongestNameIsWritten) {
   std::string name;
   for (int i = 0; i < 200; ++i) name += "\xC3\xA9";
@@ -640,6 +687,36 @@ TEST_F(PictureFiles, AProfilePhotoIsNamedByTheRowBeforeItIsWrittenAndReplacedLat
   model().updateUser(PixelBuffer::create(10, 10));
   EXPECT_FALSE(app.main->profile->preloadShown());
   EXPECT_EQ(model().pictureWrites(), 0);
+}
+
+// The one file the app replaces is the profile photo. When the new photo cannot be written
+// (here the disk fills up half way) the older photo stays whole, no part of the new one is
+// left beside it, and the failure is one line in the log.
+TEST_F(PictureFiles, AFailedPhotoWriteLeavesTheOlderPhotoWhole) {
+  const fs::path photo = profilePhotos() / (uid + ".jpg");
+  model().updateUser(PixelBuffer::create(300, 300, false, 0xFFFF0000));
+  finishWrites();
+  const std::string older = readFile(photo);
+  ASSERT_GT(older.size(), 64u);
+
+  model().user_obj._userImage.clear();
+  model().updateUser(quadrants(400, 400));
+  platform::log::clear();
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  finishWrites();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(readFile(photo), older);
+  EXPECT_EQ(std::distance(fs::directory_iterator(profilePhotos()), fs::directory_iterator()), 1);
+  EXPECT_EQ(linesWith("Cannot write"), 1u);
+  EXPECT_EQ(platform::log::lines().size(), 1u);
+  EXPECT_FALSE(app.main->profile->preloadShown());
 }
 
 TEST_F(PictureFiles, AFacebookUsersPhotoIsWrittenUnderTheirIdWithoutARow) {
