@@ -33,6 +33,9 @@ struct WatchedPipe {
     g_source_set_callback(s, G_SOURCE_FUNC(&WatchedPipe::ready), this, nullptr);
     source = g_source_attach(s, context);
     g_source_unref(s);
+    // Adding a descriptor signals the context's own wake-up; one turn takes it back, so
+    // that what wakes a pump afterwards is the pipe.
+    g_main_context_iteration(context, FALSE);
   }
   ~WatchedPipe() {
     if (GSource* s = g_main_context_find_source_by_id(context, source)) g_source_destroy(s);
@@ -108,7 +111,9 @@ TEST_F(PumpTest, WhileActiveADescriptorWakesTheLoopAndIsServedOnItsThread) {
   EXPECT_EQ(pipe.dispatchThread, std::this_thread::get_id());
   EXPECT_FALSE(pump.watching());
 
-  // A wait that ends for the loop's own reasons stops the watcher without a wake-up.
+  // A wait that ends for the loop's own reasons stops the watcher without a wake-up. (GLib
+  // may have signalled its own wake-up while serving the pipe; a turn of it takes that back.)
+  g_main_context_iteration(context, FALSE);
   const int before = wakes.count;
   pump.prepareWait(wakes.fn());
   pump.finishWait();
