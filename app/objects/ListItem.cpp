@@ -6,6 +6,7 @@
 
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/screens/Items.h"
 #include "platform/Log.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr double kTitleSize = 31;
 constexpr double kTitleExtraHeight = 5;
 constexpr double kTitleX = -4;
-constexpr uint32_t kTitleColor = 0x32393D;
+constexpr uint32_t kTitleColor = art::colour::kText;
 
 double scaled(double reference) {
   return std::round(reference * Model::getscreenFactor());

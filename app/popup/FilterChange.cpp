@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/mobile/ui/UIListItem.h"
@@ -26,9 +27,9 @@ constexpr const char* kType = "Type";
 constexpr const char* kOccasion = "Occasion";
 constexpr const char* kSeason = "Season";
 
-constexpr uint32_t kTextColor = 0x32393D;
+constexpr uint32_t kTextColor = art::colour::kText;
 constexpr uint32_t kButtonColor = 0x000000;
-constexpr uint32_t kPressedColor = 0x008ED4;
+constexpr uint32_t kPressedColor = art::colour::kAccent;
 constexpr uint32_t kRowSelectedColor = 0xFFFFFF;
 
 // Measures in reference pixels, multiplied by the screen factor.

@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/screens/StartScreen.h"
@@ -20,8 +21,8 @@ constexpr const char* kWrongLogin = "User Name or Password is wrong!";
 constexpr const char* kUserExists = "User already exist!";
 constexpr const char* kPasswordsDiffer = "Password not matching!";
 
-constexpr uint32_t kTextColor = 0x32393D;
-constexpr uint32_t kPressedColor = 0x008ED4;
+constexpr uint32_t kTextColor = art::colour::kText;
+constexpr uint32_t kPressedColor = art::colour::kAccent;
 constexpr uint32_t kMessageColor = 0xD8332A;
 // A focused input's box, tinted blue by its colour multipliers.
 const platform::ColorTransform kFocusTint{0.5, 0.8, 1, 1};

@@ -11,6 +11,7 @@
 #include "app/apputils/BMPFunctions.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenTransEvent.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/popup/FilterAdd.h"
@@ -31,8 +32,8 @@ constexpr const char* kNameHint = "Enter Item Name";
 constexpr const char* kThresholdCaption = "Threshold: ";
 constexpr int kAddItemScreen = 3;
 
-constexpr uint32_t kTextColor = 0x32393D;
-constexpr uint32_t kPressedColor = 0x008ED4;
+constexpr uint32_t kTextColor = art::colour::kText;
+constexpr uint32_t kPressedColor = art::colour::kAccent;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kTrackColor = 0xB4C2CB;
 // The focused name box, tinted blue by its colour multipliers.

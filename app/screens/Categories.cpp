@@ -8,6 +8,7 @@
 #include "app/Main.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Navigator.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIDivider.h"
 #include "app/mobile/ui/UIList.h"
@@ -44,8 +45,8 @@ constexpr double kFavoriteLabelSize = 35;
 constexpr double kRowPadding = 28;
 constexpr double kRowFontTransSeconds = 0.1;
 
-constexpr uint32_t kTextColor = 0x32393D;
-constexpr uint32_t kSelectedColor = 0x008ED4;
+constexpr uint32_t kTextColor = art::colour::kText;
+constexpr uint32_t kSelectedColor = art::colour::kAccent;
 constexpr uint32_t kDividerColor = 0xB4C2CB;
 
 constexpr int kProfileScreen = 5;

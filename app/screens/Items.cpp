@@ -8,6 +8,7 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Navigator.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/mobile/ui/events/TapEvent.h"
@@ -34,7 +35,7 @@ constexpr double kFilterButtonGap = 5;
 // The header's texts, in reference pixels.
 constexpr double kCategoryWidth = 304, kCategoryY = 16, kCategorySize = 31;
 constexpr double kFilterWidth = 300, kFilterY = 62, kFilterSize = 25;
-constexpr uint32_t kCategoryColor = 0x32393D;
+constexpr uint32_t kCategoryColor = art::colour::kText;
 constexpr uint32_t kFilterColor = 0x79858B;
 // The progress overlay's texts.
 constexpr double kPercentSize = 70, kSavingSize = 41;
