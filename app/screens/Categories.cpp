@@ -192,15 +192,14 @@ std::shared_ptr<UIDivider> Categories::makeDivider(const char* texture, const ch
   return divider;
 }
 
-std::shared_ptr<UIListItem> Categories::makeCategoryRow(const std::string& name) const {
+std::shared_ptr<UIListItem> Categories::makeRow(const std::string& name, double labelSize) const {
   auto row =
       std::make_shared<UIListItem>(Assets::getTexture("ITEM_CAT"), Assets::getTexture("ITEM_CAT"),
                                    Assets::getTexture("ITEM_CAT"));
   row->setName(name);
-  row->toggle = true;
   row->fontTransDuration = kRowFontTransSeconds;
   row->setFont(platform::kFontRegular);
-  row->setFontSize(scaledInt(kCategoryLabelSize));
+  row->setFontSize(scaledInt(labelSize));
   row->setFontColor(kTextColor);
   row->setFontColorDown(kSelectedColor);
   row->fontPadding = scaledInt(kRowPadding);
@@ -208,27 +207,20 @@ std::shared_ptr<UIListItem> Categories::makeCategoryRow(const std::string& name)
   row->setLabel(name);
   fitLabel(*row->textField(), row->upTexture()->width(), row->upTexture()->height(),
            row->fontPadding);
+  return row;
+}
+
+std::shared_ptr<UIListItem> Categories::makeCategoryRow(const std::string& name) const {
+  std::shared_ptr<UIListItem> row = makeRow(name, kCategoryLabelSize);
+  row->toggle = true;
   row->changeSize();
   return row;
 }
 
 std::shared_ptr<UIListItem> Categories::makeFavoriteRow(const std::string& name) const {
-  auto row =
-      std::make_shared<UIListItem>(Assets::getTexture("ITEM_CAT"), Assets::getTexture("ITEM_CAT"),
-                                   Assets::getTexture("ITEM_CAT"));
-  row->setName(name);
+  std::shared_ptr<UIListItem> row = makeRow(name, kFavoriteLabelSize);
   row->toggle = false;
   row->itemType = kFavoriteType;
-  row->fontTransDuration = kRowFontTransSeconds;
-  row->setFont(platform::kFontRegular);
-  row->setFontSize(scaledInt(kFavoriteLabelSize));
-  row->setFontColor(kTextColor);
-  row->setFontColorDown(kSelectedColor);
-  row->fontPadding = scaledInt(kRowPadding);
-  row->setAligment("left");
-  row->setLabel(name);
-  fitLabel(*row->textField(), row->upTexture()->width(), row->upTexture()->height(),
-           row->fontPadding);
   row->rasterFont();
   row->changeSize();
   return row;

@@ -86,6 +86,8 @@ class Categories : public platform::Container {
   void buildFooter();
   void buildList();
   std::shared_ptr<UIDivider> makeDivider(const char* texture, const char* label, int index) const;
+  // A row of the list in the rows' common style; the two kinds add their own settings.
+  std::shared_ptr<UIListItem> makeRow(const std::string& name, double labelSize) const;
   std::shared_ptr<UIListItem> makeCategoryRow(const std::string& name) const;
   std::shared_ptr<UIListItem> makeFavoriteRow(const std::string& name) const;
   void addFavoriteRows(const Rows& rows);
