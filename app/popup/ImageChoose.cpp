@@ -40,8 +40,7 @@ std::shared_ptr<UIButton> addButton(platform::Container& panel, const std::strin
 PicturePopupParts::PicturePopupParts(Main& main, platform::Container& popup,
                                      const std::string& prefix, std::string libraryErrorPrefix,
                                      Steps steps)
-    : _main(main),
-      _libraryErrorPrefix(std::move(libraryErrorPrefix)),
+    : _libraryErrorPrefix(std::move(libraryErrorPrefix)),
       _steps(std::move(steps)),
       _reader(main.appStage().clock()) {
   const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
@@ -72,8 +71,8 @@ PicturePopupParts::PicturePopupParts(Main& main, platform::Container& popup,
     y += rowH + gap;
   }
 
-  _camera = _main.environment().camera;
-  _library = _main.environment().photoLibrary;
+  _camera = main.environment().camera;
+  _library = main.environment().photoLibrary;
   _cameraSupported = _camera && _camera->isSupported();
   platform::log::line(_cameraSupported ? kCameraReady : kNoCamera);
 }
@@ -106,9 +105,16 @@ void PicturePopupParts::cancelRequests() {
   if (_camera) _camera->cancel(_cameraRequest);
   if (_library) _library->cancel(_libraryRequest);
   _cameraRequest = _libraryRequest = 0;
+  // A request answered a moment ago may have its answer still on the clock.
+  _alive = std::make_shared<bool>(true);
+  _reader.cancel();
 }
 
 void PicturePopupParts::picked(Source source, const platform::MediaHandle& handle) {
+  // The picture decoded before is let go before the next one is decoded: a camera photo is
+  // large, and two of them need not be held at once.
+  _picture.reset();
+  _exifOrientation = 0;
   if (_steps.picked) _steps.picked(source, handle);
   _reader.read(handle, [this](platform::DecodedImage result) { pictureRead(std::move(result)); });
 }
@@ -119,8 +125,6 @@ void PicturePopupParts::pictureRead(platform::DecodedImage result) {
     if (_steps.unreadable) _steps.unreadable();
     return;
   }
-  // The picture decoded before is let go first: a camera photo is large.
-  _picture.reset();
   _exifOrientation = result.exifOrientation;
   _picture = std::move(result.pixels);
   if (_steps.upright) _steps.upright(_picture);

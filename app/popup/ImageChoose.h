@@ -66,21 +66,28 @@ class PicturePopupParts {
   // checked the support.
   void openCamera();
   void openLibrary();
-  // Ends this popup's open camera or library request, without an answer.
+  // Ends this popup's open camera or library request, without an answer, and drops the
+  // picture on its way from a shot or pick already made: an answer still to be delivered is
+  // not heard, a reading in progress never ends. The kept handle and picture stay.
   void cancelRequests();
+  // Whether a shot or pick is being read into its upright picture.
+  bool reading() const { return _reader.reading(); }
 
   // The kept media handle, the EXIF orientation the current picture's file carries (0 for
-  // none) and the current upright picture.
+  // none) and the current upright picture; the picture and its orientation are let go when
+  // the next shot or pick arrives.
   const platform::MediaHandle& media() const { return _reader.handle(); }
   int exifOrientation() const { return _exifOrientation; }
   const platform::PixelBufferPtr& picture() const { return _picture; }
+  // Hands the current upright picture on and keeps none of it: a camera photo is many times
+  // the size of what its receiver keeps.
+  platform::PixelBufferPtr takePicture() { return std::move(_picture); }
 
  private:
   platform::MediaSource::Listener listener(Source source);
   void picked(Source source, const platform::MediaHandle& handle);
   void pictureRead(platform::DecodedImage result);
 
-  Main& _main;
   std::string _libraryErrorPrefix;
   Steps _steps;
   std::shared_ptr<platform::Picture> _back;
@@ -97,7 +104,8 @@ class PicturePopupParts {
   platform::PickedPictureReader _reader;
   int _exifOrientation = 0;
   platform::PixelBufferPtr _picture;
-  // Expires with the parts, so that an answer still on its way finds nobody.
+  // Replaced by cancelRequests() and expires with the parts, so that an answer still on its
+  // way finds nobody.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
@@ -109,7 +117,8 @@ class PicturePopupParts {
 //   take     with a camera, launches it (the popup stays); without one, nothing
 //   choose   with the library (asked on each tap), opens it (the popup stays); without,
 //            logs "Image browsing is not supported on this device."
-//   cancel   hides the popup and ends its open request, if any
+//   cancel   hides the popup, ends its open request, if any, and drops a picture picked
+//            but not yet handed over
 //
 // The upright picture goes to the target of the latest showPopup(), at once: target 1 to
 // profile.newUserPhoto, any other to tryon.showMedia. A library error is logged as

@@ -32,7 +32,7 @@ NewItem::NewItem(Main& main) : _main(main) {
     picked(source, handle);
   };
   steps.upright = [this](const platform::PixelBufferPtr& b) { upright(b); };
-  steps.unreadable = [this] { unreadable(); };
+  steps.unreadable = [this] { nothingComing(); };
   _parts = std::make_unique<PicturePopupParts>(main, *this, "newItem", "Media Error: ",
                                                std::move(steps));
   _parts->take().addEventListener(TapEvent::TAP, [this](platform::Event&) { onTake(); });
@@ -65,6 +65,9 @@ void NewItem::onChoose() {
 void NewItem::onCancel() {
   _parts->cancelRequests();
   hidePopup();
+  // A picture picked before and not yet handed over is not handed over any more.
+  _handOverTimer.reset();
+  nothingComing();
 }
 
 void NewItem::picked(PicturePopupParts::Source source, const platform::MediaHandle& handle) {
@@ -84,7 +87,7 @@ void NewItem::upright(const platform::PixelBufferPtr& /*picture*/) {
   _handOverTimer->start();
 }
 
-void NewItem::unreadable() {
+void NewItem::nothingComing() {
   // The screen was told a picture is coming: it must hear that none is.
   _announced = false;
   if (!_overlayUp) return;
@@ -104,7 +107,7 @@ void NewItem::handOver() {
   _handOverTimer.reset();
   _announced = false;
   _overlayUp = false;
-  const platform::PixelBufferPtr picture = _parts->picture();
+  const platform::PixelBufferPtr picture = _parts->takePicture();
   if (receivers.showMedia) receivers.showMedia(picture);
 }
 

@@ -21,7 +21,8 @@ class Main;
 //   take     with a camera, hides the popup and launches it; without one, nothing
 //   choose   with the library (asked once, when the popup is built), hides the popup and
 //            opens it; without, logs "Image browsing is not supported on this device."
-//   cancel   hides the popup and ends its open request, if any
+//   cancel   hides the popup, ends its open request, if any, and drops a picture picked
+//            but not yet handed over (an overlay up for it comes down)
 //
 //   step                           the add-item screen hears
 //   a library pick ready at once   showBackRemoving(), before the picture is read, so that
@@ -64,7 +65,8 @@ class NewItem : public platform::Container {
   void onCancel();
   void picked(PicturePopupParts::Source source, const platform::MediaHandle& handle);
   void upright(const platform::PixelBufferPtr& picture);
-  void unreadable();
+  // No picture is on its way any more (unreadable, or dropped by cancel).
+  void nothingComing();
   void announce();
   void handOver();
 

@@ -14,13 +14,11 @@ void PickedPictureReader::read(const MediaHandle& handle, Done done) {
   _done = std::move(done);
   _reading = true;
   const unsigned generation = ++_generation;
-  std::weak_ptr<bool> alive = _alive;
   if (!handle.valid()) {
-    _clock.delayedCall(0, [this, alive, generation] {
-      if (alive.lock()) finish(generation, DecodedImage{nullptr, 0, "the picture has no data"});
-    });
+    failLater(generation, "the picture has no data");
     return;
   }
+  std::weak_ptr<bool> alive = _alive;
   handle.whenDone([this, alive, generation] {
     if (alive.lock()) decode(generation);
   });
@@ -34,23 +32,25 @@ void PickedPictureReader::cancel() {
   ++_generation;
 }
 
+void PickedPictureReader::failLater(unsigned generation, std::string why) {
+  // The answer still comes on a tick, as every other answer does.
+  std::weak_ptr<bool> alive = _alive;
+  _clock.delayedCall(0, [this, alive, generation, why = std::move(why)] {
+    if (alive.lock()) finish(generation, DecodedImage{nullptr, 0, why});
+  });
+}
+
 void PickedPictureReader::decode(unsigned generation) {
   if (generation != _generation) return;
-  std::weak_ptr<bool> alive = _alive;
   if (!_handle.complete()) {
-    // The data failed: the answer still comes on a tick, as every other answer does.
-    std::string why = _handle.error();
-    _clock.delayedCall(0, [this, alive, generation, why = std::move(why)] {
-      if (alive.lock()) finish(generation, DecodedImage{nullptr, 0, why});
-    });
+    failLater(generation, _handle.error());
     return;
   }
   if (_handle.file().empty()) {
-    _clock.delayedCall(0, [this, alive, generation] {
-      if (alive.lock()) finish(generation, DecodedImage{nullptr, 0, "the picture has no file"});
-    });
+    failLater(generation, "the picture has no file");
     return;
   }
+  std::weak_ptr<bool> alive = _alive;
   _load = loadPictureAsync(
       _clock, _handle.file(),
       [this, alive, generation](DecodedImage result) {

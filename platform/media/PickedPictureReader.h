@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/io/ImageDecode.h"
 #include "platform/io/PictureLoader.h"
@@ -48,6 +49,8 @@ class PickedPictureReader {
 
  private:
   void decode(unsigned generation);
+  // Ends read `generation` with no pixels and `why`, on the next tick.
+  void failLater(unsigned generation, std::string why);
   void finish(unsigned generation, DecodedImage result);
 
   FrameClock& _clock;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -267,6 +268,45 @@ TEST_F(CaptureFlow, ThreePiecesAddedFilteredBySeasonAndOneDeleted) {
   }
   // The deletion reloads the whole category, without the filter.
   EXPECT_EQ(gridNames(), (std::vector<std::string>{kPieces[0].name, kPieces[1].name}));
+}
+
+// The upright photo as decoded is many times the size of the editor's picture: once the
+// editor holds its own copy at the view's width, nothing keeps the decoded photo, neither
+// after Cancel nor after Done.
+TEST_F(CaptureFlow, TheDecodedPhotoIsLetGoOnceTheEditorHasItsCopy) {
+  registerAccount();
+  tap("Tops");
+  settle();
+  std::weak_ptr<platform::PixelBuffer> delivered;
+  NewItem& popup = *app.main->newItemImage;
+  popup.receivers.showMedia = [this, &delivered](const platform::PixelBufferPtr& b) {
+    delivered = b;
+    screen().showMedia(b);
+  };
+  const auto pickPhoto = [&] {
+    tap("photoButton");
+    tap("newItemChoose");
+    app.host.media().pick(fixture("photos/clothes-shirt.jpg"));
+    app.advance(NewItem::kHandOverMs + 150);
+    ASSERT_NE(screen().processedBitmap(), nullptr);
+    ASSERT_NE(screen().scaledPhoto(), nullptr);
+  };
+
+  describe(kPieces[0]);
+  pickPhoto();
+  EXPECT_TRUE(delivered.expired());
+  tap("editorCancel");
+  EXPECT_TRUE(delivered.expired());
+  EXPECT_EQ(screen().scaledPhoto(), nullptr);
+
+  pickPhoto();
+  std::weak_ptr<platform::PixelBuffer> processed = screen().processedBitmap();
+  ASSERT_TRUE(app.host.tap("editorDone"));
+  settle();
+  waitForSave();
+  EXPECT_TRUE(delivered.expired());
+  EXPECT_TRUE(processed.expired());
+  EXPECT_EQ(itemRows().size(), 1u);
 }
 
 }  // namespace

@@ -311,12 +311,15 @@ TEST_F(ImageChooseTest, ANewPickReplacesThePictureStillComing) {
   ASSERT_EQ(deliveries.size(), 1u);
   EXPECT_EQ(deliveries[0].picture->width(), 40) << "only the newer pick arrives";
 
-  // An asynchronous handle on its own arrives once its data is complete.
+  // An asynchronous handle on its own arrives once its data is complete; the picture before
+  // is not held while it comes.
   platform::MediaHandle later = platform::MediaHandle::pending();
   tap("imageChooseTake");
   media().pick(later);
   app.advance(100);
   EXPECT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(popup().parts().picture(), nullptr);
+  EXPECT_EQ(popup().parts().exifOrientation(), platform::exif::kNoOrientation);
   later.finish(fixture("exif/f-orient1.jpg"));
   app.advance(50);
   EXPECT_EQ(deliveries.size(), 2u);
@@ -348,4 +351,37 @@ TEST_F(ImageChooseTest, AScriptPicksThroughThePopup) {
   EXPECT_EQ(deliveries[0].to, "profile");
   EXPECT_EQ(deliveries[0].picture->width(), 40);
   EXPECT_EQ(logged("Media capture canceled."), 1u);
+}
+
+TEST_F(ImageChooseTest, CancelDropsAPictureAlreadyPickedButNotYetHandedOver) {
+  // The moments at which cancel can come after the pick: its answer still on the clock, its
+  // file being read, its data still coming.
+  enum class Moment { AnswerOnItsWay, Reading, DataComing };
+  for (const Moment moment : {Moment::AnswerOnItsWay, Moment::Reading, Moment::DataComing}) {
+    SCOPED_TRACE(static_cast<int>(moment));
+    deliveries.clear();
+    popup().showPopup(1);
+    tap("imageChooseChoose");
+    platform::MediaHandle later = platform::MediaHandle::pending();
+    if (moment == Moment::AnswerOnItsWay) {
+      media().pick(fixture("exif/f-orient6.jpg"));
+    } else {
+      media().pick(later);
+      app.advance(100);
+      ASSERT_TRUE(popup().parts().reading());
+      // The data completes between two frames: the file is being read when cancel comes.
+      if (moment == Moment::Reading) later.finish(fixture("exif/f-orient6.jpg"));
+    }
+    tap("imageChooseCancel");
+    EXPECT_FALSE(popup().visible());
+    EXPECT_FALSE(popup().parts().reading());
+    later.finish(fixture("exif/f-orient6.jpg"));
+    app.advance(500);
+    EXPECT_TRUE(deliveries.empty()) << "the user said cancel";
+  }
+  // The next opening picks as before.
+  popup().showPopup();
+  chooseFile(fixture("exif/f-orient1.jpg"));
+  ASSERT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(deliveries[0].to, "tryon");
 }

@@ -351,3 +351,39 @@ TEST(NewItemScript, AScriptTakesAPieceFromTheFormToThePictureEditor) {
   EXPECT_EQ(screen.processedBitmap()->width(), 640);
   EXPECT_EQ(screen.processedBitmap()->height(), 957);
 }
+
+TEST_F(NewItemTest, CancelOnAReopenedPopupDropsThePictureBeforeAndItsOverlay) {
+  // A camera shot still being read when "Take a photo" opens the popup again: it was never
+  // announced, and cancel leaves the screen as it is.
+  popup().showPopup();
+  tap("newItemTake");
+  media().pick(fixture("exif/camera-orient6.jpg"));
+  popup().showPopup();
+  tap("newItemCancel");
+  app.advance(NewItem::kHandOverMs + 300);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_FALSE(popup().handOverPending());
+
+  // A library pick whose data is still coming.
+  popup().showPopup();
+  tap("newItemChoose");
+  platform::MediaHandle later = platform::MediaHandle::pending();
+  media().pick(later);
+  app.advance(100);
+  popup().showPopup();
+  tap("newItemCancel");
+  later.finish(fixture("exif/f-orient1.jpg"));
+  app.advance(NewItem::kHandOverMs + 300);
+  EXPECT_TRUE(heard.empty());
+
+  // A picture announced, upright and waiting for its hand-over: the overlay comes down.
+  popup().showPopup();
+  tap("newItemChoose");
+  media().pick(fixture("exif/f-orient1.jpg"));
+  untilUpright();
+  popup().showPopup();
+  tap("newItemCancel");
+  EXPECT_FALSE(popup().handOverPending());
+  app.advance(NewItem::kHandOverMs + 300);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"showBackRemoving", "backRemovingFailed"}));
+}

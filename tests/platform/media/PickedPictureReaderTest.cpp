@@ -110,6 +110,29 @@ TEST_F(ReaderTest, BadFilesGiveAReasonAndNoPixels) {
   EXPECT_FALSE(result->ok()) << "a handle that names no file";
 }
 
+TEST_F(ReaderTest, OddFileNamesAreReadLikeAnyOther) {
+  // Names a chooser or a drop can hand over: spaces, non-ASCII letters, shell and URI
+  // characters, a line break, a leading dash.
+  testing_support::TempDir dir;
+  const std::string names[] = {
+      "a photo (1).jpg", "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE \xE2\x9C\x93.jpg", "100%20 #;'\"$x.jpg",
+      "line\nbreak.jpg", "-rf.jpg",
+  };
+  PickedPictureReader reader(clock);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = dir / name;
+    std::filesystem::copy_file(fixture("exif/f-orient6.jpg"), file);
+    result.reset();
+    reader.read(MediaHandle::ready(file), record());
+    tick();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->ok()) << result->error;
+    EXPECT_EQ(result->pixels->width(), 40);
+    EXPECT_EQ(result->pixels->height(), 80);
+  }
+}
+
 TEST_F(ReaderTest, ANewReadReplacesTheOneInProgressAndCancelSilencesIt) {
   PickedPictureReader reader(clock);
   MediaHandle slow = MediaHandle::pending();
