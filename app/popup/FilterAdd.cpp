@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/Model.h"
+#include "app/apputils/RowColumn.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/mobile/ui/UIListItem.h"
@@ -21,11 +22,6 @@ constexpr const char* kSelectSeason = "Select Season";
 // rounded): its top, and how much lower than the panel the window is.
 constexpr double kListTop = 90;
 constexpr double kListHeightLess = 195;
-
-std::string column(const platform::db::Row& row, const char* name) {
-  const auto it = row.find(name);
-  return it == row.end() ? std::string() : it->second;
-}
 
 }  // namespace
 

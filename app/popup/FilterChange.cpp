@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/RowColumn.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
@@ -62,12 +63,6 @@ platform::TextFormat format(double size, uint32_t color, platform::TextAlign ali
   f.color = color;
   f.align = align;
   return f;
-}
-
-// The row's id column, or the empty text when the row has none.
-std::string column(const platform::db::Row& row, const char* name) {
-  const auto it = row.find(name);
-  return it == row.end() ? std::string() : it->second;
 }
 
 }  // namespace

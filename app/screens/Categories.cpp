@@ -8,6 +8,8 @@
 #include "app/Main.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Navigator.h"
+#include "app/apputils/PlainFileName.h"
+#include "app/apputils/RowColumn.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIDivider.h"
@@ -71,12 +73,6 @@ void fitLabel(platform::TextField& field, double rowWidth, double rowHeight, int
   field.setHeight(
       std::max(field.boxHeight(), field.textHeight() + 2 * platform::TextField::kGutter));
   field.setY(std::round((rowHeight - field.boxHeight()) / 2));
-}
-
-const std::string& column(const Row& row, std::string_view name) {
-  static const std::string empty;
-  auto it = row.find(name);
-  return it == row.end() ? empty : it->second;
 }
 
 }  // namespace
@@ -250,6 +246,9 @@ void Categories::addCategories(const Rows& rows) {
   MainMenu& menu = *_main.mainMenu;
   _main.model->activCatId = column(rows.front(), "CatId");
   menu.setHeaderCategory(column(rows.front(), "CatName"));
+  // A new login: the grid may still hold the pieces of the user before, and a read that
+  // fails would leave them there.
+  menu.deleteItems();
   menu.loadItems(_main.model->activCatId);
   _categoryRows.front()->onUIButtonActivate();
   _main.model->loadFavorites();
@@ -317,10 +316,17 @@ void Categories::setUser(const UserRecord& user) {
     userReady();
     return;
   }
+  if (!isPlainFileName(user._userImage)) {
+    platform::log::line("The profile photo has no usable file name: " + user._userImage);
+    userReady();
+    return;
+  }
   loadPhoto(_main.environment().documentsDir / ".kelmora" / "images" / "profile" / user._userImage);
 }
 
 void Categories::setUserImage(const std::shared_ptr<platform::Picture>& bitmap) {
+  // A stored photo still loading is older than this one: it no longer takes the frame.
+  _photoReplaced = true;
   image_sp->removeChildren();
   if (bitmap) showPhoto(bitmap);
 }
@@ -335,6 +341,7 @@ void Categories::showPhoto(const std::shared_ptr<platform::Picture>& photo) {
 }
 
 void Categories::loadPhoto(const std::filesystem::path& file) {
+  _photoReplaced = false;
   _photoLoad = platform::loadPictureAsync(
       _main.appStage().clock(), file,
       [this](platform::DecodedImage image) { photoLoaded(std::move(image)); });
@@ -343,6 +350,10 @@ void Categories::loadPhoto(const std::filesystem::path& file) {
 void Categories::photoLoaded(platform::DecodedImage image) {
   if (!image.ok()) {
     platform::log::line("The profile photo could not be loaded: " + image.error);
+    userReady();
+    return;
+  }
+  if (_photoReplaced) {
     userReady();
     return;
   }

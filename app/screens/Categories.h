@@ -39,12 +39,13 @@ class Categories : public platform::Container {
 
   // Shows the user in the header and moves on to the main menu once the header is ready:
   // at once for a user without a photo, after the photo has loaded otherwise. A photo that
-  // cannot be loaded (a missing or damaged file, a Facebook picture, which this platform
-  // cannot fetch yet) leaves the frame empty and still moves on, so that a login always
-  // ends on the main menu. A call made while an earlier photo is still loading replaces
-  // that load.
+  // cannot be loaded (a missing or damaged file, a name that is no file of the profile
+  // folder, a Facebook picture, which this platform cannot fetch yet) leaves the frame empty
+  // and still moves on, so that a login always ends on the main menu. A call made while an
+  // earlier photo is still loading replaces that load.
   void setUser(const UserRecord& user);
-  // A new photo for the header, sized to the frame, in place of the one shown.
+  // A new photo for the header, sized to the frame, in place of the one shown; a stored photo
+  // still loading then only moves the app on when it arrives.
   void setUserImage(const std::shared_ptr<platform::Picture>& bitmap);
 
   // Rebuilds the list with the categories (once per login), makes the first one active,
@@ -107,6 +108,8 @@ class Categories : public platform::Container {
   std::shared_ptr<UIDivider> _divider0;
   std::vector<std::shared_ptr<UIListItem>> _categoryRows;
   platform::PictureLoad _photoLoad;
+  // A photo was handed over (setUserImage) since the load under way began.
+  bool _photoReplaced = false;
 };
 
 }  // namespace kelmora

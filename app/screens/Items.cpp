@@ -8,6 +8,8 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Navigator.h"
+#include "app/apputils/PlainFileName.h"
+#include "app/apputils/RowColumn.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
@@ -282,7 +284,7 @@ void Items::deleteItem() {
   const size_t pos = static_cast<size_t>(activItem->index);
   if (pos >= items_arr.size()) return;
   // Copied: the reload that follows the deletion drops every row.
-  const std::string itemId = items_arr[pos]["ItemId"];
+  const std::string itemId = column(items_arr[pos], "ItemId");
   const std::string file = activItem->itemImage;
   _main.model->deleteItem(itemId, file);
   // Also when the deletion failed and nothing was reloaded: no piece stays half selected.
@@ -315,9 +317,8 @@ void Items::setPreload(int percent) {
 // --- thumbnails -------------------------------------------------------------------------------
 
 std::filesystem::path Items::thumbnailFile(const std::string& image) const {
-  const std::filesystem::path name(image);
-  if (image.empty() || image == "." || image == ".." || name.filename() != name) return {};
-  return _main.environment().documentsDir / ".kelmora" / "thumbs" / _main.userID / name;
+  if (!isPlainFileName(image)) return {};
+  return _main.environment().documentsDir / ".kelmora" / "thumbs" / _main.userID / image;
 }
 
 platform::FrameClock& Items::clock() const {

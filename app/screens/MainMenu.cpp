@@ -6,6 +6,7 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Navigator.h"
+#include "app/apputils/RowColumn.h"
 #include "app/screens/Categories.h"
 #include "app/screens/FavoriteDisplay.h"
 #include "app/screens/Items.h"
@@ -32,12 +33,6 @@ constexpr int kFavoriteScreen = 4;
 // A favourite's list position minus this is its index in Model.favorites_arr: six
 // categories and two dividers come first.
 constexpr int kFirstFavoritePosition = 8;
-
-const std::string& column(const platform::db::Row& row, std::string_view name) {
-  static const std::string empty;
-  auto it = row.find(name);
-  return it == row.end() ? empty : it->second;
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIDivider.h"
+#include "app/objects/ListItem.h"
 #include "platform/Log.h"
 #include "tests/app/screens/HomeFixture.h"
 
@@ -237,6 +238,28 @@ TEST_F(HomeList, ASecondLoginShowsOnlyTheNewUsersFavourites) {
   EXPECT_TRUE(home.sheet().listItems_arr.empty());  // Bob owns no pieces
 }
 
+// A login whose read of the pieces fails shows an empty grid: never the pieces, nor the
+// selection, of the user before.
+TEST_F(HomeList, ASecondLoginWhosePiecesCannotBeReadShowsNoneOfTheFormerUsers) {
+  ASSERT_TRUE(home.app.host.tap("Tops"));
+  home.app.advance(400);
+  ASSERT_EQ(home.sheet().listItems_arr.size(), 2u);
+  ASSERT_TRUE(home.app.host.tap(home.sheet().listItems_arr[1]->name()));
+  ASSERT_EQ(home.model().activItem.at("ItemName"), "Red top");
+  home.logOut();
+
+  platform::log::setEcho(false);
+  home.sql("ALTER TABLE Items RENAME TO ItemsAway");
+  home.registerUser("bob", "pw 2");
+  home.sql("ALTER TABLE ItemsAway RENAME TO Items");
+  platform::log::setEcho(true);
+
+  EXPECT_TRUE(home.sheet().listItems_arr.empty());
+  EXPECT_EQ(home.sheet().itemsList->count(), 0);
+  EXPECT_FALSE(home.sheet().activItem);
+  EXPECT_TRUE(home.model().activItem.empty());
+}
+
 TEST_F(HomeList, ARepeatedFavouritesReadReplacesTheSection) {
   home.model().loadFavorites();
   EXPECT_EQ(home.list().count(), 11);
@@ -372,6 +395,43 @@ TEST_F(HeaderPhoto, APhotoThatCannotBeLoadedLeavesTheFrameEmptyAndStillMovesOn) 
     EXPECT_EQ(home.list().count(), 8);  // the list came all the same
     home.logOut();
   }
+}
+
+// The photo's name is a file of the profile folder: one naming a place outside it is not
+// read, whatever lies there.
+TEST_F(HeaderPhoto, APhotoNameOutsideTheProfileFolderIsNotRead) {
+  const std::filesystem::path outside = home.app.docs.path() / ".kelmora" / "images" / "x.png";
+  HomeApp::writePng(outside, 20, 20);
+  for (const std::string& name : {std::string("../x.png"), std::string("sub/../../x.png"),
+                                  outside.string(), std::string(".."), std::string(".")}) {
+    SCOPED_TRACE(name);
+    givePhoto(name);
+    platform::log::clear();
+    startLogin();
+    home.settle();
+    EXPECT_EQ(Navigator::activScreen(), 1);
+    EXPECT_EQ(home.view().image_sp->numChildren(), 0);
+    EXPECT_EQ(home.model().user_obj._userImageBitmap, nullptr);
+    EXPECT_TRUE(platform::log::contains("profile photo"));
+    home.logOut();
+  }
+}
+
+// A new photo handed over while the stored one still loads stays the one shown; the load
+// still moves the app on.
+TEST_F(HeaderPhoto, ANewPhotoGivenWhileTheStoredOneLoadsStaysInTheFrame) {
+  HomeApp::writePng(profileDir() / "cleo.jpg", 50, 30);
+  givePhoto("cleo.jpg");
+  startLogin();
+  ASSERT_EQ(Navigator::activScreen(), 0);
+  auto fresh =
+      std::make_shared<platform::Picture>(platform::PixelBuffer::create(12, 12, true, 0xFF336699));
+  home.menu().setUserImage(fresh);
+  finishLoad();
+  home.settle();
+  EXPECT_EQ(Navigator::activScreen(), 1);
+  ASSERT_EQ(home.view().image_sp->numChildren(), 1);
+  EXPECT_EQ(home.view().image_sp->getChildAt(0), fresh);
 }
 
 TEST_F(HeaderPhoto, ALaterHeaderRefreshReplacesAPhotoStillLoading) {

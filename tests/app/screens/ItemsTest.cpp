@@ -79,10 +79,11 @@ struct ItemsTest : ::testing::Test {
       rows.push_back(piece(i + 1, "Piece " + std::to_string(i), "p" + std::to_string(i) + ".png"));
     return rows;
   }
-  void writeThumb(const std::string& name, int w, int h) {
+  void writeThumb(const std::string& name, int w, int h, uint32_t argb = kThumbColor) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 0x2E / 255.0, 0x8B / 255.0, 0x57 / 255.0);
+    cairo_set_source_rgb(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+                         (argb & 0xFF) / 255.0);
     cairo_paint(cr);
     cairo_destroy(cr);
     ASSERT_EQ(cairo_surface_write_to_png(s, (thumbs() / name).c_str()), CAIRO_STATUS_SUCCESS);
@@ -402,6 +403,31 @@ TEST_F(ItemsTest, ThumbnailIsCentredAndCachedWithTheTitleAsOneBitmap) {
   EXPECT_GT(inked, 50);
   // The row keeps the size it was laid out with.
   EXPECT_DOUBLE_EQ(r.height(), r.title()->y() + r.title()->boxHeight());
+}
+
+// Loads still under way when their rows go (another category, the reload after a deletion)
+// end without a trace: the rows that take their places show their own pictures.
+TEST_F(ItemsTest, ThumbnailsArrivingAfterTheirRowsWentAreDropped) {
+  constexpr uint32_t kOther = 0xFF8E44AD;
+  for (const char* f : {"p0.png", "p1.png"}) writeThumb(f, 60, 60);
+  for (const char* f : {"s0.png", "s1.png"}) writeThumb(f, 60, 60, kOther);
+  app.main->mainMenu->setItems(pieces(2));
+  ASSERT_EQ(row(0).thumbnailState(), Thumbnail::Loading);
+  const std::weak_ptr<ListItem> gone = sheet().listItems_arr[0];
+  app.main->mainMenu->deleteItems();
+  EXPECT_TRUE(gone.expired());
+  app.main->mainMenu->setItems({piece(10, "Scarf", "s0.png"), piece(11, "Belt", "s1.png")});
+  app.advance(50);
+  for (size_t i : {0u, 1u}) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(row(i).thumbnailState(), Thumbnail::Shown);
+    const platform::PixelBuffer& px = *row(i).cachedBitmap()->buffer();
+    EXPECT_EQ(px.getPixel32(120 - static_cast<int>(row(i).cachedBitmap()->x()),
+                            120 - static_cast<int>(row(i).cachedBitmap()->y())),
+              kOther);
+  }
+  app.advance(200);
+  EXPECT_EQ(grid().count(), 2);
 }
 
 TEST_F(ItemsTest, ThumbnailLargerThanTheSquareIsShrunkIntoIt) {
