@@ -14,6 +14,8 @@
 #include "app/Main.h"
 #include "app/apputils/DeviceProfiles.h"
 #include "app/apputils/Navigator.h"
+#include "app/apputils/PlainFileName.h"
+#include "app/apputils/RowColumn.h"
 #include "app/objects/Item.h"
 #include "app/screens/Categories.h"
 #include "app/screens/MainMenu.h"
@@ -74,12 +76,6 @@ bool passwordMatches(const std::string& stored, std::string_view password) {
   return crypto_pwhash_str_verify(stored.c_str(), bytes, password.size()) == 0;
 }
 
-const std::string& column(const Row& row, std::string_view name) {
-  static const std::string kNone;
-  const auto it = row.find(name);
-  return it == row.end() ? kNone : it->second;
-}
-
 // --- picture files --------------------------------------------------------------------------
 
 // Removes a picture file of the user's folders. A missing file is no obstacle (its row must
@@ -87,8 +83,7 @@ const std::string& column(const Row& row, std::string_view name) {
 // names no picture of the folder and removes nothing: never a folder, never a file
 // elsewhere.
 void removePictureFile(const fs::path& folder, const std::string& file) {
-  if (file.empty() || file == "." || file == ".." || fs::path(file).filename() != fs::path(file))
-    return;
+  if (!isPlainFileName(file)) return;
   const fs::path path = folder / file;
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
