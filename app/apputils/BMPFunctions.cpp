@@ -14,6 +14,7 @@
 
 #include "platform/display/Resample.h"
 #include "platform/display/SpanFill.h"
+#include "platform/io/ImageDecode.h"
 
 namespace kelmora {
 
@@ -241,7 +242,7 @@ uint32_t BMPFunctions::getColorDifference32(uint32_t c1, uint32_t c2) {
 
 PixelBufferPtr BMPFunctions::floodFill(const PixelBufferPtr& bitmap, uint32_t x, uint32_t y,
                                        uint32_t color, uint32_t tolerance) {
-  if (!bitmap || bitmap->width() <= 0 || bitmap->height() <= 0) return bitmap;
+  if (!bitmap || bitmap->width() <= 0 || bitmap->height() <= 0 || !bitmap->data()) return bitmap;
   PixelBuffer& b = *bitmap;
   const int seedX = static_cast<int>(std::min<uint32_t>(x, static_cast<uint32_t>(b.width() - 1)));
   const int seedY = static_cast<int>(std::min<uint32_t>(y, static_cast<uint32_t>(b.height() - 1)));
@@ -265,11 +266,13 @@ PixelBufferPtr BMPFunctions::floodFill(const PixelBufferPtr& bitmap, uint32_t x,
 PixelBufferPtr BMPFunctions::removeBackground(const PixelBuffer& uprightPhoto, int viewWidth,
                                               uint32_t threshold) {
   const int w = uprightPhoto.width(), h = uprightPhoto.height();
-  if (w <= 0 || h <= 0 || viewWidth <= 0) return PixelBuffer::create(0, 0);
+  if (w <= 0 || h <= 0 || viewWidth <= 0 || !uprightPhoto.data()) return PixelBuffer::create(0, 0);
   const double scale = static_cast<double>(viewWidth) / w;
   // The scaled height with its fraction dropped, in exact arithmetic.
-  const int height = static_cast<int>(int64_t{h} * viewWidth / w);
-  if (height <= 0) return PixelBuffer::create(viewWidth, 0, true, 0x00FFFFFF);
+  const int64_t scaledHeight = int64_t{h} * viewWidth / w;
+  if (scaledHeight <= 0) return PixelBuffer::create(viewWidth, 0, true, 0x00FFFFFF);
+  if (scaledHeight > platform::kMaxDecodedSide) return PixelBuffer::create(0, 0);
+  const int height = static_cast<int>(scaledHeight);
   PixelBufferPtr canvas;
   if (viewWidth < w) {
     canvas = platform::resampleArea(uprightPhoto, viewWidth, height);
@@ -281,6 +284,7 @@ PixelBufferPtr BMPFunctions::removeBackground(const PixelBuffer& uprightPhoto, i
     canvas->draw(uprightPhoto, platform::Matrix{scale, 0, 0, scale, 0, 0}, nullptr,
                  std::nullopt, true);
   }
+  if (!canvas->data()) return PixelBuffer::create(0, 0);  // no memory for it
   const uint32_t color = canvas->getPixel32(1, height / 2) & 0x00FFFFFFu;
   return floodFill(canvas, 1, 1, color, threshold);
 }

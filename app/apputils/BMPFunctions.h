@@ -42,9 +42,10 @@ struct BMPFunctions {
   // tolerance and the red, green and blue of the pixel at (1, height / 2) with alpha 0 as
   // the colour, so that the background connected to the top-left corner becomes fully
   // transparent. The photo itself is not changed. A photo or view width of no pixels gives
-  // an empty buffer. Shrinking (the usual case: a camera photo to the view) averages every
-  // photo pixel into the one it falls in (platform::resampleArea); enlarging draws with
-  // the renderer's smooth filter.
+  // an empty buffer, and so does a photo so narrow that its scaled height is more than a
+  // buffer can store (platform::kMaxDecodedSide). Shrinking (the usual case: a camera photo
+  // to the view) averages every photo pixel into the one it falls in
+  // (platform::resampleArea); enlarging draws with the renderer's smooth filter.
   static platform::PixelBufferPtr removeBackground(const platform::PixelBuffer& uprightPhoto,
                                                    int viewWidth, uint32_t threshold);
 };

@@ -13,7 +13,8 @@ namespace platform {
 // several), but enlarging looks blocky: draw with smoothing for that.
 //
 // The result is a transparent buffer (an opaque source's pixels keep alpha 255 in it), ready
-// to have parts cleared. A size below 1 or an empty source gives an empty buffer (0 x 0).
+// to have parts cleared. A size below 1, a size the pixel store cannot hold, or a source
+// without stored pixels gives an empty buffer (0 x 0).
 PixelBufferPtr resampleArea(const PixelBuffer& source, int width, int height);
 
 }  // namespace platform

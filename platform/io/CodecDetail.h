@@ -31,7 +31,8 @@ void turnRows(const uint32_t* rows, size_t rowStride, int width, int height, int
 
 // The stored (premultiplied, native 0xAARRGGBB) pixels of a buffer, taken at one moment,
 // rows packed without padding. Encoders work from it so that later changes to the buffer do
-// not reach the file.
+// not reach the file. `pixels` is null when the buffer holds no pixels to read (a size its
+// store cannot take).
 struct PixelCopy {
   int width = 0;
   int height = 0;

@@ -37,12 +37,12 @@ PixelCopy PixelCopy::of(const PixelBuffer& source) {
   copy.width = source.width();
   copy.height = source.height();
   copy.transparent = source.transparent();
-  const size_t count = static_cast<size_t>(copy.width) * copy.height;
-  copy.pixels = std::make_unique_for_overwrite<uint32_t[]>(std::max<size_t>(count, 1));
   // Pending drawing must land in the pixels before they are read directly.
   cairo_surface_flush(source.surface());
   const uint32_t* data = source.data();
   if (!data) return copy;
+  const size_t count = static_cast<size_t>(copy.width) * copy.height;
+  copy.pixels = std::make_unique_for_overwrite<uint32_t[]>(std::max<size_t>(count, 1));
   const size_t stride = static_cast<size_t>(source.rowPixels());
   if (stride == static_cast<size_t>(copy.width)) {
     std::memcpy(copy.pixels.get(), data, count * sizeof(uint32_t));

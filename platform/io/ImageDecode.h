@@ -11,8 +11,10 @@ namespace platform {
 
 // The largest picture a decode hands out, in pixels (24 megapixels, about 96 MB of pixels).
 // A JPEG claiming more is decoded at the smallest reduction (1/2, 1/4 or 1/8 a side) that
-// brings it within this; a larger PNG is refused. Either way a hostile or huge file cannot
-// exhaust memory, and no side may exceed kMaxDecodedSide (the pixel store's limit).
+// brings it within this; a larger PNG is refused. A JPEG of several scans (progressive) is
+// also refused when its full-size coefficients would take more than 512 MB, as decoding it
+// needs them all at once. Either way a hostile or huge file cannot exhaust memory, and no
+// side may exceed kMaxDecodedSide (the pixel store's limit).
 inline constexpr int64_t kMaxDecodedPixels = 24'000'000;
 inline constexpr int kMaxDecodedSide = 32767;
 

@@ -39,6 +39,22 @@ unsigned scaleDenominator(int64_t width, int64_t height) {
   return 0;
 }
 
+// A file of several scans (progressive, or one component a scan) is decoded through a
+// buffer holding every DCT coefficient of the whole picture at full size, 2 bytes each,
+// whatever the reduction: gigabytes for a header claiming tens of thousands of pixels a
+// side, from a file of a few megabytes. Beyond this the file is refused; it still lets a
+// progressive photo of about 180 megapixels (4:2:0) or 89 (no subsampling) decode.
+constexpr uint64_t kMaxCoefficientBytes = uint64_t{512} << 20;
+
+uint64_t coefficientBytes(const jpeg_decompress_struct& cinfo) {
+  uint64_t bytes = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& comp = cinfo.comp_info[c];
+    bytes += uint64_t{comp.width_in_blocks} * comp.height_in_blocks * DCTSIZE2 * sizeof(JCOEF);
+  }
+  return bytes;
+}
+
 // CMYK as the usual writers store it. Adobe's files keep the inks inverted (255 = no ink),
 // which is what the Adobe marker says.
 void cmykToStored(const uint8_t* cmyk, uint32_t* out, int width, bool inverted) {
@@ -71,6 +87,11 @@ bool readJpeg(JpegRead& read, std::span<const uint8_t> bytes, int turn) {
     return false;
   }
 
+  if (jpeg_has_multiple_scans(&cinfo) && coefficientBytes(cinfo) > kMaxCoefficientBytes) {
+    read.failure = "the picture is " + std::to_string(cinfo.image_width) + "x" +
+                   std::to_string(cinfo.image_height) + ", too large to decode from several scans";
+    return false;
+  }
   const unsigned denominator = scaleDenominator(cinfo.image_width, cinfo.image_height);
   if (denominator == 0) {
     read.failure = "the picture is " + std::to_string(cinfo.image_width) + "x" +

@@ -81,6 +81,10 @@ class PngEncoder final : public SlicedEncoder {
  public:
   PngEncoder(PixelCopy pixels, int zlibLevel) : _pixels(std::move(pixels)) {
     _total = _pixels.pixelCount();
+    if (!_pixels.pixels) {
+      _error = "the source's pixels cannot be read";
+      return;
+    }
     const uint64_t rawBytes = (uint64_t{static_cast<uint32_t>(_pixels.width)} * 4 + 1) *
                               static_cast<uint32_t>(_pixels.height);
     // Deflate can grow incompressible data a little; the one IDAT chunk must still fit.

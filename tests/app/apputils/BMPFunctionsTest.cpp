@@ -528,3 +528,21 @@ TEST(BMPFunctionsBackgroundRemoval, FillsFromOneInFromTheCornerWithTheThreshold)
   EXPECT_TRUE(referenceRemoveBackground(*source, 40, 30)->equals(*loose));
   EXPECT_TRUE(referenceRemoveBackground(*source, 40, 0)->equals(*strict));
 }
+
+TEST(BMPFunctionsBackgroundRemoval, APhotoScaledTallerThanABufferHoldsGivesNoPixels) {
+  // One pixel wide and sixty high, widened to 640: 38400 rows, more than a buffer stores.
+  const auto thin = PixelBuffer::create(1, 60, false, 0xFF336699);
+  const PixelBufferPtr out = BMPFunctions::removeBackground(*thin, 640, 30);
+  EXPECT_EQ(out->height(), 0);
+  // Just within the limit the photo is still processed.
+  const auto tall = PixelBuffer::create(1, 51, false, 0xFF336699);
+  const PixelBufferPtr kept = BMPFunctions::removeBackground(*tall, 640, 30);
+  EXPECT_EQ(kept->width(), 640);
+  EXPECT_EQ(kept->height(), 32640);
+  EXPECT_EQ(kept->getPixel32(320, 16000), 0u);
+  // A bitmap without stored pixels is handed back untouched.
+  const auto unstored = PixelBuffer::create(40000, 2, true, 0);
+  ASSERT_EQ(unstored->data(), nullptr);
+  EXPECT_EQ(BMPFunctions::floodFill(unstored, 1, 1, 0, 30), unstored);
+  EXPECT_EQ(BMPFunctions::removeBackground(*unstored, 640, 30)->height(), 0);
+}

@@ -101,3 +101,16 @@ TEST(Resample, NoPixelsGiveAnEmptyBuffer) {
   auto empty = PixelBuffer::create(0, 0);
   EXPECT_EQ(resampleArea(*empty, 10, 10)->width(), 0);
 }
+
+TEST(Resample, ASizeThePixelStoreCannotHoldGivesAnEmptyBuffer) {
+  // Sides beyond what a buffer can store leave it without pixels: nothing is read or written.
+  auto src = noise(3, 2, false, 7);
+  for (auto [w, h] : {std::pair{1, 40000}, std::pair{40000, 1}}) {
+    const PixelBufferPtr got = resampleArea(*src, w, h);
+    EXPECT_EQ(got->width(), 0) << w << "x" << h;
+    EXPECT_EQ(got->height(), 0) << w << "x" << h;
+  }
+  auto unstored = PixelBuffer::create(40000, 2, false);
+  ASSERT_EQ(unstored->data(), nullptr);
+  EXPECT_EQ(resampleArea(*unstored, 100, 1)->width(), 0);
+}

@@ -274,6 +274,25 @@ TEST(AsyncImageEncoder, PngHoldsExactlyTheSourcePixelsInTheAgreedLayout) {
   }
 }
 
+TEST(AsyncImageEncoder, PngRoundTripsExactlyAtEdgeSizes) {
+  // Single rows and columns, and rows around the width one unit of work covers, so that a
+  // row is split into units with the filter byte in the first one only.
+  struct Case {
+    int width, height;
+  };
+  for (const Case& c :
+       {Case{1, 1}, Case{1, 50}, Case{50, 1}, Case{2048, 2}, Case{2049, 3}, Case{4097, 2}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const PixelBufferPtr source = assortedPicture(c.width, c.height);
+    const RgbaPicture read = readPngWithLibpng(encode(ImageFormat::Png, source));
+    ASSERT_TRUE(read.error.empty()) << read.error;
+    ASSERT_EQ(read.width, c.width);
+    ASSERT_EQ(read.height, c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) ASSERT_EQ(read.argb(x, y), source->getPixel32(x, y));
+  }
+}
+
 TEST(AsyncImageEncoder, PngOfAPhotoRoundTripsThroughTheDecoder) {
   const DecodedImage photo = decodeImageFile(fixture("photos/person-512.png"));
   ASSERT_TRUE(photo.ok()) << photo.error;
@@ -401,6 +420,10 @@ TEST(AsyncImageEncoder, JpegIsTheFileLibjpegWritesWhenItConvertsThePixelsItself)
       {"odd sizes", noisePicture(47, 31)},
       {"wide and short", noisePicture(301, 3)},
       {"narrow and tall", noisePicture(2, 75)},
+      {"one column", noisePicture(1, 40)},
+      {"one row", noisePicture(45, 1)},
+      {"two steps of sixteen", noisePicture(32, 18)},
+      {"a step and fifteen columns", noisePicture(31, 5)},
       {"transparent buffer, every pixel opaque", noisePicture(40, 21, true)},
       {"every alpha level", assortedPicture(37, 23)},
       {"one translucent pixel among opaque ones", withTranslucentPixel(40, 21, 5, 9)},
@@ -561,6 +584,25 @@ TEST(AsyncImageEncoder, RefusesASecondStartAndAMissingSource) {
   const auto lines = log::lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "The source parameter is null."), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Async image encoder is already running."), 2);
+  log::setEcho(true);
+}
+
+TEST(AsyncImageEncoder, RefusesASourceWhoseBufferHoldsNoPixels) {
+  // Wider than a buffer can store: the buffer has its size but no pixels to read.
+  log::setEcho(false);
+  const PixelBufferPtr unstored = PixelBuffer::create(40000, 2, false);
+  ASSERT_EQ(unstored->data(), nullptr);
+  for (ImageFormat format : {ImageFormat::Png, ImageFormat::Jpeg}) {
+    SCOPED_TRACE(format == ImageFormat::Png ? "png" : "jpeg");
+    SteppedClock clock;
+    AsyncImageEncoder encoder(clock.clock, format, 1);
+    EXPECT_FALSE(encoder.start(unstored));
+    EXPECT_FALSE(encoder.running());
+    EXPECT_NE(encoder.lastError().find("pixels cannot be read"), std::string::npos)
+        << encoder.lastError();
+    // The encoder is free for the next picture.
+    EXPECT_TRUE(encoder.start(assortedPicture(3, 3)));
+  }
   log::setEcho(true);
 }
 

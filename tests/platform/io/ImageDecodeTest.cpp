@@ -26,6 +26,35 @@ PixelBufferPtr bufferOf(int w, int h, const std::vector<uint32_t>& argb) {
   return b;
 }
 
+// A progressive JPEG of one colour, written by libjpeg.
+std::vector<uint8_t> progressiveJpeg(int w, int h) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  for (int x = 0; x < w; ++x) row[3 * x] = 200, row[3 * x + 1] = 120, row[3 * x + 2] = 40;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> file(out, out + size);
+  free(out);
+  return file;
+}
+
 }  // namespace
 
 // --- PNG layouts ---------------------------------------------------------------------------
@@ -273,6 +302,33 @@ TEST(ImageDecode, JpegTooLargeEvenAtOneEighthIsRefused) {
   const DecodedImage d = decodeImage(bytes);
   EXPECT_FALSE(d.ok());
   EXPECT_NE(d.error.find("65000x65000"), std::string::npos) << d.error;
+}
+
+TEST(ImageDecode, ProgressiveJpegNeedingGigabytesOfCoefficientsIsRefused) {
+  // A progressive file keeps every coefficient of the full-size picture while it decodes,
+  // reduction or not: 2 bytes a sample, 2.7 GB for the 30000 x 30000 this header claims.
+  const std::vector<uint8_t> small = progressiveJpeg(40, 30);
+  const DecodedImage fine = decodeImage(small);
+  ASSERT_TRUE(fine.ok()) << fine.error;
+  EXPECT_EQ(fine.pixels->width(), 40);
+  EXPECT_EQ(fine.pixels->height(), 30);
+  EXPECT_NEAR(static_cast<int>((fine.pixels->getPixel32(20, 15) >> 8) & 0xFF), 120, 3);
+
+  std::vector<uint8_t> huge = small;
+  bool patched = false;
+  for (size_t i = 2; i + 9 < huge.size(); ++i) {
+    if (huge[i] == 0xFF && huge[i + 1] == 0xC2) {  // the progressive frame header
+      huge[i + 5] = 0x75, huge[i + 6] = 0x30;      // height 30000
+      huge[i + 7] = 0x75, huge[i + 8] = 0x30;      // width 30000
+      patched = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(patched);
+  const DecodedImage d = decodeImage(huge);
+  EXPECT_FALSE(d.ok());
+  EXPECT_NE(d.error.find("30000x30000, too large to decode from several scans"), std::string::npos)
+      << d.error;
 }
 
 TEST(ImageDecode, PngOver24MegapixelsIsRefusedBeforeAnyPixelIsRead) {
