@@ -122,7 +122,7 @@ void AddItemScale(benchmark::State& state) {
   if (!photo) return state.SkipWithError("fixture photos/person-13mp.jpg missing");
   const int width = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    PixelBufferPtr scaled = AddNewItem::scaleToWidth(*photo, width);
+    PixelBufferPtr scaled = BMPFunctions::scaleToWidth(*photo, width);
     benchmark::DoNotOptimize(scaled.get());
   }
 }
@@ -131,7 +131,7 @@ void AddItemRemoval(benchmark::State& state) {
   const PixelBufferPtr& photo = uprightPhoto();
   if (!photo) return state.SkipWithError("fixture photos/person-13mp.jpg missing");
   const int width = static_cast<int>(state.range(0));
-  const PixelBufferPtr scaled = AddNewItem::scaleToWidth(*photo, width);
+  const PixelBufferPtr scaled = BMPFunctions::scaleToWidth(*photo, width);
   for (auto _ : state) {
     PixelBufferPtr out = BMPFunctions::removeBackground(*scaled, width, kThreshold);
     benchmark::DoNotOptimize(out.get());
@@ -142,7 +142,7 @@ void AddItemFill(benchmark::State& state) {
   const PixelBufferPtr& photo = uprightPhoto();
   if (!photo) return state.SkipWithError("fixture photos/person-13mp.jpg missing");
   const int width = static_cast<int>(state.range(0));
-  const PixelBufferPtr scaled = AddNewItem::scaleToWidth(*photo, width);
+  const PixelBufferPtr scaled = BMPFunctions::scaleToWidth(*photo, width);
   auto work = PixelBuffer::create(scaled->width(), scaled->height(), true, 0);
   const uint32_t color = scaled->getPixel32(1, scaled->height() / 2) & 0x00FFFFFFu;
   for (auto _ : state) {

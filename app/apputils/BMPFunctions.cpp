@@ -263,11 +263,9 @@ PixelBufferPtr BMPFunctions::floodFill(const PixelBufferPtr& bitmap, uint32_t x,
   return bitmap;
 }
 
-PixelBufferPtr BMPFunctions::removeBackground(const PixelBuffer& uprightPhoto, int viewWidth,
-                                              uint32_t threshold) {
-  const int w = uprightPhoto.width(), h = uprightPhoto.height();
-  if (w <= 0 || h <= 0 || viewWidth <= 0 || !uprightPhoto.data()) return PixelBuffer::create(0, 0);
-  const double scale = static_cast<double>(viewWidth) / w;
+PixelBufferPtr BMPFunctions::scaleToWidth(const PixelBuffer& photo, int viewWidth) {
+  const int w = photo.width(), h = photo.height();
+  if (w <= 0 || h <= 0 || viewWidth <= 0 || !photo.data()) return PixelBuffer::create(0, 0);
   // The scaled height with its fraction dropped, in exact arithmetic.
   const int64_t scaledHeight = int64_t{h} * viewWidth / w;
   if (scaledHeight <= 0) return PixelBuffer::create(viewWidth, 0, true, 0x00FFFFFF);
@@ -275,17 +273,24 @@ PixelBufferPtr BMPFunctions::removeBackground(const PixelBuffer& uprightPhoto, i
   const int height = static_cast<int>(scaledHeight);
   PixelBufferPtr canvas;
   if (viewWidth < w) {
-    canvas = platform::resampleArea(uprightPhoto, viewWidth, height);
+    canvas = platform::resampleArea(photo, viewWidth, height);
   } else if (viewWidth == w) {
     canvas = PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
-    canvas->copyPixels(uprightPhoto, uprightPhoto.rect(), {0, 0});
+    canvas->copyPixels(photo, photo.rect(), {0, 0});
   } else {
+    const double scale = static_cast<double>(viewWidth) / w;
     canvas = PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
-    canvas->draw(uprightPhoto, platform::Matrix{scale, 0, 0, scale, 0, 0}, nullptr,
-                 std::nullopt, true);
+    canvas->draw(photo, platform::Matrix{scale, 0, 0, scale, 0, 0}, nullptr, std::nullopt, true);
   }
   if (!canvas->data()) return PixelBuffer::create(0, 0);  // no memory for it
-  const uint32_t color = canvas->getPixel32(1, height / 2) & 0x00FFFFFFu;
+  return canvas;
+}
+
+PixelBufferPtr BMPFunctions::removeBackground(const PixelBuffer& uprightPhoto, int viewWidth,
+                                              uint32_t threshold) {
+  PixelBufferPtr canvas = scaleToWidth(uprightPhoto, viewWidth);
+  if (canvas->height() <= 0) return canvas;
+  const uint32_t color = canvas->getPixel32(1, canvas->height() / 2) & 0x00FFFFFFu;
   return floodFill(canvas, 1, 1, color, threshold);
 }
 

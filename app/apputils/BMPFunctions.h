@@ -35,17 +35,23 @@ struct BMPFunctions {
   // at most 220 apart.
   static uint32_t getColorDifference32(uint32_t c1, uint32_t c2);
 
+  // The photo scaled to `viewWidth` pixels wide with smoothing (keeping its aspect ratio,
+  // landscape or portrait alike) in a new transparent buffer of the scaled size (whole pixels,
+  // the fraction dropped). A photo or view width of no pixels, a photo so narrow that its
+  // scaled height is more than a buffer can store (platform::kMaxDecodedSide), or no memory
+  // for the result give an empty buffer; a photo so wide that it comes out shorter than a row
+  // gives `viewWidth` x 0. Shrinking (the usual case: a camera photo to the view) averages
+  // every photo pixel into the one it falls in (platform::resampleArea); enlarging draws with
+  // the renderer's smooth filter.
+  static platform::PixelBufferPtr scaleToWidth(const platform::PixelBuffer& photo,
+                                               int viewWidth);
+
   // The background removal run on each new photo of a piece and on each recalculation:
-  // scales the photo to `viewWidth` pixels wide with smoothing (keeping its aspect ratio,
-  // landscape or portrait alike), draws it into a new transparent buffer of the scaled size
-  // (whole pixels, the fraction dropped), and fills from (1, 1) with `threshold` as the
+  // the photo scaled as scaleToWidth does, then filled from (1, 1) with `threshold` as the
   // tolerance and the red, green and blue of the pixel at (1, height / 2) with alpha 0 as
   // the colour, so that the background connected to the top-left corner becomes fully
-  // transparent. The photo itself is not changed. A photo or view width of no pixels gives
-  // an empty buffer, and so does a photo so narrow that its scaled height is more than a
-  // buffer can store (platform::kMaxDecodedSide). Shrinking (the usual case: a camera photo
-  // to the view) averages every photo pixel into the one it falls in
-  // (platform::resampleArea); enlarging draws with the renderer's smooth filter.
+  // transparent. The photo itself is not changed; a photo scaleToWidth gives no pixels for
+  // gives the same here.
   static platform::PixelBufferPtr removeBackground(const platform::PixelBuffer& uprightPhoto,
                                                    int viewWidth, uint32_t threshold);
 };

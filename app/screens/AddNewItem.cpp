@@ -17,7 +17,6 @@
 #include "app/popup/FilterAdd.h"
 #include "app/popup/NewItem.h"
 #include "platform/Log.h"
-#include "platform/display/Resample.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
 
@@ -549,7 +548,7 @@ void AddNewItem::showMedia(const platform::PixelBufferPtr& bitmap) {
   // A stroke still held on the picture before must not go on over the new one.
   endStroke();
   releaseBitmaps();
-  _photo = scaleToWidth(*bitmap, Model::viewWidth());
+  _photo = BMPFunctions::scaleToWidth(*bitmap, Model::viewWidth());
   if (!_photo || _photo->height() <= 0) {
     platform::log::line("The photo of the new item is too thin to show.");
     _photo.reset();
@@ -561,20 +560,6 @@ void AddNewItem::showMedia(const platform::PixelBufferPtr& bitmap) {
   _photoPicture->setPosition(_picture->x(), _picture->y());
   _editor->setVisible(true);
   _overlay->setVisible(false);
-}
-
-platform::PixelBufferPtr AddNewItem::scaleToWidth(const platform::PixelBuffer& photo,
-                                                  int viewWidth) {
-  const int w = photo.width(), h = photo.height();
-  if (w <= 0 || h <= 0 || viewWidth <= 0) return platform::PixelBuffer::create(0, 0);
-  // The height with its fraction dropped, in exact arithmetic.
-  const int height = static_cast<int>(int64_t{h} * viewWidth / w);
-  if (height <= 0) return platform::PixelBuffer::create(viewWidth, 0);
-  if (viewWidth < w) return platform::resampleArea(photo, viewWidth, height);
-  const double scale = static_cast<double>(viewWidth) / w;
-  auto out = platform::PixelBuffer::create(viewWidth, height, true, 0x00FFFFFF);
-  out->draw(photo, platform::Matrix{scale, 0, 0, scale, 0, 0}, nullptr, std::nullopt, true);
-  return out;
 }
 
 void AddNewItem::processPhoto() {

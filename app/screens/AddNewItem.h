@@ -106,9 +106,6 @@ class AddNewItem : public platform::Container {
   // of the square beyond the bitmap's edges are left out.
   static void eraseDisc(platform::PixelBuffer& bitmap, const platform::PixelBuffer& mask,
                         platform::Point centre);
-  // The photo scaled to `viewWidth` pixels wide with its aspect ratio kept, the height cut
-  // to whole pixels: shrunk by area averaging, enlarged with smoothing. Transparent buffer.
-  static platform::PixelBufferPtr scaleToWidth(const platform::PixelBuffer& photo, int viewWidth);
 
  private:
   // A knob dragged along a horizontal track of the view's width. `left` is the knob's left

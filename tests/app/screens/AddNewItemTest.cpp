@@ -492,7 +492,7 @@ TEST(AddItemScale, ShrinksAndEnlargesToTheWidthKeepingTheAspect) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    const PixelBufferPtr out = AddNewItem::scaleToWidth(*PixelBuffer::create(c.w, c.h), c.view);
+    const PixelBufferPtr out = BMPFunctions::scaleToWidth(*PixelBuffer::create(c.w, c.h), c.view);
     EXPECT_EQ(out->width(), c.expectW);
     EXPECT_EQ(out->height(), c.expectH);
   }
@@ -590,6 +590,13 @@ TEST_F(AddItemScreen, UnreadablePhotoTakesTheOverlayDownAndKeepsThePhotoButton) 
   screen->showMedia(PixelBuffer::create(5000, 2));
   EXPECT_FALSE(get("removingOverlay").visible());
   EXPECT_FALSE(get("pictureEditor").visible());
+  EXPECT_TRUE(touchable("photoButton"));
+  // Taller, once widened to the view, than a picture can be.
+  screen->showBackRemoving();
+  screen->showMedia(PixelBuffer::create(1, 60));
+  EXPECT_FALSE(get("removingOverlay").visible());
+  EXPECT_FALSE(get("pictureEditor").visible());
+  EXPECT_EQ(screen->processedBitmap(), nullptr);
   EXPECT_TRUE(touchable("photoButton"));
 }
 
