@@ -15,27 +15,15 @@
 #include "platform/time/FrameClock.h"
 #include "tests/platform/io/CodecTestSupport.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/Lookup.h"
 
 using namespace kelmora;
 using codec_test::fixture;
 using testing_support::AppHarness;
+using testing_support::findIn;
+using testing_support::logged;
 
 namespace {
-
-platform::DisplayObject* findIn(const platform::DisplayObject& root, const std::string& name) {
-  const auto* c = dynamic_cast<const platform::Container*>(&root);
-  if (!c) return nullptr;
-  for (const platform::DisplayObjectPtr& child : c->children()) {
-    if (child->name() == name) return child.get();
-    if (platform::DisplayObject* found = findIn(*child, name)) return found;
-  }
-  return nullptr;
-}
-
-size_t logged(const std::string& text) {
-  const auto lines = platform::log::lines();
-  return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
-}
 
 // What the add-item screen hears, with the clock's time of each call.
 struct Heard {

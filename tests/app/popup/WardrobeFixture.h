@@ -12,6 +12,7 @@
 #include "platform/display/Container.h"
 #include "platform/io/Database.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/Lookup.h"
 
 namespace popup_testing {
 
@@ -89,13 +90,7 @@ struct WardrobeFixture : ::testing::Test {
 
   static platform::DisplayObject* findIn(const platform::DisplayObject& root,
                                          const std::string& name) {
-    const auto* c = dynamic_cast<const platform::Container*>(&root);
-    if (!c) return nullptr;
-    for (const platform::DisplayObjectPtr& child : c->children()) {
-      if (child->name() == name) return child.get();
-      if (platform::DisplayObject* found = findIn(*child, name)) return found;
-    }
-    return nullptr;
+    return testing_support::findIn(root, name);
   }
 };
 

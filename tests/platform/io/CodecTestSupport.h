@@ -212,8 +212,10 @@ inline RgbPicture readJpegWithTurbo(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-// A JPEG of one colour, written a row at a time so that even a huge one costs little memory.
-inline std::vector<uint8_t> solidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+// A JPEG of one colour, written a row at a time so that even a huge one costs little memory;
+// baseline, or progressive (libjpeg's simple progression) when asked.
+inline std::vector<uint8_t> solidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b,
+                                      bool progressive = false) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr err{};
   cinfo.err = jpeg_std_error(&err);
@@ -227,6 +229,7 @@ inline std::vector<uint8_t> solidJpeg(int width, int height, uint8_t r, uint8_t 
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 90, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   for (int x = 0; x < width; ++x) row[x * 3] = r, row[x * 3 + 1] = g, row[x * 3 + 2] = b;

@@ -26,35 +26,6 @@ PixelBufferPtr bufferOf(int w, int h, const std::vector<uint32_t>& argb) {
   return b;
 }
 
-// A progressive JPEG of one colour, written by libjpeg.
-std::vector<uint8_t> progressiveJpeg(int w, int h) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(w);
-  cinfo.image_height = static_cast<JDIMENSION>(h);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-  for (int x = 0; x < w; ++x) row[3 * x] = 200, row[3 * x + 1] = 120, row[3 * x + 2] = 40;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&cinfo, &r, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<uint8_t> file(out, out + size);
-  free(out);
-  return file;
-}
-
 }  // namespace
 
 // --- PNG layouts ---------------------------------------------------------------------------
@@ -307,7 +278,7 @@ TEST(ImageDecode, JpegTooLargeEvenAtOneEighthIsRefused) {
 TEST(ImageDecode, ProgressiveJpegNeedingGigabytesOfCoefficientsIsRefused) {
   // A progressive file keeps every coefficient of the full-size picture while it decodes,
   // reduction or not: 2 bytes a sample, 2.7 GB for the 30000 x 30000 this header claims.
-  const std::vector<uint8_t> small = progressiveJpeg(40, 30);
+  const std::vector<uint8_t> small = solidJpeg(40, 30, 200, 120, 40, /*progressive=*/true);
   const DecodedImage fine = decodeImage(small);
   ASSERT_TRUE(fine.ok()) << fine.error;
   EXPECT_EQ(fine.pixels->width(), 40);
