@@ -102,31 +102,6 @@ class Wardrobe : public testing::Test {
 
 }  // namespace
 
-TEST(ItemFileName, NameIdsAndCountWithSeparatorsReplaced) {
-  struct Case {
-    std::string name;
-    int count;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"Red dress", 4, "Red dress_2_5_1_3_4.png"},
-      {"", 0, "_2_5_1_3_0.png"},
-      {"a/b\\c", 1, "a_b_c_2_5_1_3_1.png"},
-      {"../../etc/passwd", 0, "_._.._etc_passwd_2_5_1_3_0.png"},
-      {"\xF0\x9F\x91\x97 \xD7\xA9\xD7\x9E\xD7\x9C\xD7\x94", 7,
-       "\xF0\x9F\x91\x97 \xD7\xA9\xD7\x9E\xD7\x9C\xD7\x94_2_5_1_3_7.png"},
-  };
-  for (const Case& c : cases) {
-    Item item;
-    item.setName(c.name);
-    item.setCatId("2");
-    item.setTypeId("5");
-    item.setOccasionId("1");
-    item.setSeasonId("3");
-    EXPECT_EQ(item.fileName(c.count), c.expected) << c.name;
-  }
-}
-
 TEST(ItemFileName, ALongNameIsCutAtACharacterBoundary) {
   Item item;
   std::string name;

@@ -167,6 +167,7 @@ TEST(PictureFileNames, TypedTextStaysExceptWhatNoFileSystemTakes) {
       {"..", 0, 1, "_._2_5_1_3_0.png"},
       {".hidden", 0, 1, "_hidden_2_5_1_3_0.png"},
       {"../x", 0, 1, "_._x_2_5_1_3_0.png"},
+      {"../../etc/passwd", 0, 1, "_._.._etc_passwd_2_5_1_3_0.png"},
       {"a.b. c ", 0, 1, "a.b. c _2_5_1_3_0.png"},
       {"\xF0\x9F\x91\x97 \xD7\xA9\xD7\x9E\xD7\x9C\xD7\x94 caf\xC3\xA9", 7, 1,
        "\xF0\x9F\x91\x97 \xD7\xA9\xD7\x9E\xD7\x9C\xD7\x94 caf\xC3\xA9_2_5_1_3_7.png"},
