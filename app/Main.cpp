@@ -27,6 +27,7 @@
 #include "app/screens/Tryon.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
+#include "platform/tween/TweenEngine.h"
 
 namespace kelmora {
 
@@ -41,7 +42,41 @@ Main::Main(platform::Stage& stage, AppEnvironment env) : _stage(&stage), _env(st
   setName("Main");
 }
 
-Main::~Main() = default;
+// Everything the app built goes here, in this order, while the stage, its clock and its tween
+// engine still exist: nothing of the app outlives the stage, and nothing runs into a part
+// that is already gone.
+Main::~Main() {
+  // Tweens hold their targets and call back into the screens that started them; the app is
+  // the stage's one tenant, so all of them stop before any part goes.
+  _stage->tweens().killAll();
+  // The navigator lets go of the screens, the display list of everything.
+  navigator.reset();
+  removeChildren();
+  // Popups call into the screens, the tool bar into the try-on screen, the screens into the
+  // model and the asset registry: each goes before what it calls.
+  loginPopup.reset();
+  socialPopup.reset();
+  saveFavPopup.reset();
+  deleteLayer.reset();
+  deleteItem.reset();
+  newItemImage.reset();
+  filterChange.reset();
+  filterAdd.reset();
+  imageChoose.reset();
+  helpScreen.reset();
+  aboutScreen.reset();
+  settingsScreen.reset();
+  profile.reset();
+  favoriteDisplay.reset();
+  addNewItem.reset();
+  tools.reset();
+  tryon.reset();
+  mainMenu.reset();
+  startScreen.reset();
+  model.reset();
+  assets.reset();
+  _splash.reset();
+}
 
 std::shared_ptr<Main> Main::create(const std::shared_ptr<platform::Stage>& stage,
                                    AppEnvironment env) {

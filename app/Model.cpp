@@ -198,9 +198,6 @@ Model::Model(Main& main) : _main(main) {
 }
 
 Model::~Model() {
-  platform::Stage& stage = _main.appStage();
-  stage.removeEventListener(_keyListener);
-  stage.removeEventListener(_exitListener);
   if (_mainRef == &_main) _mainRef = nullptr;
 }
 
@@ -216,7 +213,7 @@ std::string Model::getUserId() {
 
 void Model::installDeviceHandlers() {
   platform::Stage& stage = _main.appStage();
-  _keyListener = stage.on<platform::KeyboardEvent>(
+  _keyListener = stage.addEventListener<platform::KeyboardEvent>(
       platform::KeyboardEvent::kKeyDown, [](platform::KeyboardEvent& e) {
         switch (e.key) {
           case platform::Key::Back:
@@ -235,7 +232,8 @@ void Model::installDeviceHandlers() {
       });
   // A phone app is never quit by the platform's exit request. On the desktop, closing the
   // window quits, once no picture is being written.
-  _exitListener = stage.addEventListener(platform::events::kExiting, [this](platform::Event& e) {
+  _exitListener = stage.addEventListener<platform::Event>(platform::events::kExiting,
+                                                          [this](platform::Event& e) {
     if (isMobile()) {
       e.preventDefault();
     } else if (_pictureWrites > 0) {

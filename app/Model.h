@@ -240,8 +240,8 @@ class Model {
   std::string _device;
   double _instanceFactor = 1;
   bool _started = false;
-  platform::ListenerId _keyListener = 0;
-  platform::ListenerId _exitListener = 0;
+  platform::ListenerHandle _keyListener;
+  platform::ListenerHandle _exitListener;
   int _pictureWrites = 0;
   bool _quitWhenWritten = false;
   // Set up with the device profile; no statement runs before.

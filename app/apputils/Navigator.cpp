@@ -22,10 +22,14 @@ void setChildInput(platform::DisplayObject& screen, bool on) {
 }  // namespace
 
 Navigator::Navigator(Main& main) : _main(main) {
-  _screens_arr.clear();
   activScreen_int = 0;
   oldScreen_int = 0;
   screenHistory_arr.clear();
+}
+
+Navigator::~Navigator() {
+  for (const platform::DisplayObjectPtr& s : _screens_arr)
+    _main.appStage().tweens().killTweensOf(s.get());
 }
 
 platform::DisplayObject& Navigator::screen(int index) const {

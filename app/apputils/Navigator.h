@@ -13,13 +13,16 @@ class Main;
 // Screens are known by their index, the order of addScreen(). When a slide ends, Main
 // dispatches "TransComplete" (ScreenTransEvent) with the index the move reports.
 //
-// The state is class-level: there is one navigator.
+// The state is class-level: there is one navigator. The screens it slides belong to Main,
+// which the navigator does not outlive.
 class Navigator {
  public:
   static constexpr double TRANSITION_TIME = 0.3;  // seconds
   static constexpr double DELAY_TIME = 0.3;       // seconds
 
   explicit Navigator(Main& main);
+  // Stops the slides under way; their completions would call into a navigator that is gone.
+  ~Navigator();
 
   // Appends the screen (its index is its position) and parks it below the view.
   void addScreen(const platform::DisplayObjectPtr& screen);
@@ -43,7 +46,7 @@ class Navigator {
 
   Main& _main;
 
-  static inline std::vector<platform::DisplayObjectPtr> _screens_arr;
+  std::vector<platform::DisplayObjectPtr> _screens_arr;
   static inline int activScreen_int = 0;
   static inline int oldScreen_int = 0;
   static inline std::vector<int> screenHistory_arr;

@@ -50,13 +50,11 @@ DeletePopup::DeletePopup(Main& main) : _main(main), _stage(main.appStage()) {
   _cancelButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { hidePopup(); });
 
   // No input lies in the popup, so its keys reach the stage whatever has the focus.
-  _stageKeys = _stage.on<platform::KeyboardEvent>(
+  _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(
       platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
 }
 
-DeletePopup::~DeletePopup() {
-  if (_stageKeys) _stage.removeEventListener(_stageKeys);
-}
+DeletePopup::~DeletePopup() = default;
 
 std::shared_ptr<UIButton> DeletePopup::makeButton(const char* label, const char* name) {
   auto button = std::make_shared<UIButton>(Assets::getTexture("DELETE_BUTTON_UP"),

@@ -59,7 +59,7 @@ class DeletePopup : public platform::Container {
   std::shared_ptr<platform::Container> _holder;
   std::shared_ptr<UIButton> _deleteButton;
   std::shared_ptr<UIButton> _cancelButton;
-  platform::ListenerId _stageKeys = 0;
+  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

@@ -49,13 +49,11 @@ FilterAdd::FilterAdd(Main& main) : _main(main), _stage(main.appStage()) {
   _title = FilterChange::addTitle(_panel, kSelectType);
 
   // No input lies in the popup, so its keys reach the stage whatever has the focus.
-  _stageKeys = _stage.on<platform::KeyboardEvent>(
+  _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(
       platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
 }
 
-FilterAdd::~FilterAdd() {
-  if (_stageKeys) _stage.removeEventListener(_stageKeys);
-}
+FilterAdd::~FilterAdd() = default;
 
 std::string FilterAdd::title() const { return _title->text(); }
 

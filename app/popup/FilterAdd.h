@@ -82,7 +82,7 @@ class FilterAdd : public platform::Container {
   std::vector<std::shared_ptr<UIListItem>> _rows;
   // A row tap of the current opening has passed its entry on.
   bool _passed_bool = false;
-  platform::ListenerId _stageKeys = 0;
+  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

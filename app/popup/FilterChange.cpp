@@ -227,13 +227,11 @@ FilterChange::FilterChange(Main& main) : _main(main), _stage(main.appStage()) {
   _title = addTitle(_panel, kFirstTitle);
 
   // No input lies in the popup, so its keys reach the stage whatever has the focus.
-  _stageKeys = _stage.on<platform::KeyboardEvent>(
+  _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(
       platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
 }
 
-FilterChange::~FilterChange() {
-  if (_stageKeys) _stage.removeEventListener(_stageKeys);
-}
+FilterChange::~FilterChange() = default;
 
 std::string FilterChange::title() const { return _title->text(); }
 

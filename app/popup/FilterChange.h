@@ -140,7 +140,7 @@ class FilterChange : public platform::Container {
   std::shared_ptr<UIButton> _doneButton;
   // The rows in the list, "All Items" first; the list only holds them while they are in it.
   std::vector<std::shared_ptr<UIListItem>> _rows;
-  platform::ListenerId _stageKeys = 0;
+  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

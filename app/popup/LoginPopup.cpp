@@ -88,15 +88,13 @@ LoginPopup::LoginPopup(Main& main) : _main(main), _stage(main.appStage()) {
   // to the stage, which hears them itself.
   on<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
                               [this](platform::KeyboardEvent& e) { onKey(e); });
-  _stageKeys = _stage.on<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
+  _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
                                                   [this](platform::KeyboardEvent& e) {
                                                     if (e.target() == &_stage) onKey(e);
                                                   });
 }
 
-LoginPopup::~LoginPopup() {
-  if (_stageKeys) _stage.removeEventListener(_stageKeys);
-}
+LoginPopup::~LoginPopup() = default;
 
 void LoginPopup::buildForm(Form& form, const char* panelPicture, const char* heading,
                            const std::vector<Row>& rows, const char* buttonPrefix) {

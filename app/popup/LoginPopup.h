@@ -107,7 +107,7 @@ class LoginPopup : public platform::Container {
   std::shared_ptr<platform::Picture> _back;
   Form _login;
   Form _register;
-  platform::ListenerId _stageKeys = 0;
+  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

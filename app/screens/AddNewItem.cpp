@@ -12,6 +12,7 @@
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenTransEvent.h"
 #include "app/art/Style.h"
+#include "app/mobile/ui/Knob.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/popup/FilterAdd.h"
@@ -34,7 +35,6 @@ constexpr int kAddItemScreen = 3;
 constexpr uint32_t kTextColor = art::colour::kText;
 constexpr uint32_t kPressedColor = art::colour::kAccent;
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kTrackColor = 0xB4C2CB;
 // The focused name box, tinted blue by its colour multipliers.
 const platform::ColorTransform kNameFocusTint{0.4, 0.6, 1, 1};
 constexpr double kDisabledAlpha = 0.3;
@@ -65,7 +65,6 @@ constexpr double kReadoutSize = 30;
 constexpr double kFooterSide = 24;
 constexpr double kFooterButtonSize = 34;
 constexpr double kSizeKnobGap = 10;  // between the size knob and the footer
-constexpr double kTrackThickness = 6;
 constexpr double kOverlaySize = 40;
 constexpr double kOverlayPadX = 44, kOverlayPadY = 22;
 constexpr uint32_t kScrimColor = 0x1B2023;
@@ -101,51 +100,7 @@ std::shared_ptr<platform::Picture> fullView(const char* picture, const char* nam
   return p;
 }
 
-// A thin rounded bar along a knob's track, behind the knob; it takes no touches.
-std::shared_ptr<platform::Shape> trackLine(double x, double centreY, double length) {
-  auto track = platform::Shape::create();
-  const double t = scaled(kTrackThickness);
-  track->graphics().beginFill(kTrackColor, 0.9);
-  track->graphics().drawRoundRect(x, centreY - t / 2, length, t, t);
-  track->graphics().endFill();
-  track->setTakesTouches(false);
-  return track;
-}
-
 }  // namespace
-
-// --- knobs ------------------------------------------------------------------------------------
-
-double AddNewItem::Knob::left() const {
-  return button->x() - originX;
-}
-
-void AddNewItem::Knob::setLeft(double v) const {
-  button->setX(originX + std::clamp(v, 0.0, length));
-}
-
-AddNewItem::Knob AddNewItem::makeKnob(const std::string& name, double trackY, bool turned,
-                                      platform::Container& parent) {
-  Knob k;
-  k.button = std::make_shared<UIButton>(Assets::getTexture("DRAGERH_BUTTON_UP"),
-                                        Assets::getTexture("DRAGERH_BUTTON_DOWN"));
-  k.button->setName(name);
-  const double w = k.button->width(), h = k.button->height();
-  k.trackY = trackY;
-  k.length = Model::viewWidth() - w;
-  // Turned by 180° the knob's origin is its bottom-right corner.
-  if (turned) {
-    k.button->setRotation(180);
-    k.originX = w;
-    k.button->setY(trackY + h);
-  } else {
-    k.originX = 0;
-    k.button->setY(trackY);
-  }
-  parent.addChild(trackLine(w / 2, trackY + h / 2, k.length));
-  parent.addChild(k.button);
-  return k;
-}
 
 // --- construction -----------------------------------------------------------------------------
 
@@ -155,20 +110,15 @@ AddNewItem::AddNewItem(Main& main) : _main(main), _stage(main.appStage()) {
   buildEditor();
   buildOverlay();
 
-  _main.on<ScreenTransEvent>(ScreenTransEvent::TRANS_COMPLETE,
-                             [this](ScreenTransEvent& e) { onTransComplete(e.prop); });
+  _arrival = _main.addEventListener<ScreenTransEvent>(
+      ScreenTransEvent::TRANS_COMPLETE, [this](ScreenTransEvent& e) { onTransComplete(e.prop); });
   resetScreen();
   startItem();
 }
 
-// The arrival listener stays in Main, which holds the screen for its whole life. What this
-// screen left on the stage and its clock goes with it.
-AddNewItem::~AddNewItem() {
-  cancelPendingRecalc();
-  if (_moveListener) _stage.removeEventListener(_moveListener);
-  if (_strokeMove) _stage.removeEventListener(_strokeMove);
-  if (_strokeEnd) _stage.removeEventListener(_strokeEnd);
-}
+// What this screen left on the clock goes with it; its listeners and captures go with their
+// handles.
+AddNewItem::~AddNewItem() { cancelPendingRecalc(); }
 
 std::shared_ptr<platform::TextField> AddNewItem::makeText(const std::string& name, double size,
                                                           uint32_t color,
@@ -348,12 +298,13 @@ void AddNewItem::buildEditor() {
   _editor->addChild(_threshold_tf);
   showThreshold();
 
-  _thresholdKnob = makeKnob("thresholdKnob", headerH, true, *_editor);
-  _thresholdKnob.setLeft(_threshold / kFirstPlacementScale * _thresholdKnob.length);
-  _thresholdKnob.button->addEventListener(TapEvent::PRESS,
-                                          [this](platform::Event&) { onThresholdPress(); });
-  _thresholdKnob.button->addEventListener(TapEvent::TAP,
-                                          [this](platform::Event&) { onThresholdRelease(); });
+  _thresholdKnob = std::make_unique<Knob>("thresholdKnob", headerH, true, *_editor);
+  _thresholdKnob->setLeft(_threshold / kFirstPlacementScale * _thresholdKnob->length());
+  _thresholdKnob->onPress = [this] {
+    endStroke();
+    _sizeKnob->stopDrag();
+  };
+  _thresholdKnob->onMove = [this] { onThresholdMove(); };
 
   std::shared_ptr<platform::Picture> footer = Assets::getTexture("FOOTER");
   footer->setName("editorFooter");
@@ -389,10 +340,12 @@ void AddNewItem::buildEditor() {
   _sizeHolder->setVisible(false);
   _editor->addChild(_sizeHolder);
   const double knobH = Assets::getTexture("DRAGERH_BUTTON_UP")->height();
-  _sizeKnob = makeKnob("sizeKnob", footerY - scaled(kSizeKnobGap) - knobH, false, *_sizeHolder);
-  _sizeKnob.setLeft(_sizeKnob.length / 2);
-  _sizeKnob.button->addEventListener(TapEvent::PRESS, [this](platform::Event&) { onSizePress(); });
-  _sizeKnob.button->addEventListener(TapEvent::TAP, [this](platform::Event&) { onSizeRelease(); });
+  _sizeKnob =
+      std::make_unique<Knob>("sizeKnob", footerY - scaled(kSizeKnobGap) - knobH, false, *_sizeHolder);
+  _sizeKnob->setLeft(_sizeKnob->length() / 2);
+  _sizeKnob->onPress = [this] { onSizePress(); };
+  _sizeKnob->onMove = [this] { onSizeMove(); };
+  _sizeKnob->onRelease = [this] { onSizeRelease(); };
 
   _guide = platform::Shape::create();
   _guide->setName("eraserGuide");
@@ -645,67 +598,35 @@ void AddNewItem::showThreshold() {
 }
 
 void AddNewItem::stopKnobDrag() {
-  if (_dragging == Dragging::None) return;
-  if (_moveListener) _stage.removeEventListener(_moveListener);
-  _moveListener = 0;
-  (_dragging == Dragging::Threshold ? _thresholdKnob : _sizeKnob).button->stopDrag();
-  _dragging = Dragging::None;
-}
-
-void AddNewItem::onThresholdPress() {
-  endStroke();
-  stopKnobDrag();
-  _dragging = Dragging::Threshold;
-  const Knob& k = _thresholdKnob;
-  _knobLeft = k.left();
-  k.button->startDrag(platform::Rect{k.originX, k.button->y(), k.length, 0});
-  _moveListener = _stage.addEventListener(platform::TouchEvent::kMove,
-                                          [this](platform::Event&) { onThresholdMove(); });
+  _thresholdKnob->stopDrag();
+  _sizeKnob->stopDrag();
 }
 
 void AddNewItem::onThresholdMove() {
-  _knobLeft = _thresholdKnob.left();
-  _threshold = std::clamp(static_cast<int>(std::floor(_thresholdKnob.ratio() * kMaxThreshold)), 0,
-                          kMaxThreshold);
+  _threshold = std::clamp(static_cast<int>(std::floor(_thresholdKnob->ratio() * kMaxThreshold)),
+                          0, kMaxThreshold);
   showThreshold();
-}
-
-void AddNewItem::onThresholdRelease() {
-  if (_dragging != Dragging::Threshold) return;
-  // The release may land a little past the last move; the knob went there too.
-  if (_thresholdKnob.left() != _knobLeft) onThresholdMove();
-  stopKnobDrag();
 }
 
 // --- eraser -----------------------------------------------------------------------------------
 
 void AddNewItem::onSizePress() {
   endStroke();
-  stopKnobDrag();
-  _dragging = Dragging::Size;
-  const Knob& k = _sizeKnob;
-  _knobLeft = k.left();
-  k.button->startDrag(platform::Rect{k.originX, k.button->y(), k.length, 0});
-  _moveListener = _stage.addEventListener(platform::TouchEvent::kMove,
-                                          [this](platform::Event&) { onSizeMove(); });
+  _thresholdKnob->stopDrag();
   _guide->setPosition(std::round(Model::viewWidth() / 2.0), std::round(Model::viewHeight() / 2.0));
   _guide->setVisible(true);
 }
 
 void AddNewItem::onSizeMove() {
-  _knobLeft = _sizeKnob.left();
-  const double side = toolsize * std::max(kMinBrushRatio, _sizeKnob.ratio());
+  const double side = toolsize * std::max(kMinBrushRatio, _sizeKnob->ratio());
   _guide->setWidth(side);
   _guide->setHeight(side);
 }
 
 void AddNewItem::onSizeRelease() {
-  if (_dragging != Dragging::Size) return;
-  if (_sizeKnob.left() != _knobLeft) onSizeMove();
   _guide->setVisible(false);
   _brushDiameter = std::max(1, static_cast<int>(std::lround(_guide->width())));
   _brush = brushMask(_brushDiameter);
-  stopKnobDrag();
 }
 
 platform::PixelBufferPtr AddNewItem::brushMask(int diameter) {
@@ -747,10 +668,10 @@ void AddNewItem::onPictureTouch(const platform::TouchEvent& e) {
   stopKnobDrag();
   _stroke = true;
   showGuideAt(e.stage);
-  _strokeMove = _stage.on<platform::TouchEvent>(
-      platform::TouchEvent::kMove, [this](platform::TouchEvent& m) { onStrokeMove(m); });
-  _strokeEnd = _stage.on<platform::TouchEvent>(platform::TouchEvent::kEnd,
-                                               [this](platform::TouchEvent&) { endStroke(); });
+  _strokeCapture = _stage.capturePointer(
+      *_picture, {.move = [this](const platform::TouchEvent& m) { onStrokeMove(m); },
+                  .release = [this](const platform::TouchEvent&) { endStroke(); },
+                  .lost = [this] { endStroke(); }});
 }
 
 void AddNewItem::onStrokeMove(const platform::TouchEvent& e) {
@@ -761,9 +682,7 @@ void AddNewItem::onStrokeMove(const platform::TouchEvent& e) {
 }
 
 void AddNewItem::endStroke() {
-  if (_strokeMove) _stage.removeEventListener(_strokeMove);
-  if (_strokeEnd) _stage.removeEventListener(_strokeEnd);
-  _strokeMove = _strokeEnd = 0;
+  _strokeCapture.reset();
   if (_stroke) _guide->setVisible(false);
   _stroke = false;
 }

@@ -9,6 +9,7 @@
 #include "platform/display/Picture.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/display/Shape.h"
+#include "platform/display/Stage.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/events/InputEvents.h"
 #include "platform/text/TextField.h"
@@ -21,6 +22,7 @@ class Stage;
 namespace kelmora {
 
 class Main;
+class Knob;
 class UIButton;
 
 // Screen 3: the user describes a new piece (name, type, occasion, season), takes or picks
@@ -108,26 +110,12 @@ class AddNewItem : public platform::Container {
                         platform::Point centre);
 
  private:
-  // A knob dragged along a horizontal track of the view's width. `left` is the knob's left
-  // edge on the track, 0..length, whatever the knob's rotation.
-  struct Knob {
-    std::shared_ptr<UIButton> button;
-    double trackY = 0;
-    double length = 0;
-    // The knob's x where its left edge lies at track position 0.
-    double originX = 0;
-    double left() const;
-    void setLeft(double v) const;
-    double ratio() const { return length > 0 ? left() / length : 0; }
-  };
-
   void buildForm();
   void buildEditor();
   void buildOverlay();
   std::shared_ptr<UIButton> makeSelectButton(const std::string& name, double y);
   std::shared_ptr<UIButton> makeTextButton(const std::string& name, const std::string& label,
                                            double x, double y);
-  Knob makeKnob(const std::string& name, double trackY, bool turned, platform::Container& parent);
   std::shared_ptr<platform::TextField> makeText(const std::string& name, double size,
                                                 uint32_t color, platform::TextAlign align);
   static void setLabel(UIButton& button, const std::string& text);
@@ -149,9 +137,7 @@ class AddNewItem : public platform::Container {
   void onCancel();
   void onDone();
 
-  void onThresholdPress();
   void onThresholdMove();
-  void onThresholdRelease();
   void onSizePress();
   void onSizeMove();
   void onSizeRelease();
@@ -190,9 +176,9 @@ class AddNewItem : public platform::Container {
   std::shared_ptr<platform::Picture> _photoPicture;
   std::shared_ptr<UIButton> recalcButton;
   std::shared_ptr<platform::TextField> _threshold_tf;
-  Knob _thresholdKnob;
+  std::unique_ptr<Knob> _thresholdKnob;
   std::shared_ptr<platform::Container> _sizeHolder;
-  Knob _sizeKnob;
+  std::unique_ptr<Knob> _sizeKnob;
   std::shared_ptr<UIButton> editorCancel;
   std::shared_ptr<UIButton> eraseButton;
   std::shared_ptr<UIButton> editorDone;
@@ -210,14 +196,9 @@ class AddNewItem : public platform::Container {
   // Pixels between the finger and the centre of the disc it erases.
   double _lift = 0;
 
-  enum class Dragging { None, Threshold, Size };
-  Dragging _dragging = Dragging::None;
-  // The dragged knob's left edge when it was last read (at the press or the last move).
-  double _knobLeft = 0;
   bool _stroke = false;
-  platform::ListenerId _moveListener = 0;
-  platform::ListenerId _strokeMove = 0;
-  platform::ListenerId _strokeEnd = 0;
+  platform::PointerCapture _strokeCapture;
+  platform::ListenerHandle _arrival;
   platform::CallId _pendingRecalc = 0;
 };
 

@@ -197,13 +197,12 @@ void MainMenu::onItemsDown(platform::TouchEvent& e) {
   _dragFromShown = itemsActiv_bool;
   _dragStartX = itemsScreen->x();
   itemsScreen->startDrag(platform::Rect{0, itemsScreen->y(), static_cast<double>(screenPos), 0});
-  _dragStage = stage->self();
-  _moveListener = stage->addEventListener(platform::TouchEvent::kMove,
-                                          [this](platform::Event&) { onItemsMove(); });
   // The release ends the drag wherever it happens, so that a finger let go off the sheet
-  // never leaves it stuck to the pointer.
-  _releaseListener = stage->addEventListener(platform::TouchEvent::kEnd,
-                                             [this](platform::Event&) { onItemsRelease(); });
+  // never leaves it stuck to the pointer; a cancelled press ends it the same way.
+  _itemsDrag = stage->capturePointer(
+      *this, {.move = [this](const platform::TouchEvent&) { onItemsMove(); },
+              .release = [this](const platform::TouchEvent&) { onItemsRelease(); },
+              .lost = [this] { onItemsRelease(); }});
 }
 
 void MainMenu::onItemsMove() {
@@ -229,14 +228,8 @@ void MainMenu::onItemsRelease() {
 }
 
 void MainMenu::stopItemsDrag() {
-  if (std::shared_ptr<platform::DisplayObject> stage = _dragStage.lock()) {
-    stage->removeEventListener(_moveListener);
-    stage->removeEventListener(_releaseListener);
-    itemsScreen->stopDrag();
-  }
-  _dragStage.reset();
-  _moveListener = 0;
-  _releaseListener = 0;
+  _itemsDrag.reset();
+  itemsScreen->stopDrag();
 }
 
 void MainMenu::onSwipe(const platform::SwipeEvent& e) {

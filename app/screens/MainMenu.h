@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/display/Container.h"
+#include "platform/display/Stage.h"
 #include "platform/display/Picture.h"
 #include "platform/events/InputEvents.h"
 #include "platform/io/Database.h"
@@ -90,7 +91,7 @@ class MainMenu : public platform::Container {
   int activFavorite = 0;
 
   // Whether a drag of the sheet by its edge is in progress.
-  bool draggingItems() const { return _moveListener != 0; }
+  bool draggingItems() const { return _itemsDrag.active(); }
 
   // --- the logged-in user ----------------------------------------------------------------
   // After a login, a profile change or a new profile photo: the categories view shows the
@@ -121,9 +122,7 @@ class MainMenu : public platform::Container {
   platform::TweenPtr _slide;
   // The stage whose moves and release the drag follows; the stage outlives the app, but
   // a weak reference keeps tear-down order out of it.
-  std::weak_ptr<platform::DisplayObject> _dragStage;
-  platform::ListenerId _moveListener = 0;
-  platform::ListenerId _releaseListener = 0;
+  platform::PointerCapture _itemsDrag;
   double _dragStartX = 0;
   bool _dragFromShown = false;
 };

@@ -161,25 +161,24 @@ void StartScreen::dropSlideshow() {
 
 void StartScreen::listenForArrival() {
   if (_arrivalListener) return;
-  _arrivalListener = _main.on<ScreenTransEvent>(
+  _arrivalListener = _main.addEventListener<ScreenTransEvent>(
       ScreenTransEvent::TRANS_COMPLETE, [this](ScreenTransEvent& e) { onTransComplete(e.prop); });
 }
 
 void StartScreen::onTransComplete(int screen) {
   if (screen != 0) return;
-  _main.removeEventListener(_arrivalListener);
-  _arrivalListener = 0;
+  _arrivalListener.reset();
   if (_animStarted) return;
   _animStarted = true;
   if (_slideshow) _slideshow->play();
 }
 
 void StartScreen::attachTaps() {
-  auto attach = [](const std::shared_ptr<UIButton>& button, platform::ListenerId& id,
+  auto attach = [](const std::shared_ptr<UIButton>& button, platform::ListenerHandle& tap,
                    std::function<void()> action) {
-    if (id) return;
-    id = button->addEventListener(TapEvent::TAP,
-                                  [action = std::move(action)](platform::Event&) { action(); });
+    if (tap) return;
+    tap = button->addEventListener<TapEvent>(
+        TapEvent::TAP, [action = std::move(action)](TapEvent&) { action(); });
   };
   attach(_facebookButton, _facebookTap, [this] { onFacebookTap(); });
   attach(_loginButton, _loginTap, [this] { _main.loginPopup->showItem("login"); });
@@ -187,13 +186,9 @@ void StartScreen::attachTaps() {
 }
 
 void StartScreen::detachTaps(Buttons which) {
-  auto detach = [](const std::shared_ptr<UIButton>& button, platform::ListenerId& id) {
-    if (id) button->removeEventListener(id);
-    id = 0;
-  };
-  if (which == Buttons::All) detach(_facebookButton, _facebookTap);
-  detach(_loginButton, _loginTap);
-  detach(_registerButton, _registerTap);
+  if (which == Buttons::All) _facebookTap.reset();
+  _loginTap.reset();
+  _registerTap.reset();
 }
 
 void StartScreen::onFacebookTap() {

@@ -71,10 +71,10 @@ class StartScreen : public platform::Container {
   std::shared_ptr<UIButton> _facebookButton;
   std::shared_ptr<UIButton> _loginButton;
   std::shared_ptr<UIButton> _registerButton;
-  platform::ListenerId _facebookTap = 0;
-  platform::ListenerId _loginTap = 0;
-  platform::ListenerId _registerTap = 0;
-  platform::ListenerId _arrivalListener = 0;
+  platform::ListenerHandle _facebookTap;
+  platform::ListenerHandle _loginTap;
+  platform::ListenerHandle _registerTap;
+  platform::ListenerHandle _arrivalListener;
   std::unique_ptr<platform::Timeline> _slideshow;
   bool _animStarted = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/display/Stage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/display/Changes.h"
@@ -16,6 +17,34 @@ constexpr double kSwipeMinFraction = 0.08;  // of the stage's shorter side, when
 constexpr double kSwipeMaxMs = 800;
 }  // namespace
 
+// One capture of the press in progress.
+struct CaptureEntry {
+  std::weak_ptr<DisplayObject> owner;
+  PointerCaptureHandlers handlers;
+  bool active = true;
+};
+
+PointerCapture& PointerCapture::operator=(PointerCapture&& other) noexcept {
+  if (this == &other) return *this;
+  reset();
+  _entry = std::move(other._entry);
+  return *this;
+}
+
+void PointerCapture::reset() {
+  if (const std::shared_ptr<CaptureEntry> e = _entry.lock()) {
+    e->active = false;
+    // The handlers may hold what their owner holds; they go with the capture.
+    e->handlers = {};
+  }
+  _entry.reset();
+}
+
+bool PointerCapture::active() const {
+  const std::shared_ptr<CaptureEntry> e = _entry.lock();
+  return e && e->active;
+}
+
 Point TouchEvent::localIn(const DisplayObject& obj) const { return obj.globalToLocal(stage); }
 
 Stage::Stage(int width, int height)
@@ -25,6 +54,9 @@ Stage::Stage(int width, int height)
       _tweens(std::make_unique<TweenEngine>(*_clock)) {}
 
 Stage::~Stage() {
+  // Captures end silently: their owners are going too.
+  for (const auto& c : _captures) c->active = false;
+  _captures.clear();
   // The tree goes first, while the clock and the tween engine its objects may still talk to
   // exist; tweens hold their targets, so they let go before it.
   _tweens->killAll();
@@ -102,6 +134,7 @@ void Stage::pointerMove(double x, double y) {
   _pointer = {x, y};
   updateDrag();
   dispatchTouch(TouchEvent::kMove, objectUnderPoint(x, y), x, y);
+  if (_pressed) deliverToCaptures(CaptureDelivery::Move, x, y);
 }
 
 void Stage::pointerUp(double x, double y) {
@@ -110,6 +143,7 @@ void Stage::pointerUp(double x, double y) {
   updateDrag();
   _pressed = false;
   dispatchTouch(TouchEvent::kEnd, objectUnderPoint(x, y), x, y);
+  deliverToCaptures(CaptureDelivery::Release, x, y);
 
   if (_inputMode != InputMode::Gesture) return;
   const double dx = x - _pressPoint.x, dy = y - _pressPoint.y;
@@ -122,6 +156,62 @@ void Stage::pointerUp(double x, double y) {
   DisplayObjectPtr target = _pressTarget.lock();
   if (!target || target->stage() != this) target = self();
   target->dispatchEvent(swipe);
+}
+
+void Stage::pointerCancel() {
+  if (!_pressed) return;
+  _pressed = false;
+  deliverToCaptures(CaptureDelivery::Lost, _pointer.x, _pointer.y);
+}
+
+PointerCapture Stage::capturePointer(DisplayObject& owner, PointerCaptureHandlers handlers) {
+  if (!_pressed || owner.stage() != this) return {};
+  std::erase_if(_captures, [](const auto& c) { return !c->active; });
+  auto entry = std::make_shared<CaptureEntry>();
+  entry->owner = owner.self();
+  entry->handlers = std::move(handlers);
+  _captures.push_back(entry);
+  return PointerCapture(entry);
+}
+
+bool Stage::pointerCaptured() const {
+  return std::any_of(_captures.begin(), _captures.end(), [this](const auto& c) {
+    if (!c->active) return false;
+    const DisplayObjectPtr owner = c->owner.lock();
+    return owner && owner->stage() == this;
+  });
+}
+
+void Stage::deliverToCaptures(CaptureDelivery what, double x, double y) {
+  // A handler may take or drop captures, or take the whole app down: work on a copy, and
+  // look at each entry again before it runs.
+  std::vector<std::shared_ptr<CaptureEntry>> due = _captures;
+  if (what != CaptureDelivery::Move) _captures.clear();
+  for (const std::shared_ptr<CaptureEntry>& c : due) {
+    if (!c->active) continue;
+    const DisplayObjectPtr owner = c->owner.lock();
+    const bool ends = what != CaptureDelivery::Move;
+    if (!owner || owner->stage() != this) {
+      // The owner left the stage: the capture is lost at the first delivery after.
+      c->active = false;
+      PointerCaptureHandlers h = std::move(c->handlers);
+      if (owner && h.lost) h.lost();
+      continue;
+    }
+    if (ends) c->active = false;
+    // The handlers stay alive while they run, even if the capture is given up inside them.
+    PointerCaptureHandlers h = ends ? std::move(c->handlers) : c->handlers;
+    if (what == CaptureDelivery::Lost) {
+      if (h.lost) h.lost();
+      continue;
+    }
+    TouchEvent e(what == CaptureDelivery::Move ? TouchEvent::kMove : TouchEvent::kEnd, {x, y},
+                 owner->globalToLocal({x, y}));
+    if (what == CaptureDelivery::Move ? bool(h.move) : bool(h.release))
+      (what == CaptureDelivery::Move ? h.move : h.release)(e);
+  }
+  if (what == CaptureDelivery::Move)
+    std::erase_if(_captures, [](const auto& c) { return !c->active; });
 }
 
 void Stage::wheel(double x, double y, double dx, double dy) {

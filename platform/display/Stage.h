@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/display/Container.h"
 #include "platform/events/InputEvents.h"
@@ -18,6 +20,41 @@ enum class RenderQuality { Low, High };
 
 // Whether the platform recognises swipes (Gesture) besides the plain touches.
 enum class InputMode { None, Gesture };
+
+// What the holder of a pointer capture hears of the press it captured. Each may be empty.
+struct PointerCaptureHandlers {
+  // Every move of the press, wherever the pointer is, after the move's own dispatch.
+  std::function<void(const TouchEvent&)> move = nullptr;
+  // The release that ends the press, wherever it happens, after the release's own dispatch.
+  std::function<void(const TouchEvent&)> release = nullptr;
+  // The capture ended without a release: the press was cancelled, or the owner left the stage.
+  std::function<void()> lost = nullptr;
+};
+
+struct CaptureEntry;
+
+// Holds a pointer capture and releases it when it goes or is reset. Move-only; it may outlive
+// the stage. Empty when the capture was refused (no press in progress).
+class [[nodiscard]] PointerCapture {
+ public:
+  PointerCapture() = default;
+  ~PointerCapture() { reset(); }
+  PointerCapture(PointerCapture&&) noexcept = default;
+  PointerCapture& operator=(PointerCapture&& other) noexcept;
+  PointerCapture(const PointerCapture&) = delete;
+  PointerCapture& operator=(const PointerCapture&) = delete;
+
+  // Gives the capture up; no handler runs.
+  void reset();
+  // Whether the capture still holds: the press goes on and nothing ended it.
+  bool active() const;
+  explicit operator bool() const { return active(); }
+
+ private:
+  friend class Stage;
+  explicit PointerCapture(std::weak_ptr<CaptureEntry> entry) : _entry(std::move(entry)) {}
+  std::weak_ptr<CaptureEntry> _entry;
+};
 
 // The root of a display tree: a fixed-size view in device pixels with its top-left corner at
 // the origin. It owns the frame clock and the tween engine of the app, turns the back end's
@@ -67,7 +104,20 @@ class Stage : public Container {
   void pointerDown(double x, double y);
   void pointerMove(double x, double y);
   void pointerUp(double x, double y);
+  // The press ends without a release (the system took the pointer away): no touch event is
+  // dispatched, and every capture of the press hears `lost`.
+  void pointerCancel();
   bool pointerPressed() const { return _pressed; }
+
+  // Pointer capture: `owner` hears every move and the release of the press in progress,
+  // wherever the pointer goes, through `handlers`, until the press ends (release or cancel),
+  // the owner leaves the stage, or the handle goes. Several objects may hold a capture of the
+  // same press; they hear it in the order they asked. A second press while one is held ends
+  // the first with a release at its last point first, so its captures hear that release and
+  // none of the new press. Refused (an empty handle) when no press is in progress.
+  PointerCapture capturePointer(DisplayObject& owner, PointerCaptureHandlers handlers);
+  // Whether any capture of the current press is held.
+  bool pointerCaptured() const;
   Point pointerPosition() const { return _pointer; }
   // Wheel steps over the object under (x, y); positive dy scrolls the content up.
   void wheel(double x, double y, double dx, double dy);
@@ -97,6 +147,9 @@ class Stage : public Container {
   void endDrag(DisplayObject& obj);
   void updateDrag();
   void dispatchTouch(const char* type, DisplayObject* target, double x, double y);
+  // Hands a move to the captures, or ends them all with the release (or as lost).
+  enum class CaptureDelivery { Move, Release, Lost };
+  void deliverToCaptures(CaptureDelivery what, double x, double y);
 
   int _width;
   int _height;
@@ -121,6 +174,7 @@ class Stage : public Container {
     Point offset;  // object position minus pointer, in the parent's space
   };
   std::optional<Drag> _drag;
+  std::vector<std::shared_ptr<CaptureEntry>> _captures;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/events/EventDispatcher.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -10,6 +11,45 @@ ListenerId nextListenerId() {
   return ++next;
 }
 }  // namespace
+
+// --- ListenerHandle ---------------------------------------------------------------------------
+
+ListenerHandle::ListenerHandle(ListenerHandle&& other) noexcept
+    : _dispatcher(std::exchange(other._dispatcher, nullptr)),
+      _alive(std::move(other._alive)),
+      _id(std::exchange(other._id, 0)) {
+  other._alive.reset();
+}
+
+ListenerHandle& ListenerHandle::operator=(ListenerHandle&& other) noexcept {
+  if (this == &other) return *this;
+  reset();
+  _dispatcher = std::exchange(other._dispatcher, nullptr);
+  _alive = std::move(other._alive);
+  other._alive.reset();
+  _id = std::exchange(other._id, 0);
+  return *this;
+}
+
+EventDispatcher* ListenerHandle::dispatcherIfAlive() const {
+  if (!_id) return nullptr;
+  const std::shared_ptr<bool> alive = _alive.lock();
+  return alive && *alive ? _dispatcher : nullptr;
+}
+
+void ListenerHandle::reset() {
+  if (EventDispatcher* d = dispatcherIfAlive()) d->removeEventListener(_id);
+  _dispatcher = nullptr;
+  _alive.reset();
+  _id = 0;
+}
+
+bool ListenerHandle::active() const {
+  const EventDispatcher* d = dispatcherIfAlive();
+  return d && d->hasEventListener(_id);
+}
+
+// --- EventDispatcher --------------------------------------------------------------------------
 
 ListenerId EventDispatcher::addEventListener(const std::string& type, Listener listener,
                                              bool useCapture) {
@@ -24,6 +64,11 @@ bool EventDispatcher::removeEventListener(ListenerId id) {
   if (it == _listeners.end()) return false;
   _listeners.erase(it);
   return true;
+}
+
+bool EventDispatcher::hasEventListener(ListenerId id) const {
+  return std::any_of(_listeners.begin(), _listeners.end(),
+                     [id](const Entry& e) { return e.id == id; });
 }
 
 void EventDispatcher::removeEventListeners(const std::string& type) {

@@ -25,7 +25,7 @@ UIButton::UIButton(PicturePtr up, PicturePtr down, PicturePtr activ) {
   addEventListener(platform::TouchEvent::kBegin, [this](platform::Event&) { onUIButtonDown(); });
 }
 
-UIButton::~UIButton() { stopWaitingForRelease(); }
+UIButton::~UIButton() = default;
 
 void UIButton::addPicture(PicturePtr& slot, PicturePtr p) {
   // Pictures stack up, down, active; the label and the icon lie above them.
@@ -169,16 +169,27 @@ void UIButton::raise(const char* type, int index, bool bubbles) {
 
 void UIButton::waitForRelease() {
   stopWaitingForRelease();
-  _releaseStage = stage();
-  if (!_releaseStage) return;
-  _releaseListener = _releaseStage->addEventListener(
-      platform::TouchEvent::kEnd, [this](platform::Event&) { onUIButtonUp(); });
+  platform::Stage* s = stage();
+  if (!s) return;
+  _releaseCapture = s->capturePointer(
+      *this, {.release = [this](const platform::TouchEvent&) { onUIButtonUp(); },
+              .lost = [this] { abandonPress(); }});
 }
 
-void UIButton::stopWaitingForRelease() {
-  if (_releaseStage && _releaseListener) _releaseStage->removeEventListener(_releaseListener);
-  _releaseStage = nullptr;
-  _releaseListener = 0;
+void UIButton::stopWaitingForRelease() { _releaseCapture.reset(); }
+
+void UIButton::abandonPress() {
+  // Back to the look before the press; an active toggle stays active.
+  if (status == DOWN) status = UP;
+  showDown(false);
+  if (status == ACTIV) {
+    showActiv(true);
+    showUp(false);
+    colorLabel(_fontColorDown);
+  } else {
+    showUp(true);
+    colorLabel(_fontColor);
+  }
 }
 
 void UIButton::onUIButtonDown() {

@@ -5,11 +5,8 @@
 
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
+#include "platform/display/Stage.h"
 #include "platform/text/TextField.h"
-
-namespace platform {
-class Stage;
-}
 
 namespace kelmora {
 
@@ -96,10 +93,11 @@ class UIButton : public platform::Container {
   virtual void onUIButtonUp();
 
  protected:
-  // Listening for the next release anywhere on the screen.
+  // Capturing the pointer for the next release anywhere on the screen. A press whose capture
+  // is lost (cancelled, or the button left the stage) ends without its "Tap".
   void waitForRelease();
   void stopWaitingForRelease();
-  bool waitingForRelease() const { return _releaseListener != 0; }
+  bool waitingForRelease() const { return _releaseCapture.active(); }
   void colorLabel(uint32_t rgb);
   // Raises "Press" or "Tap" with the widget marker and `index`.
   void raise(const char* type, int index, bool bubbles);
@@ -113,6 +111,7 @@ class UIButton : public platform::Container {
   void returnToRest(bool fadeBitmapLabel);
   platform::TextFormat labelFormat(uint32_t color) const;
   void alignLabel();
+  void abandonPress();
 
   PicturePtr _up, _down, _activ, _icon;
   std::string _font;
@@ -122,8 +121,7 @@ class UIButton : public platform::Container {
   std::string _aligment = "center";
   std::shared_ptr<platform::TextField> _textField;
   PicturePtr _textTexture;
-  platform::Stage* _releaseStage = nullptr;
-  platform::ListenerId _releaseListener = 0;
+  platform::PointerCapture _releaseCapture;
 };
 
 }  // namespace kelmora

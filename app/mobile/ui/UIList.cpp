@@ -47,8 +47,8 @@ UIList::~UIList() {
   for (size_t pos = 0; pos < _rows.size(); ++pos) {
     Row& r = _rows[pos];
     if (r.item) {
-      r.item->removeEventListener(r.tapListener);
-      r.item->removeEventListener(r.pressListener);
+      r.tapListener.reset();
+      r.pressListener.reset();
       r.item->_list = nullptr;
     }
     _rowObjects[pos]->setVisible(true);
@@ -176,10 +176,10 @@ void UIList::take(const platform::DisplayObjectPtr& obj, UIListItem* item, UIDiv
   row.divider = divider;
   if (item) {
     item->_list = this;
-    row.pressListener =
-        item->on<TapEvent>(TapEvent::PRESS, [this, item](TapEvent&) { onRowPress(*item); });
-    row.tapListener =
-        item->on<TapEvent>(TapEvent::TAP, [this, item](TapEvent&) { onRowTap(*item); });
+    row.pressListener = item->addEventListener<TapEvent>(
+        TapEvent::PRESS, [this, item](TapEvent&) { onRowPress(*item); });
+    row.tapListener = item->addEventListener<TapEvent>(
+        TapEvent::TAP, [this, item](TapEvent&) { onRowTap(*item); });
   }
   // Hidden until a visibility pass finds it near enough to the window to be drawn.
   obj->setVisible(false);
@@ -190,7 +190,7 @@ void UIList::take(const platform::DisplayObjectPtr& obj, UIListItem* item, UIDiv
   if (!_indexDirty) _byTop.push_back(pos);
   _tallestRow = std::max(_tallestRow, row.bottom - row.top);
   if (divider) _dividerRows.push_back(pos);
-  _rows.push_back(row);
+  _rows.push_back(std::move(row));
   _rowObjects.push_back(obj);
 }
 
@@ -212,8 +212,8 @@ void UIList::releaseRow(size_t pos) {
   Row& r = _rows[pos];
   const platform::DisplayObjectPtr obj = _rowObjects[pos];
   if (r.item) {
-    r.item->removeEventListener(r.tapListener);
-    r.item->removeEventListener(r.pressListener);
+    r.tapListener.reset();
+    r.pressListener.reset();
     r.item->_list = nullptr;
     if (_pressedRow == r.item) _pressedRow = nullptr;
   }
@@ -436,7 +436,7 @@ void UIList::onContentDown(platform::TouchEvent& e) {
   follow();
 }
 
-void UIList::onMove(platform::TouchEvent& e) {
+void UIList::onMove(const platform::TouchEvent& e) {
   if (std::fabs(e.stage.y - _downStageY) > kDragThreshold) {
     _listMoving = true;
     cancelPress();
@@ -474,7 +474,7 @@ void UIList::onRelease() {
 }
 
 void UIList::stopScrolling() {
-  if (!_moveListener) return;
+  if (!_follow.active()) return;
   stopFollowing();
   _pressedRow = nullptr;
   const double y = contentY();
@@ -486,7 +486,7 @@ void UIList::stopScrolling() {
 
 void UIList::onWheel(platform::WheelEvent& e) {
   // A finger on the list has the say; a wheel step never presses or selects a row.
-  if (_moveListener || e.deltaY == 0) return;
+  if (_follow.active() || e.deltaY == 0) return;
   const double o = overlap();
   if (o <= 0 && contentY() == _bounds.y) return;
   e.stopPropagation();
@@ -534,20 +534,18 @@ void UIList::follow() {
   stopFollowing();
   platform::Stage* s = stage();
   if (!s) return;
-  _followStage = s->weak_from_this();
-  _moveListener = s->on<platform::TouchEvent>(platform::TouchEvent::kMove,
-                                              [this](platform::TouchEvent& e) { onMove(e); });
-  _releaseListener = s->on<platform::TouchEvent>(platform::TouchEvent::kEnd,
-                                                 [this](platform::TouchEvent&) { onRelease(); });
+  _follow = s->capturePointer(
+      *this, {.move = [this](const platform::TouchEvent& e) { onMove(e); },
+              .release = [this](const platform::TouchEvent&) { onRelease(); },
+              .lost = [this] { onLost(); }});
 }
 
-void UIList::stopFollowing() {
-  if (auto s = _followStage.lock()) {
-    s->removeEventListener(_moveListener);
-    s->removeEventListener(_releaseListener);
-  }
-  _followStage.reset();
-  _moveListener = _releaseListener = 0;
+void UIList::stopFollowing() { _follow.reset(); }
+
+void UIList::onLost() {
+  // The press ended without a release: the content eases back inside from where it is.
+  _pressedRow = nullptr;
+  startThrow(0);
 }
 
 }  // namespace kelmora

@@ -7,6 +7,7 @@
 #include "app/mobile/ui/UIDivider.h"
 #include "app/mobile/ui/UIListItem.h"
 #include "platform/display/Container.h"
+#include "platform/display/Stage.h"
 #include "platform/display/Shape.h"
 #include "platform/events/InputEvents.h"
 #include "platform/tween/Tween.h"
@@ -123,8 +124,8 @@ class UIList : public platform::Container {
   struct Row {
     UIListItem* item = nullptr;    // a row that is a button
     UIDivider* divider = nullptr;  // or a section header
-    platform::ListenerId tapListener = 0;
-    platform::ListenerId pressListener = 0;
+    platform::ListenerHandle tapListener;
+    platform::ListenerHandle pressListener;
     int column = 0;      // the grid line counter before the row was placed
     double top = 0;      // extent in the content, measured when placed ...
     double bottom = 0;   // ... and again whenever the row is near the window
@@ -159,8 +160,9 @@ class UIList : public platform::Container {
   double overlap() const;
 
   void onContentDown(platform::TouchEvent& e);
-  void onMove(platform::TouchEvent& e);
+  void onMove(const platform::TouchEvent& e);
   void onRelease();
+  void onLost();
   void onWheel(platform::WheelEvent& e);
   void onRowPress(UIListItem& row);
   void onRowTap(UIListItem& row);
@@ -203,8 +205,7 @@ class UIList : public platform::Container {
   UIListItem* _pressedRow = nullptr;
 
   // The drag in progress.
-  std::weak_ptr<platform::DisplayObject> _followStage;
-  platform::ListenerId _moveListener = 0, _releaseListener = 0;
+  platform::PointerCapture _follow;
   double _downStageY = 0;
   double _grab = 0;
   double _dragOverlap = 0;
