@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/display/Container.h"
+#include "platform/events/InputEvents.h"
 #include "tests/support/Box.h"
 
 using namespace platform;
@@ -159,4 +160,70 @@ TEST(EventDispatch, CloneKeepsTypeAndFlags) {
   EXPECT_EQ(copy->type(), "t");
   EXPECT_TRUE(copy->bubbles());
   EXPECT_TRUE(copy->cancelable());
+}
+
+TEST(ListenerHandles, RemoveTheirListenerWhenTheyGoAndMoveWithoutLosingIt) {
+  auto b = Box::make(1, 1, "b");
+  int heard = 0;
+  auto count = [&](Event&) { ++heard; };
+  auto ping = [&] {
+    Event e("x");
+    b->dispatchEvent(e);
+  };
+  {
+    ListenerHandle h = b->addEventListener<Event>("x", count);
+    EXPECT_TRUE(h.active());
+    ping();
+    EXPECT_EQ(heard, 1);
+  }
+  ping();  // the handle went, and its listener with it
+  EXPECT_EQ(heard, 1);
+  EXPECT_FALSE(b->hasEventListener("x"));
+
+  ListenerHandle kept;
+  {
+    ListenerHandle first = b->addEventListener<Event>("x", count);
+    kept = std::move(first);
+    EXPECT_FALSE(first.active());
+  }
+  ping();  // moved, not removed
+  EXPECT_EQ(heard, 2);
+  // Moving another handle in removes the one it held.
+  kept = b->addEventListener<Event>("y", count);
+  EXPECT_FALSE(b->hasEventListener("x"));
+  EXPECT_TRUE(b->hasEventListener("y"));
+  kept.reset();
+  EXPECT_FALSE(kept.active());
+  EXPECT_FALSE(b->hasEventListener("y"));
+}
+
+TEST(ListenerHandles, OutlivingTheDispatcherOrGoingDuringItsDispatchIsSafe) {
+  ListenerHandle orphan;
+  {
+    auto b = Box::make(1, 1, "b");
+    orphan = b->addEventListener<Event>("x", [](Event&) {});
+  }
+  EXPECT_FALSE(orphan.active());
+  orphan.reset();  // the dispatcher is gone: nothing to remove, nothing touched
+
+  // A listener that drops the next one's handle before its turn: the next one does not run.
+  auto b = Box::make(1, 1, "b");
+  std::vector<int> ran;
+  ListenerHandle second;
+  ListenerHandle first = b->addEventListener<Event>("x", [&](Event&) {
+    ran.push_back(1);
+    second.reset();
+  });
+  second = b->addEventListener<Event>("x", [&](Event&) { ran.push_back(2); });
+  Event e("x");
+  b->dispatchEvent(e);
+  EXPECT_EQ(ran, (std::vector<int>{1}));
+  // A typed handle hears only its own type of event.
+  int touches = 0;
+  ListenerHandle typed = b->addEventListener<TouchEvent>("x", [&](TouchEvent&) { ++touches; });
+  Event plain("x");
+  b->dispatchEvent(plain);
+  TouchEvent touch("x", {}, {});
+  b->dispatchEvent(touch);
+  EXPECT_EQ(touches, 1);
 }

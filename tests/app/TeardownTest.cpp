@@ -1,0 +1,132 @@
+// The app torn down the way the program does it (the stage alone holds the app, then the host
+// goes) in the middle of a press, a drag or a slide. Under the sanitizers any part that
+// outlives the stage, or a listener, capture or tween that runs into a part already gone,
+// fails the run; everywhere the app's parts must be gone once the host is.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "app/apputils/Navigator.h"
+#include "app/screens/AddNewItem.h"
+#include "app/screens/MainMenu.h"
+#include "app/popup/LoginPopup.h"
+#include "app/screens/StartScreen.h"
+#include "platform/display/PixelBuffer.h"
+#include "platform/display/Stage.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/Lookup.h"
+
+using namespace kelmora;
+using testing_support::AppHarness;
+
+namespace {
+
+struct Teardown : ::testing::Test {
+  std::unique_ptr<AppHarness> app = std::make_unique<AppHarness>();
+
+  void registerAnn() {
+    app->startUp();
+    ASSERT_TRUE(app->host.tap("register_button"));
+    for (const auto& [field, text] : {std::pair{"userReg_tf", "ann"}, std::pair{"passReg_tf", "pw"},
+                                      std::pair{"passRepeatReg_tf", "pw"}}) {
+      ASSERT_TRUE(app->host.tap(field)) << field;
+      app->host.type(text);
+    }
+    ASSERT_TRUE(app->host.tap("registerDone"));
+  }
+  void settle() { app->advance(300 + 300 + 250); }
+
+  // Presses the named object's centre and moves the pointer by (dx, dy) in steps.
+  void pressAndMove(const std::string& name, double dx, double dy) {
+    const auto at = app->host.findTouchable(name);
+    ASSERT_TRUE(at) << name;
+    app->host.touchDown(at->x, at->y);
+    for (int i = 1; i <= 4; ++i) {
+      app->host.touchMove(at->x + dx * i / 4, at->y + dy * i / 4);
+      app->advance(16);
+    }
+  }
+
+  std::weak_ptr<platform::DisplayObject> named(const std::string& name) {
+    platform::DisplayObject* o = testing_support::findIn(*app->main, name);
+    return o ? o->weak_from_this() : std::weak_ptr<platform::DisplayObject>();
+  }
+
+  // Lets the stage alone hold the app and takes the host down; every part watched is gone.
+  void tearDown(std::vector<std::weak_ptr<platform::DisplayObject>> watched) {
+    ASSERT_TRUE(app->host.stage().pointerPressed() || app->host.stage().animating());
+    watched.push_back(app->main);
+    watched.push_back(app->main->startScreen);
+    watched.push_back(app->main->mainMenu);
+    watched.push_back(app->main->addNewItem);
+    watched.push_back(app->main->loginPopup);
+    std::weak_ptr<platform::Stage> stage = app->host.stagePtr();
+    app->main.reset();
+    app.reset();
+    EXPECT_TRUE(stage.expired());
+    for (size_t i = 0; i < watched.size(); ++i) EXPECT_TRUE(watched[i].expired()) << "part " << i;
+  }
+};
+
+}  // namespace
+
+TEST_F(Teardown, DuringAPressOnAButton) {
+  app->startUp();
+  const auto at = app->host.findTouchable("register_button");
+  ASSERT_TRUE(at);
+  auto button = named("register_button");
+  app->host.touchDown(at->x, at->y);
+  ASSERT_TRUE(app->host.stage().pointerCaptured());
+  tearDown({button});
+}
+
+TEST_F(Teardown, DuringAListDrag) {
+  registerAnn();
+  settle();
+  ASSERT_EQ(Navigator::activScreen(), 1);
+  auto list = named("list");
+  ASSERT_FALSE(list.expired());
+  pressAndMove("Tops", 0, -120);
+  ASSERT_TRUE(app->host.stage().pointerCaptured());
+  tearDown({list});
+}
+
+TEST_F(Teardown, DuringAKnobDrag) {
+  registerAnn();
+  settle();
+  AddNewItem& screen = *app->main->addNewItem;
+  screen.resetScreen();
+  app->main->navigator->goForvardScreen(3);
+  settle();
+  auto photo = platform::PixelBuffer::create(640, 900, false, 0xFFF0F0F0);
+  photo->fillRect({220, 300, 200, 300}, 0xFF2050A0);
+  screen.showMedia(photo);
+  auto knob = named("thresholdKnob");
+  ASSERT_FALSE(knob.expired());
+  pressAndMove("thresholdKnob", -60, 0);
+  ASSERT_TRUE(app->host.stage().pointerCaptured());
+  tearDown({knob});
+}
+
+TEST_F(Teardown, DuringASlideWithAButtonHeld) {
+  registerAnn();
+  // Half way through the slide to the main menu, with a finger on the settings button.
+  app->advance(300 + 150);
+  ASSERT_TRUE(app->host.stage().animating());
+  auto settings = named("settings");
+  ASSERT_FALSE(settings.expired());
+  const platform::Rect b = settings.lock()->getBounds(&app->host.stage());
+  app->host.touchDown(b.x + b.width / 2, b.y + b.height / 2);
+  tearDown({settings});
+}
+
+TEST_F(Teardown, DuringTheFirstSlideOfTheStartScreen) {
+  app->advance(2000 + 300 + 150);
+  ASSERT_TRUE(app->host.stage().animating());
+  tearDown({});
+}
