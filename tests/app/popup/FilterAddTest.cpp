@@ -11,9 +11,11 @@
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 #include "tests/app/popup/WardrobeFixture.h"
+#include "tests/support/Lookup.h"
 
 using namespace kelmora;
 using popup_testing::WardrobeFixture;
+using testing_support::findIn;
 
 namespace {
 

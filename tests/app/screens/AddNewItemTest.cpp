@@ -21,12 +21,14 @@
 #include "platform/io/ImageDecode.h"
 #include "platform/text/TextField.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/Lookup.h"
 
 using namespace kelmora;
 using platform::Key;
 using platform::PixelBuffer;
 using platform::PixelBufferPtr;
 using testing_support::AppHarness;
+using testing_support::findIn;
 
 namespace {
 
@@ -44,14 +46,6 @@ PixelBufferPtr pieceOnBackground(int w, int h, int pieceW, int pieceH,
 
 uint32_t alphaAt(const PixelBuffer& b, int x, int y) {
   return b.getPixel32(x, y) >> 24;
-}
-
-platform::DisplayObject* findIn(platform::DisplayObject& root, const std::string& name) {
-  if (root.name() == name) return &root;
-  if (auto* c = dynamic_cast<platform::Container*>(&root))
-    for (const platform::DisplayObjectPtr& child : c->children())
-      if (platform::DisplayObject* hit = findIn(*child, name)) return hit;
-  return nullptr;
 }
 
 // The whole app with a registered user, on the add-item screen as the items sheet's add
