@@ -9,7 +9,9 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/BMPFunctions.h"
+#include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
+#include "app/apputils/ScreenIndex.h"
 #include "app/apputils/ScreenTransEvent.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -29,12 +31,7 @@ constexpr const char* kOccasionHeading = "Select Occasion";
 constexpr const char* kSeasonHeading = "Select Season";
 constexpr const char* kNameHint = "Enter Item Name";
 constexpr const char* kThresholdCaption = "Threshold: ";
-constexpr int kAddItemScreen = 3;
 
-constexpr uint32_t kTextColor = art::colour::kText;
-constexpr uint32_t kPressedColor = art::colour::kAccent;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kTrackColor = 0xB4C2CB;
 // The focused name box, tinted blue by its colour multipliers.
 const platform::ColorTransform kNameFocusTint{0.4, 0.6, 1, 1};
 constexpr double kDisabledAlpha = 0.3;
@@ -68,29 +65,11 @@ constexpr double kSizeKnobGap = 10;  // between the size knob and the footer
 constexpr double kTrackThickness = 6;
 constexpr double kOverlaySize = 40;
 constexpr double kOverlayPadX = 44, kOverlayPadY = 22;
-constexpr uint32_t kScrimColor = 0x1B2023;
 constexpr double kPillAlpha = 0.8;
 
-double scaled(double reference) {
-  return std::round(reference * Model::getscreenFactor());
-}
-
-platform::TextFormat format(double size, uint32_t color, platform::TextAlign align) {
-  platform::TextFormat f;
-  f.font = platform::kFontRegular;
-  f.size = size;
-  f.color = color;
-  f.align = align;
-  return f;
-}
-
-// One line of text in `format`, in whole pixels, with the field's gutters.
-double lineHeight(platform::TextField& tf) {
-  const std::string text = tf.text();
-  tf.setText("Ag");
-  const double h = tf.textHeight() + 2 * platform::TextField::kGutter;
-  tf.setText(text);
-  return h;
+// One line of the field's text, in whole pixels, with the field's gutters.
+double lineHeight(const platform::TextField& tf) {
+  return lineBoxHeight(tf.defaultTextFormat());
 }
 
 std::shared_ptr<platform::Picture> fullView(const char* picture, const char* name) {
@@ -105,7 +84,7 @@ std::shared_ptr<platform::Picture> fullView(const char* picture, const char* nam
 std::shared_ptr<platform::Shape> trackLine(double x, double centreY, double length) {
   auto track = platform::Shape::create();
   const double t = scaled(kTrackThickness);
-  track->graphics().beginFill(kTrackColor, 0.9);
+  track->graphics().beginFill(art::colour::kGreyLight, 0.9);
   track->graphics().drawRoundRect(x, centreY - t / 2, length, t, t);
   track->graphics().endFill();
   track->setTakesTouches(false);
@@ -173,13 +152,7 @@ AddNewItem::~AddNewItem() {
 std::shared_ptr<platform::TextField> AddNewItem::makeText(const std::string& name, double size,
                                                           uint32_t color,
                                                           platform::TextAlign align) {
-  auto tf = std::make_shared<platform::TextField>();
-  tf->setName(name);
-  tf->setTakesTouches(false);
-  tf->setSelectable(false);
-  tf->setMultiline(false);
-  tf->setDefaultTextFormat(format(size, color, align));
-  return tf;
+  return makeLabel(name, textFormat(size, color, align));
 }
 
 void AddNewItem::setLabel(UIButton& button, const std::string& text) {
@@ -202,9 +175,9 @@ std::shared_ptr<UIButton> AddNewItem::makeSelectButton(const std::string& name, 
                                       Assets::getTexture("NEWITEM_DOWN"));
   b->setName(name);
   b->setFont(platform::kFontRegular);
-  b->setFontSize(static_cast<int>(scaled(kSelectSize)));
-  b->setFontColor(kTextColor);
-  b->setFontColorDown(kWhite);
+  b->setFontSize(scaledInt(kSelectSize));
+  b->setFontColor(art::colour::kText);
+  b->setFontColorDown(art::colour::kWhite);
   b->setPosition(std::round((Model::viewWidth() - b->width()) / 2), y);
   _form->addChild(b);
   return b;
@@ -217,9 +190,9 @@ std::shared_ptr<UIButton> AddNewItem::makeTextButton(const std::string& name,
                                       Assets::getTexture("BUTTONSOC_BACK"));
   b->setName(name);
   b->setFont(platform::kFontRegular);
-  b->setFontSize(static_cast<int>(scaled(kFooterButtonSize)));
-  b->setFontColor(kTextColor);
-  b->setFontColorDown(kPressedColor);
+  b->setFontSize(scaledInt(kFooterButtonSize));
+  b->setFontColor(art::colour::kText);
+  b->setFontColorDown(art::colour::kAccent);
   setLabel(*b, label);
   b->setPosition(x, y);
   return b;
@@ -237,7 +210,7 @@ void AddNewItem::buildForm() {
   header->setSmoothing(true);
   _form->addChild(header);
   std::shared_ptr<platform::TextField> title =
-      makeText("formTitle", scaled(kTitleSize), kTextColor, platform::TextAlign::Center);
+      makeText("formTitle", scaled(kTitleSize), art::colour::kText, platform::TextAlign::Center);
   title->setText("Describe Item");
   const double titleH = lineHeight(*title);
   title->setSize(viewW, titleH);
@@ -261,7 +234,8 @@ void AddNewItem::buildForm() {
   name_tf->setName("name_tf");
   name_tf->setType(platform::TextFieldType::Input);
   name_tf->setMultiline(false);
-  name_tf->setDefaultTextFormat(format(scaled(kNameSize), kTextColor, platform::TextAlign::Center));
+  name_tf->setDefaultTextFormat(
+      textFormat(scaled(kNameSize), art::colour::kText, platform::TextAlign::Center));
   const double nameH = lineHeight(*name_tf);
   const double padding = scaled(kNamePadding);
   name_tf->setSize(_nameBack->width() - 2 * padding, nameH);
@@ -339,8 +313,8 @@ void AddNewItem::buildEditor() {
   _editor->addChild(recalcButton);
   recalcButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { recalculate(); });
 
-  _threshold_tf =
-      makeText("threshold_tf", scaled(kReadoutSize), kTextColor, platform::TextAlign::Right);
+  _threshold_tf = makeText("threshold_tf", scaled(kReadoutSize), art::colour::kText,
+                           platform::TextAlign::Right);
   const double readoutH = lineHeight(*_threshold_tf);
   const double readoutX = recalcButton->x() + recalcButton->width();
   _threshold_tf->setSize(viewW - scaled(kReadoutRight) - readoutX, readoutH);
@@ -397,8 +371,8 @@ void AddNewItem::buildEditor() {
   _guide = platform::Shape::create();
   _guide->setName("eraserGuide");
   platform::Graphics& g = _guide->graphics();
-  g.lineStyle(kGuideLine, kPressedColor);
-  g.beginFill(kPressedColor, kGuideFillAlpha);
+  g.lineStyle(kGuideLine, art::colour::kAccent);
+  g.beginFill(art::colour::kAccent, kGuideFillAlpha);
   g.drawCircle(0, 0, toolsize / 2.0);
   g.endFill();
   _guide->setTakesTouches(false);
@@ -415,8 +389,8 @@ void AddNewItem::buildOverlay() {
   _overlay->setVisible(false);
   addChild(_overlay);
   _overlay->addChild(fullView("BACK_TRANS", "removingBack"));
-  std::shared_ptr<platform::TextField> text =
-      makeText("removing_tf", scaled(kOverlaySize), kWhite, platform::TextAlign::Center);
+  std::shared_ptr<platform::TextField> text = makeText(
+      "removing_tf", scaled(kOverlaySize), art::colour::kWhite, platform::TextAlign::Center);
   text->setText("Removing Background");
   const double h = lineHeight(*text);
   text->setSize(Model::viewWidth(), h);
@@ -428,7 +402,7 @@ void AddNewItem::buildOverlay() {
   const double padX = scaled(kOverlayPadX), padY = scaled(kOverlayPadY);
   const double pillW = std::min<double>(Model::viewWidth(), text->textWidth() + 2 * padX);
   const double pillH = h + 2 * padY;
-  pill->graphics().beginFill(kScrimColor, kPillAlpha);
+  pill->graphics().beginFill(art::colour::kScrim, kPillAlpha);
   pill->graphics().drawRoundRect(std::round((Model::viewWidth() - pillW) / 2), text->y() - padY,
                                  pillW, pillH, pillH);
   pill->graphics().endFill();
@@ -456,7 +430,7 @@ void AddNewItem::resetScreen() {
 }
 
 void AddNewItem::onTransComplete(int screen) {
-  if (screen != kAddItemScreen) return;
+  if (screen != ScreenIndex::AddNewItem) return;
   setEnabled(*photoButton, false);
   startItem();
 }
@@ -469,7 +443,7 @@ void AddNewItem::startItem() {
 
 void AddNewItem::onNameFocus(bool focused) {
   platform::TextFormat f = name_tf->defaultTextFormat();
-  f.color = focused ? kWhite : kTextColor;
+  f.color = focused ? art::colour::kWhite : art::colour::kText;
   name_tf->setDefaultTextFormat(f);
   name_tf->setTextFormat(f);
   _nameBack->setColorTransform(focused ? kNameFocusTint : platform::ColorTransform{});

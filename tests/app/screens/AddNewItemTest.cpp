@@ -77,9 +77,9 @@ struct AddItemScreenOn : ::testing::Test {
       settle();
     }
     screen->resetScreen();
-    app.main->navigator->goForvardScreen(3);
+    app.main->navigator->goForvardScreen(ScreenIndex::AddNewItem);
     settle();
-    ASSERT_EQ(Navigator::activScreen(), 3);
+    ASSERT_EQ(Navigator::activScreen(), ScreenIndex::AddNewItem);
   }
   void typeInto(const std::string& field, const std::string& text) {
     ASSERT_TRUE(app.host.tap(field)) << field;
@@ -271,7 +271,7 @@ TEST_F(AddItemScreen, ArrivalStartsAFreshRecordInTheActiveCategoryAndDisablesThe
   ASSERT_TRUE(touchable("photoButton"));
   ASSERT_TRUE(app.host.tap("itemsButton"));
   settle();
-  EXPECT_NE(Navigator::activScreen(), 3);
+  EXPECT_NE(Navigator::activScreen(), ScreenIndex::AddNewItem);
   EXPECT_TRUE(items().empty());  // leaving by the items button saves nothing
   EXPECT_EQ(screen->item.name(), "");
 
@@ -546,7 +546,7 @@ TEST_F(AddItemScreen, DoneSavesTheRecordAndGoesBack) {
   EXPECT_EQ(screen->processedBitmap(), nullptr);
   EXPECT_EQ(screen->scaledPhoto(), nullptr);
   settle();
-  EXPECT_NE(Navigator::activScreen(), 3);
+  EXPECT_NE(Navigator::activScreen(), ScreenIndex::AddNewItem);
 
   const platform::db::Rows rows = items();
   ASSERT_EQ(rows.size(), 1u);
