@@ -26,9 +26,6 @@ namespace kelmora {
 
 namespace {
 
-constexpr const char* kTypeHeading = "Select Type";
-constexpr const char* kOccasionHeading = "Select Occasion";
-constexpr const char* kSeasonHeading = "Select Season";
 constexpr const char* kNameHint = "Enter Item Name";
 constexpr const char* kThresholdCaption = "Threshold: ";
 
@@ -265,11 +262,12 @@ void AddNewItem::buildForm() {
   selectOccasion = makeSelectButton("selectOccasion", y);
   y += selectOccasion->height() + scaled(kSelectGap);
   selectSeason = makeSelectButton("selectSeason", y);
-  selectType->addEventListener(TapEvent::TAP, [this](platform::Event&) { openList(kTypeHeading); });
+  selectType->addEventListener(TapEvent::TAP,
+                               [this](platform::Event&) { openList(PickKind::Type); });
   selectOccasion->addEventListener(TapEvent::TAP,
-                                   [this](platform::Event&) { openList(kOccasionHeading); });
+                                   [this](platform::Event&) { openList(PickKind::Occasion); });
   selectSeason->addEventListener(TapEvent::TAP,
-                                 [this](platform::Event&) { openList(kSeasonHeading); });
+                                 [this](platform::Event&) { openList(PickKind::Season); });
 
   // The picture carries its "Take a photo" caption under the camera.
   photoButton = std::make_shared<UIButton>(Assets::getTexture("TAKE_PHOTO"));
@@ -414,9 +412,9 @@ void AddNewItem::buildOverlay() {
 
 void AddNewItem::resetScreen() {
   if (_stage.focus() == name_tf.get()) _stage.setFocus(nullptr);
-  setLabel(*selectType, kTypeHeading);
-  setLabel(*selectOccasion, kOccasionHeading);
-  setLabel(*selectSeason, kSeasonHeading);
+  setLabel(*selectType, FilterAdd::heading(PickKind::Type));
+  setLabel(*selectOccasion, FilterAdd::heading(PickKind::Occasion));
+  setLabel(*selectSeason, FilterAdd::heading(PickKind::Season));
   name_tf->setText(kNameHint);
   for (UIButton* b :
        {selectType.get(), selectOccasion.get(), selectSeason.get(), photoButton.get()})
@@ -455,14 +453,18 @@ void AddNewItem::onNameFocus(bool focused) {
   testItem();
 }
 
-void AddNewItem::openList(const std::string& heading) {
-  _main.filterAdd->setText(heading);
-  if (heading == kTypeHeading)
-    _main.filterAdd->createList(_main.model->getType());
-  else if (heading == kOccasionHeading)
-    _main.filterAdd->createList(_main.model->occasion_arr);
-  else
-    _main.filterAdd->createList(_main.model->season_arr);
+void AddNewItem::openList(PickKind kind) {
+  switch (kind) {
+    case PickKind::Type:
+      _main.filterAdd->createList(kind, _main.model->getType());
+      break;
+    case PickKind::Occasion:
+      _main.filterAdd->createList(kind, _main.model->occasion_arr);
+      break;
+    case PickKind::Season:
+      _main.filterAdd->createList(kind, _main.model->season_arr);
+      break;
+  }
 }
 
 void AddNewItem::addType(const std::string& id, const std::string& name) {

@@ -180,8 +180,10 @@ TEST_P(PopupLayout, ThePickListPanelStacksTitleListAndFooter) {
 
   expectPanelAndFooter(panel, *popup.cancelButton(), *popup.doneButton(),
                        list.y() + list.windowRect().height);
-  for (const platform::db::Rows* rows : everyKind()) {
-    popup.createList(*rows);
+  const std::vector<const platform::db::Rows*> rows = everyKind();
+  const PickKind kinds[] = {PickKind::Type, PickKind::Occasion, PickKind::Season};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    popup.createList(kinds[i], *rows[i]);
     expectRowsFit(list);
   }
   popup.hideItem();
