@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/Model.h"
+#include "app/apputils/Assets.h"
 #include "platform/text/Fonts.h"
 
 namespace kelmora {
@@ -37,6 +38,15 @@ std::shared_ptr<platform::TextField> makeLabel(const std::string& name,
   tf->setMultiline(false);
   tf->setDefaultTextFormat(format);
   return tf;
+}
+
+std::shared_ptr<platform::Picture> fullViewPicture(std::string_view picture,
+                                                   const std::string& name) {
+  std::shared_ptr<platform::Picture> p = Assets::getTexture(picture);
+  p->setName(name);
+  p->setWidth(Model::viewWidth());
+  p->setHeight(Model::viewHeight());
+  return p;
 }
 
 }  // namespace kelmora

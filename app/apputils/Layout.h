@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "platform/display/Picture.h"
 #include "platform/text/TextField.h"
 #include "platform/text/TextFormat.h"
 
@@ -29,5 +31,10 @@ double lineBoxHeight(const platform::TextFormat& format);
 // touches and never shows a selection. Its box is left to the caller.
 std::shared_ptr<platform::TextField> makeLabel(const std::string& name,
                                                const platform::TextFormat& format);
+
+// The registry's picture `picture`, named `name` and stretched over the whole view: the
+// screens' backgrounds and the popups' backdrops.
+std::shared_ptr<platform::Picture> fullViewPicture(std::string_view picture,
+                                                   const std::string& name);
 
 }  // namespace kelmora

@@ -29,10 +29,7 @@ constexpr double kCentreGap = 10;
 DeletePopup::DeletePopup(Main& main) : _main(main), _stage(main.appStage()) {
   setVisible(false);
 
-  _back = Assets::getTexture("IMAGE_CHOOSE_BACK");
-  _back->setName("deleteBack");
-  _back->setWidth(Model::viewWidth());
-  _back->setHeight(Model::viewHeight());
+  _back = fullViewPicture("IMAGE_CHOOSE_BACK", "deleteBack");
   addChild(_back);
 
   _holder = std::make_shared<platform::Container>();

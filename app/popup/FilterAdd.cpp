@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/Model.h"
+#include "app/apputils/Layout.h"
 #include "app/apputils/RowColumn.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
@@ -24,7 +25,7 @@ constexpr double kListHeightLess = 195;
 FilterAdd::FilterAdd(Main& main) : _main(main), _stage(main.appStage()) {
   setVisible(false);
 
-  _back = FilterChange::makeBackdrop("filterAddBack");
+  _back = fullViewPicture("BACK_TRANS", "filterAddBack");
   addChild(_back);
   _panel = FilterChange::makePanel("FILTER_SELECTLIST_BACK", "filterAddPanel");
   addChild(_panel.holder);

@@ -53,14 +53,6 @@ constexpr double kTitleTop = 15;
 
 // --- the shared look ---------------------------------------------------------------------------
 
-std::shared_ptr<platform::Picture> FilterChange::makeBackdrop(const std::string& name) {
-  std::shared_ptr<platform::Picture> back = Assets::getTexture("BACK_TRANS");
-  back->setName(name);
-  back->setWidth(Model::viewWidth());
-  back->setHeight(Model::viewHeight());
-  return back;
-}
-
 FilterChange::Panel FilterChange::makePanel(const char* picture, const std::string& name) {
   Panel panel;
   panel.holder = std::make_shared<platform::Container>();
@@ -163,7 +155,7 @@ FilterChange::CancelDone FilterChange::addCancelDone(const Panel& panel,
 FilterChange::FilterChange(Main& main) : _main(main), _stage(main.appStage()) {
   setVisible(false);
 
-  _back = makeBackdrop("filterBack");
+  _back = fullViewPicture("BACK_TRANS", "filterBack");
   addChild(_back);
   _panel = makePanel("FILTER_SELECTLIST_BACK2", "filterPanel");
   addChild(_panel.holder);

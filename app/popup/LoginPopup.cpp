@@ -49,10 +49,7 @@ constexpr double kButtonsFromBottom = 32;
 LoginPopup::LoginPopup(Main& main) : _main(main), _stage(main.appStage()) {
   setVisible(false);
 
-  _back = Assets::getTexture("BACK_TRANS");
-  _back->setName("loginBack");
-  _back->setWidth(Model::viewWidth());
-  _back->setHeight(Model::viewHeight());
+  _back = fullViewPicture("BACK_TRANS", "loginBack");
   addChild(_back);
 
   _login.kind = FormKind::Login;

@@ -69,14 +69,6 @@ double lineHeight(const platform::TextField& tf) {
   return lineBoxHeight(tf.defaultTextFormat());
 }
 
-std::shared_ptr<platform::Picture> fullView(const char* picture, const char* name) {
-  std::shared_ptr<platform::Picture> p = Assets::getTexture(picture);
-  p->setName(name);
-  p->setWidth(Model::viewWidth());
-  p->setHeight(Model::viewHeight());
-  return p;
-}
-
 // A thin rounded bar along a knob's track, behind the knob; it takes no touches.
 std::shared_ptr<platform::Shape> trackLine(double x, double centreY, double length) {
   auto track = platform::Shape::create();
@@ -200,7 +192,7 @@ void AddNewItem::buildForm() {
   _form = std::make_shared<platform::Container>();
   _form->setName("describeForm");
   addChild(_form);
-  _form->addChild(fullView("BACK", "formBack"));
+  _form->addChild(fullViewPicture("BACK", "formBack"));
 
   std::shared_ptr<platform::Picture> header = Assets::getTexture("NEWITEM_HEADER");
   header->setName("formHeader");
@@ -286,8 +278,8 @@ void AddNewItem::buildEditor() {
   addChild(_editor);
   // The form's texts would show through the cleared parts of the picture: the scrim lies
   // on a plain backdrop of its own, so that what is cleared reads as one even tone.
-  _editor->addChild(fullView("BACK", "editorBase"));
-  _editor->addChild(fullView("BACK_TRANS", "editorBack"));
+  _editor->addChild(fullViewPicture("BACK", "editorBase"));
+  _editor->addChild(fullViewPicture("BACK_TRANS", "editorBack"));
 
   _photoPicture = std::make_shared<platform::Picture>(nullptr, true);
   _photoPicture->setName("unprocessedPhoto");
@@ -386,7 +378,7 @@ void AddNewItem::buildOverlay() {
   _overlay->setName("removingOverlay");
   _overlay->setVisible(false);
   addChild(_overlay);
-  _overlay->addChild(fullView("BACK_TRANS", "removingBack"));
+  _overlay->addChild(fullViewPicture("BACK_TRANS", "removingBack"));
   std::shared_ptr<platform::TextField> text = makeText(
       "removing_tf", scaled(kOverlaySize), art::colour::kWhite, platform::TextAlign::Center);
   text->setText("Removing Background");

@@ -66,10 +66,7 @@ void fitLabel(platform::TextField& field, double rowWidth, double rowHeight, int
 }  // namespace
 
 Categories::Categories(Main& main) : _main(main) {
-  _canvas = Assets::getTexture("CANVAS");
-  _canvas->setName("canvas");
-  _canvas->setWidth(Model::viewWidth());
-  _canvas->setHeight(Model::viewHeight());
+  _canvas = fullViewPicture("CANVAS", "canvas");
   addChild(_canvas);
   buildHeader();
   buildFooter();

@@ -160,11 +160,7 @@ void Items::buildPreloader() {
   const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
   preloader = std::make_shared<platform::Container>();
   preloader->setName("preloader");
-  auto scrim = Assets::getTexture("BACK_TRANS");
-  scrim->setName("preloaderBack");
-  scrim->setWidth(viewW);
-  scrim->setHeight(viewH);
-  preloader->addChild(scrim);
+  preloader->addChild(fullViewPicture("BACK_TRANS", "preloaderBack"));
 
   preload_tf = addLabel(*preloader, "preload_tf", viewW, scaled(kPercentSize), art::colour::kWhite);
   preload_tf->setText("0%");
