@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/apputils/ScreenIndex.h"
 #include "platform/display/DisplayObject.h"
 
 namespace kelmora {
@@ -28,6 +29,7 @@ class Navigator {
   void addScreen(const platform::DisplayObjectPtr& screen);
   // Slides the screen with that index in from the right.
   void goForvardScreen(int index);
+  void goForvardScreen(ScreenIndex screen) { goForvardScreen(toInt(screen)); }
   // Slides the previous screen of the history back in from the left. Needs at least two
   // entries in the history.
   void goBackScreen();

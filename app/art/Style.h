@@ -17,6 +17,7 @@ inline constexpr uint32_t kAccent = 0x008ED4;
 inline constexpr uint32_t kGreyLight = 0xB4C2CB;
 inline constexpr uint32_t kGrey = 0x79858B;
 inline constexpr uint32_t kWhite = 0xFFFFFF;
+inline constexpr uint32_t kBlack = 0x000000;
 
 // Shades derived from them: the pressed accent, pale accent tints for selections and
 // backgrounds, and the light surfaces and hairlines of the flat panels.

@@ -6,12 +6,12 @@
 
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
 #include "app/apputils/RowColumn.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/screens/Items.h"
 #include "platform/Log.h"
-#include "platform/text/Fonts.h"
 
 namespace kelmora {
 
@@ -22,11 +22,6 @@ namespace {
 constexpr double kTitleSize = 31;
 constexpr double kTitleExtraHeight = 5;
 constexpr double kTitleX = -4;
-constexpr uint32_t kTitleColor = art::colour::kText;
-
-double scaled(double reference) {
-  return std::round(reference * Model::getscreenFactor());
-}
 
 // The square a thumbnail is centred in: the thumbnail size of the picture files, 240 x factor
 // (not rounded, as the files' own scale is not).
@@ -58,22 +53,11 @@ ListItem::~ListItem() {
 }
 
 std::shared_ptr<platform::TextField> ListItem::makeTitle(double width) const {
-  auto title = std::make_shared<platform::TextField>();
-  title->setName("title");
-  title->setTakesTouches(false);
-  title->setSelectable(false);
-  title->setMultiline(false);
-  platform::TextFormat f;
-  f.font = platform::kFontRegular;
-  f.size = scaled(kTitleSize);
-  f.color = kTitleColor;
-  f.align = platform::TextAlign::Left;
-  title->setDefaultTextFormat(f);
+  const platform::TextFormat f = textFormat(scaled(kTitleSize), art::colour::kText);
+  auto title = makeLabel("title", f);
   // The reference height is shorter than one line of the shipped face, which would cut the
   // name off at its baseline: the box is at least one whole line high.
-  title->setText("Ag");
-  const double lineHeight = title->textHeight() + 2 * platform::TextField::kGutter;
-  title->setSize(width, std::max(scaled(kTitleSize) + kTitleExtraHeight, std::ceil(lineHeight)));
+  title->setSize(width, std::max(scaled(kTitleSize) + kTitleExtraHeight, lineBoxHeight(f)));
   title->setPosition(kTitleX, back->height());
   title->setText(column(_item, "ItemName"));
   return title;

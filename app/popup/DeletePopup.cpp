@@ -5,6 +5,8 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/screens/FavoriteDisplay.h"
@@ -17,8 +19,6 @@ namespace kelmora {
 
 namespace {
 
-constexpr uint32_t kLabelColor = 0x000000;
-constexpr uint32_t kPressedColor = 0xFFFFFF;
 // Reference pixels, multiplied by the screen factor.
 constexpr double kLabelSize = 31;
 // Whole pixels between each button and the view's centre line.
@@ -29,10 +29,7 @@ constexpr double kCentreGap = 10;
 DeletePopup::DeletePopup(Main& main) : _main(main), _stage(main.appStage()) {
   setVisible(false);
 
-  _back = Assets::getTexture("IMAGE_CHOOSE_BACK");
-  _back->setName("deleteBack");
-  _back->setWidth(Model::viewWidth());
-  _back->setHeight(Model::viewHeight());
+  _back = fullViewPicture("IMAGE_CHOOSE_BACK", "deleteBack");
   addChild(_back);
 
   _holder = std::make_shared<platform::Container>();
@@ -61,9 +58,9 @@ std::shared_ptr<UIButton> DeletePopup::makeButton(const char* label, const char*
                                            Assets::getTexture("DELETE_BUTTON_DOWN"));
   button->setName(name);
   button->setFont(platform::kFontRegular);
-  button->setFontSize(static_cast<int>(std::round(kLabelSize * Model::getscreenFactor())));
-  button->setFontColor(kLabelColor);
-  button->setFontColorDown(kPressedColor);
+  button->setFontSize(scaledInt(kLabelSize));
+  button->setFontColor(art::colour::kBlack);
+  button->setFontColorDown(art::colour::kWhite);
   button->setLabel(label);
   // One line of the label's text high and centred on the face, whatever the face's line
   // spacing.

@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/Model.h"
+#include "app/apputils/Layout.h"
 #include "app/apputils/RowColumn.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
@@ -14,10 +15,6 @@ namespace kelmora {
 
 namespace {
 
-constexpr const char* kSelectType = "Select Type";
-constexpr const char* kSelectOccasion = "Select Occasion";
-constexpr const char* kSelectSeason = "Select Season";
-
 // The list's window on the panel, in reference pixels multiplied by the screen factor (not
 // rounded): its top, and how much lower than the panel the window is.
 constexpr double kListTop = 90;
@@ -28,7 +25,7 @@ constexpr double kListHeightLess = 195;
 FilterAdd::FilterAdd(Main& main) : _main(main), _stage(main.appStage()) {
   setVisible(false);
 
-  _back = FilterChange::makeBackdrop("filterAddBack");
+  _back = fullViewPicture("BACK_TRANS", "filterAddBack");
   addChild(_back);
   _panel = FilterChange::makePanel("FILTER_SELECTLIST_BACK", "filterAddPanel");
   addChild(_panel.holder);
@@ -46,7 +43,7 @@ FilterAdd::FilterAdd(Main& main) : _main(main), _stage(main.appStage()) {
   _cancelButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
   _doneButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onDone(); });
 
-  _title = FilterChange::addTitle(_panel, kSelectType);
+  _title = FilterChange::addTitle(_panel, heading(_kind));
 
   // No input lies in the popup, so its keys reach the stage whatever has the focus.
   _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(
@@ -57,9 +54,23 @@ FilterAdd::~FilterAdd() = default;
 
 std::string FilterAdd::title() const { return _title->text(); }
 
+const char* FilterAdd::heading(PickKind kind) {
+  switch (kind) {
+    case PickKind::Type:
+      return "Select Type";
+    case PickKind::Occasion:
+      return "Select Occasion";
+    case PickKind::Season:
+      return "Select Season";
+  }
+  return "";
+}
+
 void FilterAdd::setText(const std::string& text) { _title->setText(text); }
 
-void FilterAdd::createList(const platform::db::Rows& rows) {
+void FilterAdd::createList(PickKind kind, const platform::db::Rows& rows) {
+  _kind = kind;
+  _title->setText(heading(kind));
   list_arr = rows;
   clearRows();
   _passed_bool = false;
@@ -88,16 +99,18 @@ void FilterAdd::onRowTap(int index) {
   if (index < 0 || static_cast<size_t>(index) >= list_arr.size()) return;
   const platform::db::Row& entry = list_arr[static_cast<size_t>(index)];
   const std::string name = column(entry, "Name");
-  const std::string heading = _title->text();
   AddNewItem& screen = *_main.addNewItem;
-  if (heading == kSelectType)
-    screen.addType(column(entry, "TypeId"), name);
-  else if (heading == kSelectOccasion)
-    screen.addOccasion(column(entry, "OccId"), name);
-  else if (heading == kSelectSeason)
-    screen.addSeason(column(entry, "SeasonId"), name);
-  else
-    return;
+  switch (_kind) {
+    case PickKind::Type:
+      screen.addType(column(entry, "TypeId"), name);
+      break;
+    case PickKind::Occasion:
+      screen.addOccasion(column(entry, "OccId"), name);
+      break;
+    case PickKind::Season:
+      screen.addSeason(column(entry, "SeasonId"), name);
+      break;
+  }
   _passed_bool = true;
 }
 

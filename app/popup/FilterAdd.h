@@ -23,17 +23,20 @@ class UIButton;
 class UIList;
 class UIListItem;
 
+// What the pick list lists: the entries of one of the three descriptions of a piece.
+enum class PickKind { Type, Occasion, Season };
+
 // The add-item screen's pick list: one entry of a kind (type, occasion or season) for the
 // new piece, on a panel over a translucent backdrop that blocks touches to what lies below.
 // It looks like the items filter without the kind buttons and without an "All Items" row.
 //
-// The title says which kind is listed, and so what a row tap passes on at once:
+// The screen opens it with a kind, which gives the title and decides what a row tap passes
+// on at once:
 //
-//   title              row n tapped
-//   "Select Type"      addNewItem.addType(list_arr[n].TypeId, Name)
-//   "Select Occasion"  addNewItem.addOccasion(list_arr[n].OccId, Name)
-//   "Select Season"    addNewItem.addSeason(list_arr[n].SeasonId, Name)
-//   any other          nothing
+//   kind       title              row n tapped
+//   Type       "Select Type"      addNewItem.addType(list_arr[n].TypeId, Name)
+//   Occasion   "Select Occasion"  addNewItem.addOccasion(list_arr[n].OccId, Name)
+//   Season     "Select Season"    addNewItem.addSeason(list_arr[n].SeasonId, Name)
 //
 // The popup stays open, so the last row tapped is the one that counts. Done lets the
 // add-item screen check the piece (addNewItem.testItem()) and hides. Cancel hides, and
@@ -45,16 +48,21 @@ class FilterAdd : public platform::Container {
   explicit FilterAdd(Main& main);
   ~FilterAdd() override;
 
-  // The title; the add-item screen sets "Select Type", "Select Occasion" or "Select Season"
-  // before each createList.
+  // The title that names a kind's list (see above); the add-item screen's select buttons
+  // show it too until an entry is picked.
+  static const char* heading(PickKind kind);
+
+  // Lists one row per entry of `kind` (labelled and named by the entry's Name) under the
+  // kind's heading and shows the popup.
+  void createList(PickKind kind, const platform::db::Rows& rows);
+  // The title only; the kind listed stays.
   void setText(const std::string& text);
-  // Lists one row per entry (labelled and named by the entry's Name) and shows the popup.
-  void createList(const platform::db::Rows& rows);
   // Hides the popup and clears its list; list_arr stays.
   void hideItem();
 
-  // The entries listed, as last given to createList.
+  // The entries listed, as last given to createList, and their kind.
   platform::db::Rows list_arr;
+  PickKind kind() const { return _kind; }
 
   std::string title() const;
   const std::shared_ptr<UIList>& filterList() const { return _filterList; }
@@ -80,6 +88,7 @@ class FilterAdd : public platform::Container {
   std::shared_ptr<UIButton> _doneButton;
   // The rows it created for the current list, in list order.
   std::vector<std::shared_ptr<UIListItem>> _rows;
+  PickKind _kind = PickKind::Type;
   // A row tap of the current opening has passed its entry on.
   bool _passed_bool = false;
   platform::ListenerHandle _stageKeys;

@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
 #include "app/apputils/RowColumn.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -28,11 +29,6 @@ constexpr const char* kType = "Type";
 constexpr const char* kOccasion = "Occasion";
 constexpr const char* kSeason = "Season";
 
-constexpr uint32_t kTextColor = art::colour::kText;
-constexpr uint32_t kButtonColor = 0x000000;
-constexpr uint32_t kPressedColor = art::colour::kAccent;
-constexpr uint32_t kRowSelectedColor = 0xFFFFFF;
-
 // Measures in reference pixels, multiplied by the screen factor.
 constexpr double kTitleWidth = 304;
 constexpr double kTitleSize = 31;
@@ -53,29 +49,9 @@ constexpr double kFooterSide = 20;
 // Whole pixels, not multiplied by the screen factor.
 constexpr double kTitleTop = 15;
 
-double factor() { return Model::getscreenFactor(); }
-double scaled(double reference) { return std::round(reference * factor()); }
-
-platform::TextFormat format(double size, uint32_t color, platform::TextAlign align) {
-  platform::TextFormat f;
-  f.font = platform::kFontRegular;
-  f.size = size;
-  f.color = color;
-  f.align = align;
-  return f;
-}
-
 }  // namespace
 
 // --- the shared look ---------------------------------------------------------------------------
-
-std::shared_ptr<platform::Picture> FilterChange::makeBackdrop(const std::string& name) {
-  std::shared_ptr<platform::Picture> back = Assets::getTexture("BACK_TRANS");
-  back->setName(name);
-  back->setWidth(Model::viewWidth());
-  back->setHeight(Model::viewHeight());
-  return back;
-}
 
 FilterChange::Panel FilterChange::makePanel(const char* picture, const std::string& name) {
   Panel panel;
@@ -98,11 +74,11 @@ std::shared_ptr<UIListItem> FilterChange::makeRow(const std::string& label) {
   row->setName(label);
   row->toggle = true;
   row->setFont(platform::kFontRegular);
-  row->setFontSize(static_cast<int>(scaled(kLabelSize)));
-  row->setFontColor(kTextColor);
-  row->setFontColorDown(kRowSelectedColor);
+  row->setFontSize(scaledInt(kLabelSize));
+  row->setFontColor(art::colour::kText);
+  row->setFontColorDown(art::colour::kWhite);
   row->fontTransDuration = kRowFadeSeconds;
-  row->fontPadding = static_cast<int>(scaled(kRowPadding));
+  row->fontPadding = scaledInt(kRowPadding);
   row->setAligment("left");
   row->setLabel(label);
   // The label keeps the same padding on the right, so that a long name ends inside the row,
@@ -127,9 +103,9 @@ std::shared_ptr<UIButton> FilterChange::makeButton(const std::string& label,
   button->setName(name);
   button->toggle = toggle;
   button->setFont(platform::kFontRegular);
-  button->setFontSize(static_cast<int>(scaled(kLabelSize)));
-  button->setFontColor(kButtonColor);
-  button->setFontColorDown(kPressedColor);
+  button->setFontSize(scaledInt(kLabelSize));
+  button->setFontColor(art::colour::kBlack);
+  button->setFontColorDown(art::colour::kAccent);
   button->setLabel(label);
   // The label's box is given its width and made at least one line of its text high, so
   // that no stroke is cut off whatever the face's line spacing; it is centred on the face.
@@ -145,16 +121,10 @@ std::shared_ptr<UIButton> FilterChange::makeButton(const std::string& label,
 
 std::shared_ptr<platform::TextField> FilterChange::addTitle(const Panel& panel,
                                                             const std::string& text) {
-  auto title = std::make_shared<platform::TextField>();
-  title->setName("filterTitle");
-  title->setTakesTouches(false);
-  title->setSelectable(false);
-  title->setMultiline(false);
-  title->setAutoSize(platform::AutoSize::None);
-  title->setDefaultTextFormat(
-      format(scaled(kTitleSize), kTextColor, platform::TextAlign::Center));
-  title->setText("Ag");
-  const double height = std::ceil(title->textHeight() + 2 * platform::TextField::kGutter);
+  const platform::TextFormat f =
+      textFormat(scaled(kTitleSize), art::colour::kText, platform::TextAlign::Center);
+  auto title = makeLabel("filterTitle", f);
+  const double height = lineBoxHeight(f);
   title->setText(text);
   const double width = scaled(kTitleWidth);
   title->setSize(width, height);
@@ -185,12 +155,12 @@ FilterChange::CancelDone FilterChange::addCancelDone(const Panel& panel,
 FilterChange::FilterChange(Main& main) : _main(main), _stage(main.appStage()) {
   setVisible(false);
 
-  _back = makeBackdrop("filterBack");
+  _back = fullViewPicture("BACK_TRANS", "filterBack");
   addChild(_back);
   _panel = makePanel("FILTER_SELECTLIST_BACK2", "filterPanel");
   addChild(_panel.holder);
 
-  const double f = factor();
+  const double f = Model::getscreenFactor();
   _filterList = std::make_shared<UIList>(_panel.width - 1, _panel.height - kListHeightLess * f, 0);
   _filterList->setName("filterList");
   _filterList->setPosition(1, kListTop * f);

@@ -99,8 +99,6 @@ class FilterChange : public platform::Container {
     std::shared_ptr<UIButton> cancel;
     std::shared_ptr<UIButton> done;
   };
-  // The backdrop stretched to the view.
-  static std::shared_ptr<platform::Picture> makeBackdrop(const std::string& name);
   static Panel makePanel(const char* picture, const std::string& name);
   // A list row: toggle, "FILTER_ITEM_UP" at rest and "FILTER_ITEM_DOWN" pressed and
   // selected, left-aligned label that turns white when pressed or selected; named `label`.

@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/screens/Profile.h"
@@ -44,10 +45,7 @@ PicturePopupParts::PicturePopupParts(Main& main, platform::Container& popup,
       _steps(std::move(steps)),
       _reader(main.appStage().clock()) {
   const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
-  _back = Assets::getTexture("IMAGE_CHOOSE_BACK");
-  _back->setName(prefix + "Back");
-  _back->setWidth(viewW);
-  _back->setHeight(viewH);
+  _back = fullViewPicture("IMAGE_CHOOSE_BACK", prefix + "Back");
   popup.addChild(_back);
 
   _panel = std::make_shared<platform::Container>();

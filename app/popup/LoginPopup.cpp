@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
@@ -21,8 +22,6 @@ constexpr const char* kWrongLogin = "User Name or Password is wrong!";
 constexpr const char* kUserExists = "User already exist!";
 constexpr const char* kPasswordsDiffer = "Password not matching!";
 
-constexpr uint32_t kTextColor = art::colour::kText;
-constexpr uint32_t kPressedColor = art::colour::kAccent;
 constexpr uint32_t kMessageColor = 0xD8332A;
 // A focused input's box, tinted blue by its colour multipliers.
 const platform::ColorTransform kFocusTint{0.5, 0.8, 1, 1};
@@ -45,32 +44,12 @@ constexpr double kInputPadding = 18;  // text inside its box
 constexpr double kMessageGap = 10;    // between the last input and the message line
 constexpr double kButtonsFromBottom = 32;
 
-double scaled(double reference) {
-  return std::round(reference * Model::getscreenFactor());
-}
-int textSize(double reference) {
-  return static_cast<int>(scaled(reference));
-}
-
-platform::TextFormat format(double size, uint32_t color,
-                            platform::TextAlign align = platform::TextAlign::Left) {
-  platform::TextFormat f;
-  f.font = platform::kFontRegular;
-  f.size = size;
-  f.color = color;
-  f.align = align;
-  return f;
-}
-
 }  // namespace
 
 LoginPopup::LoginPopup(Main& main) : _main(main), _stage(main.appStage()) {
   setVisible(false);
 
-  _back = Assets::getTexture("BACK_TRANS");
-  _back->setName("loginBack");
-  _back->setWidth(Model::viewWidth());
-  _back->setHeight(Model::viewHeight());
+  _back = fullViewPicture("BACK_TRANS", "loginBack");
   addChild(_back);
 
   _login.kind = FormKind::Login;
@@ -109,8 +88,8 @@ void LoginPopup::buildForm(Form& form, const char* panelPicture, const char* hea
                           std::round((Model::viewHeight() - panelH) / 2));
   addChild(form.panel);
 
-  std::shared_ptr<platform::TextField> title =
-      addText(*form.panel, heading, textSize(kHeadingSize), kTextColor, 0, scaled(kHeadingY));
+  std::shared_ptr<platform::TextField> title = addText(
+      *form.panel, heading, scaledInt(kHeadingSize), art::colour::kText, 0, scaled(kHeadingY));
   title->setName(std::string(buttonPrefix) + "Heading");
   title->setAutoSize(platform::AutoSize::None);
   title->setWidth(panelW);
@@ -121,15 +100,15 @@ void LoginPopup::buildForm(Form& form, const char* panelPicture, const char* hea
 
   double y = scaled(kFirstRowY);
   for (const Row& row : rows) {
-    addText(*form.panel, row.label, textSize(kLabelSize), kTextColor, scaled(kSide + kLabelIndent),
-            y)
+    addText(*form.panel, row.label, scaledInt(kLabelSize), art::colour::kText,
+            scaled(kSide + kLabelIndent), y)
         ->setName(std::string(row.inputName) + "_label");
     form.inputs.push_back(addInput(form, row, y + scaled(kInputBelowLabel)));
     y += scaled(kRowPitch);
   }
 
   const Input& last = form.inputs.back();
-  form.message = addText(*form.panel, "", textSize(kHeadingSize), kMessageColor, scaled(kSide),
+  form.message = addText(*form.panel, "", scaledInt(kHeadingSize), kMessageColor, scaled(kSide),
                          last.back->y() + last.back->height() + scaled(kMessageGap));
   form.message->setName(std::string(buttonPrefix) + "Message");
   form.message->setVisible(false);
@@ -148,12 +127,8 @@ void LoginPopup::buildForm(Form& form, const char* panelPicture, const char* hea
 std::shared_ptr<platform::TextField> LoginPopup::addText(platform::Container& panel,
                                                          const std::string& text, double size,
                                                          uint32_t color, double x, double y) {
-  auto tf = std::make_shared<platform::TextField>();
-  tf->setTakesTouches(false);
-  tf->setSelectable(false);
-  tf->setMultiline(false);
+  auto tf = makeLabel("", textFormat(size, color));
   tf->setAutoSize(platform::AutoSize::Left);
-  tf->setDefaultTextFormat(format(size, color));
   tf->setText(text);
   tf->setPosition(x, y);
   panel.addChild(tf);
@@ -174,11 +149,9 @@ LoginPopup::Input LoginPopup::addInput(Form& form, const Row& row, double y) {
   tf->setType(platform::TextFieldType::Input);
   tf->setMultiline(false);
   tf->setDisplayAsPassword(row.role != Role::UserName);
-  tf->setDefaultTextFormat(format(textSize(kInputSize), kTextColor));
+  tf->setDefaultTextFormat(textFormat(scaledInt(kInputSize), art::colour::kText));
   // The box is one line of text high, centred in the picture behind it.
-  tf->setText("Ag");
-  const double boxH = tf->textHeight() + 2 * platform::TextField::kGutter;
-  tf->setText("");
+  const double boxH = lineBoxHeight(tf->defaultTextFormat());
   const double padding = scaled(kInputPadding);
   tf->setSize(input.back->width() - 2 * padding, boxH);
   tf->setPosition(input.back->x() + padding,
@@ -210,9 +183,9 @@ std::shared_ptr<UIButton> LoginPopup::addButton(Form& form, const std::string& l
                                            Assets::getTexture("BUTTONSOC_BACK"));
   button->setName(name);
   button->setFont(platform::kFontRegular);
-  button->setFontSize(textSize(kButtonSize));
-  button->setFontColor(kTextColor);
-  button->setFontColorDown(kPressedColor);
+  button->setFontSize(scaledInt(kButtonSize));
+  button->setFontColor(art::colour::kText);
+  button->setFontColorDown(art::colour::kAccent);
   button->setLabel(label);
   // The label's box is made one line of its text high and centred again, so that the
   // words sit in the middle of the face whatever the face's line spacing.

@@ -9,7 +9,9 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/BMPFunctions.h"
+#include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
+#include "app/apputils/ScreenIndex.h"
 #include "app/apputils/ScreenTransEvent.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/Knob.h"
@@ -25,16 +27,9 @@ namespace kelmora {
 
 namespace {
 
-constexpr const char* kTypeHeading = "Select Type";
-constexpr const char* kOccasionHeading = "Select Occasion";
-constexpr const char* kSeasonHeading = "Select Season";
 constexpr const char* kNameHint = "Enter Item Name";
 constexpr const char* kThresholdCaption = "Threshold: ";
-constexpr int kAddItemScreen = 3;
 
-constexpr uint32_t kTextColor = art::colour::kText;
-constexpr uint32_t kPressedColor = art::colour::kAccent;
-constexpr uint32_t kWhite = 0xFFFFFF;
 // The focused name box, tinted blue by its colour multipliers.
 const platform::ColorTransform kNameFocusTint{0.4, 0.6, 1, 1};
 constexpr double kDisabledAlpha = 0.3;
@@ -67,37 +62,11 @@ constexpr double kFooterButtonSize = 34;
 constexpr double kSizeKnobGap = 10;  // between the size knob and the footer
 constexpr double kOverlaySize = 40;
 constexpr double kOverlayPadX = 44, kOverlayPadY = 22;
-constexpr uint32_t kScrimColor = 0x1B2023;
 constexpr double kPillAlpha = 0.8;
 
-double scaled(double reference) {
-  return std::round(reference * Model::getscreenFactor());
-}
-
-platform::TextFormat format(double size, uint32_t color, platform::TextAlign align) {
-  platform::TextFormat f;
-  f.font = platform::kFontRegular;
-  f.size = size;
-  f.color = color;
-  f.align = align;
-  return f;
-}
-
-// One line of text in `format`, in whole pixels, with the field's gutters.
-double lineHeight(platform::TextField& tf) {
-  const std::string text = tf.text();
-  tf.setText("Ag");
-  const double h = tf.textHeight() + 2 * platform::TextField::kGutter;
-  tf.setText(text);
-  return h;
-}
-
-std::shared_ptr<platform::Picture> fullView(const char* picture, const char* name) {
-  std::shared_ptr<platform::Picture> p = Assets::getTexture(picture);
-  p->setName(name);
-  p->setWidth(Model::viewWidth());
-  p->setHeight(Model::viewHeight());
-  return p;
+// One line of the field's text, in whole pixels, with the field's gutters.
+double lineHeight(const platform::TextField& tf) {
+  return lineBoxHeight(tf.defaultTextFormat());
 }
 
 }  // namespace
@@ -123,13 +92,7 @@ AddNewItem::~AddNewItem() { cancelPendingRecalc(); }
 std::shared_ptr<platform::TextField> AddNewItem::makeText(const std::string& name, double size,
                                                           uint32_t color,
                                                           platform::TextAlign align) {
-  auto tf = std::make_shared<platform::TextField>();
-  tf->setName(name);
-  tf->setTakesTouches(false);
-  tf->setSelectable(false);
-  tf->setMultiline(false);
-  tf->setDefaultTextFormat(format(size, color, align));
-  return tf;
+  return makeLabel(name, textFormat(size, color, align));
 }
 
 void AddNewItem::setLabel(UIButton& button, const std::string& text) {
@@ -152,9 +115,9 @@ std::shared_ptr<UIButton> AddNewItem::makeSelectButton(const std::string& name, 
                                       Assets::getTexture("NEWITEM_DOWN"));
   b->setName(name);
   b->setFont(platform::kFontRegular);
-  b->setFontSize(static_cast<int>(scaled(kSelectSize)));
-  b->setFontColor(kTextColor);
-  b->setFontColorDown(kWhite);
+  b->setFontSize(scaledInt(kSelectSize));
+  b->setFontColor(art::colour::kText);
+  b->setFontColorDown(art::colour::kWhite);
   b->setPosition(std::round((Model::viewWidth() - b->width()) / 2), y);
   _form->addChild(b);
   return b;
@@ -167,9 +130,9 @@ std::shared_ptr<UIButton> AddNewItem::makeTextButton(const std::string& name,
                                       Assets::getTexture("BUTTONSOC_BACK"));
   b->setName(name);
   b->setFont(platform::kFontRegular);
-  b->setFontSize(static_cast<int>(scaled(kFooterButtonSize)));
-  b->setFontColor(kTextColor);
-  b->setFontColorDown(kPressedColor);
+  b->setFontSize(scaledInt(kFooterButtonSize));
+  b->setFontColor(art::colour::kText);
+  b->setFontColorDown(art::colour::kAccent);
   setLabel(*b, label);
   b->setPosition(x, y);
   return b;
@@ -180,14 +143,14 @@ void AddNewItem::buildForm() {
   _form = std::make_shared<platform::Container>();
   _form->setName("describeForm");
   addChild(_form);
-  _form->addChild(fullView("BACK", "formBack"));
+  _form->addChild(fullViewPicture("BACK", "formBack"));
 
   std::shared_ptr<platform::Picture> header = Assets::getTexture("NEWITEM_HEADER");
   header->setName("formHeader");
   header->setSmoothing(true);
   _form->addChild(header);
   std::shared_ptr<platform::TextField> title =
-      makeText("formTitle", scaled(kTitleSize), kTextColor, platform::TextAlign::Center);
+      makeText("formTitle", scaled(kTitleSize), art::colour::kText, platform::TextAlign::Center);
   title->setText("Describe Item");
   const double titleH = lineHeight(*title);
   title->setSize(viewW, titleH);
@@ -211,7 +174,8 @@ void AddNewItem::buildForm() {
   name_tf->setName("name_tf");
   name_tf->setType(platform::TextFieldType::Input);
   name_tf->setMultiline(false);
-  name_tf->setDefaultTextFormat(format(scaled(kNameSize), kTextColor, platform::TextAlign::Center));
+  name_tf->setDefaultTextFormat(
+      textFormat(scaled(kNameSize), art::colour::kText, platform::TextAlign::Center));
   const double nameH = lineHeight(*name_tf);
   const double padding = scaled(kNamePadding);
   name_tf->setSize(_nameBack->width() - 2 * padding, nameH);
@@ -241,11 +205,12 @@ void AddNewItem::buildForm() {
   selectOccasion = makeSelectButton("selectOccasion", y);
   y += selectOccasion->height() + scaled(kSelectGap);
   selectSeason = makeSelectButton("selectSeason", y);
-  selectType->addEventListener(TapEvent::TAP, [this](platform::Event&) { openList(kTypeHeading); });
+  selectType->addEventListener(TapEvent::TAP,
+                               [this](platform::Event&) { openList(PickKind::Type); });
   selectOccasion->addEventListener(TapEvent::TAP,
-                                   [this](platform::Event&) { openList(kOccasionHeading); });
+                                   [this](platform::Event&) { openList(PickKind::Occasion); });
   selectSeason->addEventListener(TapEvent::TAP,
-                                 [this](platform::Event&) { openList(kSeasonHeading); });
+                                 [this](platform::Event&) { openList(PickKind::Season); });
 
   // The picture carries its "Take a photo" caption under the camera.
   photoButton = std::make_shared<UIButton>(Assets::getTexture("TAKE_PHOTO"));
@@ -264,8 +229,8 @@ void AddNewItem::buildEditor() {
   addChild(_editor);
   // The form's texts would show through the cleared parts of the picture: the scrim lies
   // on a plain backdrop of its own, so that what is cleared reads as one even tone.
-  _editor->addChild(fullView("BACK", "editorBase"));
-  _editor->addChild(fullView("BACK_TRANS", "editorBack"));
+  _editor->addChild(fullViewPicture("BACK", "editorBase"));
+  _editor->addChild(fullViewPicture("BACK_TRANS", "editorBack"));
 
   _photoPicture = std::make_shared<platform::Picture>(nullptr, true);
   _photoPicture->setName("unprocessedPhoto");
@@ -289,8 +254,8 @@ void AddNewItem::buildEditor() {
   _editor->addChild(recalcButton);
   recalcButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { recalculate(); });
 
-  _threshold_tf =
-      makeText("threshold_tf", scaled(kReadoutSize), kTextColor, platform::TextAlign::Right);
+  _threshold_tf = makeText("threshold_tf", scaled(kReadoutSize), art::colour::kText,
+                           platform::TextAlign::Right);
   const double readoutH = lineHeight(*_threshold_tf);
   const double readoutX = recalcButton->x() + recalcButton->width();
   _threshold_tf->setSize(viewW - scaled(kReadoutRight) - readoutX, readoutH);
@@ -350,8 +315,8 @@ void AddNewItem::buildEditor() {
   _guide = platform::Shape::create();
   _guide->setName("eraserGuide");
   platform::Graphics& g = _guide->graphics();
-  g.lineStyle(kGuideLine, kPressedColor);
-  g.beginFill(kPressedColor, kGuideFillAlpha);
+  g.lineStyle(kGuideLine, art::colour::kAccent);
+  g.beginFill(art::colour::kAccent, kGuideFillAlpha);
   g.drawCircle(0, 0, toolsize / 2.0);
   g.endFill();
   _guide->setTakesTouches(false);
@@ -367,9 +332,9 @@ void AddNewItem::buildOverlay() {
   _overlay->setName("removingOverlay");
   _overlay->setVisible(false);
   addChild(_overlay);
-  _overlay->addChild(fullView("BACK_TRANS", "removingBack"));
-  std::shared_ptr<platform::TextField> text =
-      makeText("removing_tf", scaled(kOverlaySize), kWhite, platform::TextAlign::Center);
+  _overlay->addChild(fullViewPicture("BACK_TRANS", "removingBack"));
+  std::shared_ptr<platform::TextField> text = makeText(
+      "removing_tf", scaled(kOverlaySize), art::colour::kWhite, platform::TextAlign::Center);
   text->setText("Removing Background");
   const double h = lineHeight(*text);
   text->setSize(Model::viewWidth(), h);
@@ -381,7 +346,7 @@ void AddNewItem::buildOverlay() {
   const double padX = scaled(kOverlayPadX), padY = scaled(kOverlayPadY);
   const double pillW = std::min<double>(Model::viewWidth(), text->textWidth() + 2 * padX);
   const double pillH = h + 2 * padY;
-  pill->graphics().beginFill(kScrimColor, kPillAlpha);
+  pill->graphics().beginFill(art::colour::kScrim, kPillAlpha);
   pill->graphics().drawRoundRect(std::round((Model::viewWidth() - pillW) / 2), text->y() - padY,
                                  pillW, pillH, pillH);
   pill->graphics().endFill();
@@ -393,9 +358,9 @@ void AddNewItem::buildOverlay() {
 
 void AddNewItem::resetScreen() {
   if (_stage.focus() == name_tf.get()) _stage.setFocus(nullptr);
-  setLabel(*selectType, kTypeHeading);
-  setLabel(*selectOccasion, kOccasionHeading);
-  setLabel(*selectSeason, kSeasonHeading);
+  setLabel(*selectType, FilterAdd::heading(PickKind::Type));
+  setLabel(*selectOccasion, FilterAdd::heading(PickKind::Occasion));
+  setLabel(*selectSeason, FilterAdd::heading(PickKind::Season));
   name_tf->setText(kNameHint);
   for (UIButton* b :
        {selectType.get(), selectOccasion.get(), selectSeason.get(), photoButton.get()})
@@ -409,7 +374,7 @@ void AddNewItem::resetScreen() {
 }
 
 void AddNewItem::onTransComplete(int screen) {
-  if (screen != kAddItemScreen) return;
+  if (screen != ScreenIndex::AddNewItem) return;
   setEnabled(*photoButton, false);
   startItem();
 }
@@ -422,7 +387,7 @@ void AddNewItem::startItem() {
 
 void AddNewItem::onNameFocus(bool focused) {
   platform::TextFormat f = name_tf->defaultTextFormat();
-  f.color = focused ? kWhite : kTextColor;
+  f.color = focused ? art::colour::kWhite : art::colour::kText;
   name_tf->setDefaultTextFormat(f);
   name_tf->setTextFormat(f);
   _nameBack->setColorTransform(focused ? kNameFocusTint : platform::ColorTransform{});
@@ -434,14 +399,18 @@ void AddNewItem::onNameFocus(bool focused) {
   testItem();
 }
 
-void AddNewItem::openList(const std::string& heading) {
-  _main.filterAdd->setText(heading);
-  if (heading == kTypeHeading)
-    _main.filterAdd->createList(_main.model->getType());
-  else if (heading == kOccasionHeading)
-    _main.filterAdd->createList(_main.model->occasion_arr);
-  else
-    _main.filterAdd->createList(_main.model->season_arr);
+void AddNewItem::openList(PickKind kind) {
+  switch (kind) {
+    case PickKind::Type:
+      _main.filterAdd->createList(kind, _main.model->getType());
+      break;
+    case PickKind::Occasion:
+      _main.filterAdd->createList(kind, _main.model->occasion_arr);
+      break;
+    case PickKind::Season:
+      _main.filterAdd->createList(kind, _main.model->season_arr);
+      break;
+  }
 }
 
 void AddNewItem::addType(const std::string& id, const std::string& name) {

@@ -24,6 +24,7 @@ namespace kelmora {
 class Main;
 class Knob;
 class UIButton;
+enum class PickKind;
 
 // Screen 3: the user describes a new piece (name, type, occasion, season), takes or picks
 // its photo through the new-piece popup, adjusts the background removal and erases
@@ -125,7 +126,7 @@ class AddNewItem : public platform::Container {
   void startItem();
   bool itemComplete() const;
   void onNameFocus(bool focused);
-  void openList(const std::string& heading);
+  void openList(PickKind kind);
   void onPhotoTap();
 
   void processPhoto();

@@ -7,9 +7,11 @@
 
 #include "app/Main.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
 #include "app/apputils/RowColumn.h"
+#include "app/apputils/ScreenIndex.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIDivider.h"
@@ -47,21 +49,7 @@ constexpr double kFavoriteLabelSize = 35;
 constexpr double kRowPadding = 28;
 constexpr double kRowFontTransSeconds = 0.1;
 
-constexpr uint32_t kTextColor = art::colour::kText;
-constexpr uint32_t kSelectedColor = art::colour::kAccent;
-constexpr uint32_t kDividerColor = 0xB4C2CB;
-
-constexpr int kProfileScreen = 5;
-constexpr int kSettingsScreen = 6;
 constexpr const char* kFavoriteType = "fav";
-
-double scaled(double reference) {
-  return std::round(reference * Model::getscreenFactor());
-}
-
-int scaledInt(double reference) {
-  return static_cast<int>(scaled(reference));
-}
 
 // The kit makes a label's field the text size + 12 high, at the top of its row and as wide
 // as the row from fontPadding on, so past the row's right end. Here it ends with the row (a
@@ -78,10 +66,7 @@ void fitLabel(platform::TextField& field, double rowWidth, double rowHeight, int
 }  // namespace
 
 Categories::Categories(Main& main) : _main(main) {
-  _canvas = Assets::getTexture("CANVAS");
-  _canvas->setName("canvas");
-  _canvas->setWidth(Model::viewWidth());
-  _canvas->setHeight(Model::viewHeight());
+  _canvas = fullViewPicture("CANVAS", "canvas");
   addChild(_canvas);
   buildHeader();
   buildFooter();
@@ -106,19 +91,9 @@ void Categories::buildHeader() {
   image_sp->setPosition(scaled(kPhotoX), scaled(kPhotoY));
   _header->addChild(image_sp);
 
-  name_tf = std::make_shared<platform::TextField>();
-  name_tf->setName("name_tf");
-  name_tf->setTakesTouches(false);
-  name_tf->setSelectable(false);
-  name_tf->setMultiline(false);
-  platform::TextFormat f;
-  f.font = platform::kFontRegular;
-  f.size = scaled(kNameSize);
-  f.color = kTextColor;
-  name_tf->setDefaultTextFormat(f);
-  name_tf->setText("Ag");
-  const double nameH = name_tf->textHeight() + 2 * platform::TextField::kGutter;
-  name_tf->setText("");
+  const platform::TextFormat f = textFormat(scaled(kNameSize), art::colour::kText);
+  name_tf = makeLabel("name_tf", f);
+  const double nameH = lineBoxHeight(f);
   name_tf->setSize(back->width() - scaled(kNameX) - scaled(kNameRightMargin), nameH);
   name_tf->setPosition(scaled(kNameX), scaled(kNameY));
   _header->addChild(name_tf);
@@ -126,7 +101,7 @@ void Categories::buildHeader() {
 
   // The profile opens on the touch-down itself, not on a release.
   _header->addEventListener(platform::TouchEvent::kBegin, [this](platform::Event&) {
-    _main.navigator->goForvardScreen(kProfileScreen);
+    _main.navigator->goForvardScreen(ScreenIndex::Profile);
   });
 }
 
@@ -143,7 +118,7 @@ void Categories::buildFooter() {
   settings->setName("settings");
   settings->setPosition(scaled(kSettingsX), scaled(kSettingsY));
   settings->addEventListener(TapEvent::TAP, [this](platform::Event&) {
-    _main.navigator->goForvardScreen(kSettingsScreen);
+    _main.navigator->goForvardScreen(ScreenIndex::Settings);
   });
   _footer->addChild(settings);
   addChild(_footer);
@@ -178,7 +153,7 @@ std::shared_ptr<UIDivider> Categories::makeDivider(const char* texture, const ch
   divider->changeSize(Model::viewWidth(), 0);
   divider->setFont(platform::kFontRegular);
   divider->setFontSize(scaledInt(kDividerLabelSize));
-  divider->setFontColor(kDividerColor);
+  divider->setFontColor(art::colour::kGreyLight);
   divider->fontPadding = scaledInt(kDividerPadding);
   divider->setAligment("left");
   divider->setLabel(label);
@@ -196,8 +171,8 @@ std::shared_ptr<UIListItem> Categories::makeRow(const std::string& name, double 
   row->fontTransDuration = kRowFontTransSeconds;
   row->setFont(platform::kFontRegular);
   row->setFontSize(scaledInt(labelSize));
-  row->setFontColor(kTextColor);
-  row->setFontColorDown(kSelectedColor);
+  row->setFontColor(art::colour::kText);
+  row->setFontColorDown(art::colour::kAccent);
   row->fontPadding = scaledInt(kRowPadding);
   row->setAligment("left");
   row->setLabel(name);

@@ -7,9 +7,11 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
 #include "app/apputils/RowColumn.h"
+#include "app/apputils/ScreenIndex.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
@@ -21,7 +23,6 @@
 #include "app/screens/MainMenu.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
-#include "platform/text/Fonts.h"
 
 namespace kelmora {
 
@@ -37,21 +38,14 @@ constexpr double kFilterButtonGap = 5;
 // The header's texts, in reference pixels.
 constexpr double kCategoryWidth = 304, kCategoryY = 16, kCategorySize = 31;
 constexpr double kFilterWidth = 300, kFilterY = 62, kFilterSize = 25;
-constexpr uint32_t kCategoryColor = art::colour::kText;
-constexpr uint32_t kFilterColor = 0x79858B;
 // The progress overlay's texts.
 constexpr double kPercentSize = 70, kSavingSize = 41;
-constexpr uint32_t kOverlayColor = 0xFFFFFF;
 // Rows farther than this many window heights from the window let go of their thumbnails.
 // The list reports rows within one window height as near, so a row that came near and went
 // on is kept for one more window height either way before its pixels go.
 constexpr double kKeepWindows = 2;
 
 constexpr const char* kAllItems = "All Items";
-
-double scaled(double reference) {
-  return std::round(reference * Model::getscreenFactor());
-}
 
 }  // namespace
 
@@ -118,22 +112,10 @@ std::shared_ptr<UIButton> Items::addHeaderButton(const std::string& name,
 std::shared_ptr<platform::TextField> Items::addLabel(platform::Container& parent,
                                                      const std::string& name, double width,
                                                      double size, uint32_t color) {
-  auto tf = std::make_shared<platform::TextField>();
-  tf->setName(name);
-  tf->setTakesTouches(false);
-  tf->setSelectable(false);
-  tf->setMultiline(false);
-  platform::TextFormat f;
-  f.font = platform::kFontRegular;
-  f.size = size;
-  f.color = color;
-  f.align = platform::TextAlign::Center;
-  tf->setDefaultTextFormat(f);
+  const platform::TextFormat f = textFormat(size, color, platform::TextAlign::Center);
+  auto tf = makeLabel(name, f);
   // One line of the face at this size, whatever the text.
-  tf->setText("Ag");
-  const double height = tf->textHeight() + 2 * platform::TextField::kGutter;
-  tf->setText("");
-  tf->setSize(width, height);
+  tf->setSize(width, lineBoxHeight(f));
   parent.addChild(tf);
   return tf;
 }
@@ -157,19 +139,19 @@ void Items::buildHeader() {
   });
   _addButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
     _main.addNewItem->resetScreen();
-    _main.navigator->goForvardScreen(3);
+    _main.navigator->goForvardScreen(ScreenIndex::AddNewItem);
   });
   _removeButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onRemoveTap(); });
   // The try-on screen takes the selected piece from Model.activItem when it arrives.
-  _tryonButton->on<TapEvent>(TapEvent::TAP,
-                             [this](TapEvent&) { _main.navigator->goForvardScreen(2); });
+  _tryonButton->on<TapEvent>(
+      TapEvent::TAP, [this](TapEvent&) { _main.navigator->goForvardScreen(ScreenIndex::Tryon); });
 
   category_tf = addLabel(*this, "category_tf", scaled(kCategoryWidth), scaled(kCategorySize),
-                         kCategoryColor);
+                         art::colour::kText);
   category_tf->setPosition(std::round((viewW - category_tf->boxWidth()) / 2), scaled(kCategoryY));
   category_tf->setText("Accessories");
   filter_tf =
-      addLabel(*this, "filter_tf", scaled(kFilterWidth), scaled(kFilterSize), kFilterColor);
+      addLabel(*this, "filter_tf", scaled(kFilterWidth), scaled(kFilterSize), art::colour::kGrey);
   filter_tf->setPosition(category_tf->x(), scaled(kFilterY));
   filter_tf->setText(kAllItems);
 }
@@ -178,16 +160,12 @@ void Items::buildPreloader() {
   const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
   preloader = std::make_shared<platform::Container>();
   preloader->setName("preloader");
-  auto scrim = Assets::getTexture("BACK_TRANS");
-  scrim->setName("preloaderBack");
-  scrim->setWidth(viewW);
-  scrim->setHeight(viewH);
-  preloader->addChild(scrim);
+  preloader->addChild(fullViewPicture("BACK_TRANS", "preloaderBack"));
 
-  preload_tf = addLabel(*preloader, "preload_tf", viewW, scaled(kPercentSize), kOverlayColor);
+  preload_tf = addLabel(*preloader, "preload_tf", viewW, scaled(kPercentSize), art::colour::kWhite);
   preload_tf->setText("0%");
   preloadText_tf =
-      addLabel(*preloader, "preloadText_tf", viewW, scaled(kSavingSize), kOverlayColor);
+      addLabel(*preloader, "preloadText_tf", viewW, scaled(kSavingSize), art::colour::kWhite);
   preloadText_tf->setText("Saving image");
   // The two lines as one block in the middle of the view.
   const double blockH = preload_tf->boxHeight() + preloadText_tf->boxHeight();

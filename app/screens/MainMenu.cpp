@@ -7,6 +7,7 @@
 #include "app/apputils/Assets.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/RowColumn.h"
+#include "app/apputils/ScreenIndex.h"
 #include "app/screens/Categories.h"
 #include "app/screens/FavoriteDisplay.h"
 #include "app/screens/Items.h"
@@ -27,9 +28,6 @@ constexpr double kEdgeGrab = 120;
 // A drag of the shown sheet this far from where it began gives up the grid's scrolling and
 // its selection.
 constexpr double kDeselectTravel = 80;
-constexpr int kScreenIndex = 1;
-constexpr int kTryonScreen = 2;
-constexpr int kFavoriteScreen = 4;
 // A favourite's list position minus this is its index in Model.favorites_arr: six
 // categories and two dividers come first.
 constexpr int kFirstFavoritePosition = 8;
@@ -134,7 +132,7 @@ void MainMenu::deleteFavorite() {
 
 void MainMenu::goToFavDisplay() {
   _main.favoriteDisplay->hideImage();
-  _main.navigator->goForvardScreen(kFavoriteScreen);
+  _main.navigator->goForvardScreen(ScreenIndex::FavoriteDisplay);
 }
 
 // --- sliding the sheet ---------------------------------------------------------------------
@@ -163,7 +161,8 @@ void MainMenu::showItems() {
     itemsScreen->itemButtonPress_bool = false;
     // A slide that ends after a swipe has already left for the try-on screen must not turn
     // swipes on over that screen.
-    if (Navigator::activScreen() == kScreenIndex) stage.setInputMode(platform::InputMode::Gesture);
+    if (Navigator::activScreen() == ScreenIndex::MainMenu)
+      stage.setInputMode(platform::InputMode::Gesture);
   });
 }
 
@@ -182,7 +181,7 @@ void MainMenu::hideItems() {
 // --- dragging the sheet by its edge --------------------------------------------------------
 
 void MainMenu::onItemsDown(platform::TouchEvent& e) {
-  if (Navigator::activScreen() != kScreenIndex) return;
+  if (Navigator::activScreen() != ScreenIndex::MainMenu) return;
   // The list button's own press came first and claims this touch.
   if (itemsScreen->itemButtonPress_bool) return;
   const double fromEdge = std::fabs(e.localIn(*itemsScreen).x);
@@ -235,7 +234,7 @@ void MainMenu::stopItemsDrag() {
 void MainMenu::onSwipe(const platform::SwipeEvent& e) {
   if (e.offsetX != -1) return;
   stopItemsDrag();
-  _main.navigator->goForvardScreen(kTryonScreen);
+  _main.navigator->goForvardScreen(ScreenIndex::Tryon);
 }
 
 }  // namespace kelmora

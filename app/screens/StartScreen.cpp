@@ -7,7 +7,9 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
+#include "app/apputils/ScreenIndex.h"
 #include "app/apputils/ScreenTransEvent.h"
 #include "app/art/StartLayout.h"
 #include "app/mobile/ui/UIButton.h"
@@ -51,10 +53,6 @@ constexpr Slide kSlides[] = {
     {2, Move::In, 10.0, 0.9}, {2, Move::Out, 16.0, 2.0}, {0, Move::In, 15.0, 0.9},
 };
 constexpr double kStagger = 0.15;
-
-double scaled(double reference) {
-  return std::round(reference * Model::getscreenFactor());
-}
 
 double offRightX() {
   return Model::viewWidth() + kOffRight;
@@ -166,7 +164,7 @@ void StartScreen::listenForArrival() {
 }
 
 void StartScreen::onTransComplete(int screen) {
-  if (screen != 0) return;
+  if (screen != ScreenIndex::Start) return;
   _arrivalListener.reset();
   if (_animStarted) return;
   _animStarted = true;
@@ -209,7 +207,7 @@ void StartScreen::startAppliacation() {
 }
 
 void StartScreen::goToNext() {
-  _main.navigator->goForvardScreen(1);
+  _main.navigator->goForvardScreen(ScreenIndex::MainMenu);
 }
 
 void StartScreen::logOut() {
@@ -218,7 +216,7 @@ void StartScreen::logOut() {
   _main.facebookLogin_bool = false;
   _animStarted = false;
   buildSlideshow();
-  _main.navigator->goForvardScreen(0);
+  _main.navigator->goForvardScreen(ScreenIndex::Start);
   listenForArrival();
   attachTaps();
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
 
 #include "platform/display/Changes.h"
 #include "platform/display/Stage.h"
@@ -522,6 +525,30 @@ void TextField::drawCaret(cairo_t* cr) const {
   cairo_rectangle(cr, x, y, 1, h);
   setSourceRgb(cr, _format.color);
   cairo_fill(cr);
+}
+
+// --- one line's height -------------------------------------------------------------------
+
+double lineHeight(const TextFormat& format) {
+  using Key = std::tuple<std::string, double, bool>;
+  static std::map<Key, double> heights;
+  static uint64_t fonts = 0;
+  if (fonts != textFontsGeneration()) {
+    heights.clear();
+    fonts = textFontsGeneration();
+  }
+  const Key key{format.font, format.size, format.bold};
+  if (const auto it = heights.find(key); it != heights.end()) return it->second;
+  // Capital and descender: the extent of a line whatever the face's metrics leave out.
+  PangoLayout* l = pango_layout_new(textContext());
+  pango_layout_set_text(l, "Ag", -1);
+  PangoFontDescription* d = describe(format);
+  pango_layout_set_font_description(l, d);
+  pango_font_description_free(d);
+  PangoRectangle extents{};
+  pango_layout_get_pixel_extents(l, nullptr, &extents);
+  g_object_unref(l);
+  return heights[key] = extents.height;
 }
 
 }  // namespace platform

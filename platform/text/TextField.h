@@ -192,4 +192,10 @@ class TextField : public DisplayObject {
 
 using TextFieldPtr = std::shared_ptr<TextField>;
 
+// The height of one line of text in `format` (its face, size and weight), in whole pixels and
+// without the gutters: what textHeight() reports for a one-line field in that format whose
+// text its face draws without fallback. Measured with Pango as fields lay out, once per face,
+// size and weight (again after the fonts change). UI thread only.
+double lineHeight(const TextFormat& format);
+
 }  // namespace platform

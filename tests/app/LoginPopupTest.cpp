@@ -15,26 +15,18 @@
 #include "platform/text/Fonts.h"
 #include "platform/text/TextField.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/Lookup.h"
 
 using namespace kelmora;
 using platform::Key;
 using testing_support::AppHarness;
+using testing_support::findIn;
 
 namespace {
 
 constexpr const char* kWrongLogin = "User Name or Password is wrong!";
 constexpr const char* kUserExists = "User already exist!";
 constexpr const char* kPasswordsDiffer = "Password not matching!";
-
-platform::DisplayObject* findIn(const platform::DisplayObject& root, const std::string& name) {
-  const auto* c = dynamic_cast<const platform::Container*>(&root);
-  if (!c) return nullptr;
-  for (const platform::DisplayObjectPtr& child : c->children()) {
-    if (child->name() == name) return child.get();
-    if (platform::DisplayObject* found = findIn(*child, name)) return found;
-  }
-  return nullptr;
-}
 
 struct LoginPopupTest : ::testing::Test {
   AppHarness app{640, 960};

@@ -125,7 +125,7 @@ struct CaptureFlow : ::testing::Test {
   void describe(const Piece& p) {
     tap("addButton");
     settle();
-    ASSERT_EQ(Navigator::activScreen(), 3);
+    ASSERT_EQ(Navigator::activScreen(), ScreenIndex::AddNewItem);
     EXPECT_FALSE(app.host.findTouchable("photoButton"));
     tap("name_tf");
     app.host.type(p.name);

@@ -122,7 +122,7 @@ TEST_F(HomeFlow, FavouriteRowsOpenTheViewerOnThatFavourite) {
     home.app.advance(3000);
     ASSERT_TRUE(home.app.host.tap(c.name));
     EXPECT_EQ(home.menu().activFavorite, c.position);
-    EXPECT_EQ(Navigator::activScreen(), 4);
+    EXPECT_EQ(Navigator::activScreen(), ScreenIndex::FavoriteDisplay);
     home.settle();
     EXPECT_TRUE(home.main().favoriteDisplay->visible());
     EXPECT_EQ(home.model().favorites_arr->at(static_cast<size_t>(c.position - 8)).at("FavName"),
@@ -138,7 +138,7 @@ TEST_F(HomeFlow, ALeftSwipeOverTheShownSheetOpensTheTryOnScreen) {
   home.app.advance(400);
   ASSERT_EQ(home.stage().inputMode(), platform::InputMode::Gesture);
   home.app.host.drag(450, 700, 150, 700, 120);
-  EXPECT_EQ(Navigator::activScreen(), 2);
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Tryon);
   home.settle();
   EXPECT_FALSE(home.menu().visible());
 }

@@ -4,6 +4,8 @@
 
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "platform/display/Shape.h"
@@ -11,15 +13,14 @@
 namespace kelmora {
 
 namespace {
-constexpr uint32_t kTrackColor = 0xB4C2CB;
 constexpr double kTrackAlpha = 0.9;
 constexpr double kTrackThickness = 6;  // reference pixels
 
 // A thin rounded bar along the track, behind the knob; it takes no touches.
 std::shared_ptr<platform::Shape> trackLine(double x, double centreY, double length) {
   auto track = platform::Shape::create();
-  const double t = std::round(kTrackThickness * Model::getscreenFactor());
-  track->graphics().beginFill(kTrackColor, kTrackAlpha);
+  const double t = scaled(kTrackThickness);
+  track->graphics().beginFill(art::colour::kGreyLight, kTrackAlpha);
   track->graphics().drawRoundRect(x, centreY - t / 2, length, t, t);
   track->graphics().endFill();
   track->setTakesTouches(false);

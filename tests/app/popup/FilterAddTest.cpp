@@ -11,9 +11,11 @@
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 #include "tests/app/popup/WardrobeFixture.h"
+#include "tests/support/Lookup.h"
 
 using namespace kelmora;
 using popup_testing::WardrobeFixture;
+using testing_support::findIn;
 
 namespace {
 
@@ -59,26 +61,27 @@ struct FilterAddTest : WardrobeFixture {
   }
 };
 
-TEST_F(FilterAddTest, TheTitleDecidesWhatARowTapPasses) {
+TEST_F(FilterAddTest, TheKindDecidesWhatARowTapPasses) {
   struct Case {
-    const char* title;
+    PickKind kind;
+    const char* heading;
     platform::db::Rows entries;
     const char* tapped;
     std::string type, occasion, season;  // the piece's ids afterwards
   };
   const std::string shirt = typeId("Shirt"), formal = occId("Formal");
   const std::string summer = seasonId("Summer");
-  for (const Case& c : {Case{"Select Colour", model().season_arr, "Summer", "", "", ""},
-                        Case{"Select Type", model().getType(), "Shirt", shirt, "", ""},
-                        Case{"Select Occasion", model().occasion_arr, "Formal", shirt, formal, ""},
-                        // Only the exact title counts.
-                        Case{"select season", model().season_arr, "Autumn", shirt, formal, ""},
-                        Case{"Select Season", model().season_arr, "Summer", shirt, formal,
-                             summer}}) {
-    SCOPED_TRACE(c.title);
-    popup().setText(c.title);
-    popup().createList(c.entries);
-    EXPECT_EQ(popup().title(), c.title);
+  for (const Case& c :
+       {Case{PickKind::Type, "Select Type", model().getType(), "Shirt", shirt, "", ""},
+        Case{PickKind::Occasion, "Select Occasion", model().occasion_arr, "Formal", shirt, formal,
+             ""},
+        Case{PickKind::Season, "Select Season", model().season_arr, "Summer", shirt, formal,
+             summer}}) {
+    SCOPED_TRACE(c.heading);
+    popup().createList(c.kind, c.entries);
+    EXPECT_EQ(popup().kind(), c.kind);
+    EXPECT_EQ(popup().title(), c.heading);
+    EXPECT_EQ(FilterAdd::heading(c.kind), std::string(c.heading));
     std::vector<std::string> names;
     for (const platform::db::Row& r : c.entries) names.push_back(r.at("Name"));
     EXPECT_EQ(rowNames(), names);
@@ -91,6 +94,35 @@ TEST_F(FilterAddTest, TheTitleDecidesWhatARowTapPasses) {
     tap("filterAddCancel");
     EXPECT_FALSE(popup().visible());
     EXPECT_EQ(popup().filterList()->count(), 0);
+  }
+}
+
+// The title is only words: whatever it says, the kind the list was opened with decides.
+TEST_F(FilterAddTest, ATitleOfOtherWordsChangesNothingAPickPasses) {
+  struct Case {
+    PickKind kind;
+    const char* title;  // set after the opening
+    platform::db::Rows entries;
+    const char* tapped;
+    std::string type, occasion, season;  // the piece's ids afterwards
+  };
+  const std::string polo = typeId("Polo"), casual = occId("Casual");
+  const std::string autumn = seasonId("Autumn");
+  for (const Case& c :
+       {Case{PickKind::Type, "Select Season", model().getType(), "Polo", polo, "", ""},
+        Case{PickKind::Occasion, "select type", model().occasion_arr, "Casual", polo, casual, ""},
+        Case{PickKind::Season, "Select Colour", model().season_arr, "Autumn", polo, casual,
+             autumn}}) {
+    SCOPED_TRACE(c.title);
+    popup().createList(c.kind, c.entries);
+    popup().setText(c.title);
+    EXPECT_EQ(popup().title(), c.title);
+    EXPECT_EQ(popup().kind(), c.kind);
+    tap(c.tapped);
+    EXPECT_EQ(screen().item.typeId(), c.type);
+    EXPECT_EQ(screen().item.occasionId(), c.occasion);
+    EXPECT_EQ(screen().item.seasonId(), c.season);
+    tap("filterAddCancel");
   }
 }
 

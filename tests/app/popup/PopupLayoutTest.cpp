@@ -16,9 +16,11 @@
 #include "platform/text/TextField.h"
 #include "tests/app/popup/WardrobeFixture.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/Lookup.h"
 
 using namespace kelmora;
 using popup_testing::WardrobeFixture;
+using testing_support::findIn;
 
 namespace {
 
@@ -118,7 +120,7 @@ TEST_P(PopupLayout, TheFilterPanelStacksTitleKindsListAndFooter) {
   const double f = factor();
   const platform::Rect face = in(*panel.children().front(), panel);
 
-  const platform::DisplayObject* title = WardrobeFixture::findIn(panel, "filterTitle");
+  const platform::DisplayObject* title = findIn(panel, "filterTitle");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->y(), 15);
   EXPECT_EQ(title->width(), std::round(304 * f));
@@ -164,9 +166,9 @@ TEST_P(PopupLayout, ThePickListPanelStacksTitleListAndFooter) {
   const platform::Container& panel = *popup.panel();
   const double f = factor();
   const platform::Rect face = in(*panel.children().front(), panel);
-  EXPECT_EQ(WardrobeFixture::findIn(panel, "typeButton"), nullptr);
+  EXPECT_EQ(findIn(panel, "typeButton"), nullptr);
 
-  const platform::DisplayObject* title = WardrobeFixture::findIn(panel, "filterTitle");
+  const platform::DisplayObject* title = findIn(panel, "filterTitle");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->y(), 15);
   const UIList& list = *popup.filterList();
@@ -178,8 +180,10 @@ TEST_P(PopupLayout, ThePickListPanelStacksTitleListAndFooter) {
 
   expectPanelAndFooter(panel, *popup.cancelButton(), *popup.doneButton(),
                        list.y() + list.windowRect().height);
-  for (const platform::db::Rows* rows : everyKind()) {
-    popup.createList(*rows);
+  const std::vector<const platform::db::Rows*> rows = everyKind();
+  const PickKind kinds[] = {PickKind::Type, PickKind::Occasion, PickKind::Season};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    popup.createList(kinds[i], *rows[i]);
     expectRowsFit(list);
   }
   popup.hideItem();
@@ -198,7 +202,7 @@ TEST_P(PopupLayout, TheDeleteButtonsFrameTheViewsCentre) {
     expectLabelFits(*b);
   }
   // The backdrop covers the whole view.
-  const platform::DisplayObject* back = WardrobeFixture::findIn(popup, "deleteBack");
+  const platform::DisplayObject* back = findIn(popup, "deleteBack");
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->width(), Model::viewWidth());
   EXPECT_EQ(back->height(), Model::viewHeight());

@@ -87,11 +87,6 @@ struct WardrobeFixture : ::testing::Test {
   void markLoaded() { app.main->mainMenu->items_arr = {{{"ItemName", "(not reloaded)"}}}; }
 
   std::string filterLabel() { return sheet().filter_tf->text(); }
-
-  static platform::DisplayObject* findIn(const platform::DisplayObject& root,
-                                         const std::string& name) {
-    return testing_support::findIn(root, name);
-  }
 };
 
 }  // namespace popup_testing

@@ -21,12 +21,14 @@
 #include "platform/io/ImageDecode.h"
 #include "platform/text/TextField.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/Lookup.h"
 
 using namespace kelmora;
 using platform::Key;
 using platform::PixelBuffer;
 using platform::PixelBufferPtr;
 using testing_support::AppHarness;
+using testing_support::findIn;
 
 namespace {
 
@@ -44,14 +46,6 @@ PixelBufferPtr pieceOnBackground(int w, int h, int pieceW, int pieceH,
 
 uint32_t alphaAt(const PixelBuffer& b, int x, int y) {
   return b.getPixel32(x, y) >> 24;
-}
-
-platform::DisplayObject* findIn(platform::DisplayObject& root, const std::string& name) {
-  if (root.name() == name) return &root;
-  if (auto* c = dynamic_cast<platform::Container*>(&root))
-    for (const platform::DisplayObjectPtr& child : c->children())
-      if (platform::DisplayObject* hit = findIn(*child, name)) return hit;
-  return nullptr;
 }
 
 // The whole app with a registered user, on the add-item screen as the items sheet's add
@@ -83,9 +77,9 @@ struct AddItemScreenOn : ::testing::Test {
       settle();
     }
     screen->resetScreen();
-    app.main->navigator->goForvardScreen(3);
+    app.main->navigator->goForvardScreen(ScreenIndex::AddNewItem);
     settle();
-    ASSERT_EQ(Navigator::activScreen(), 3);
+    ASSERT_EQ(Navigator::activScreen(), ScreenIndex::AddNewItem);
   }
   void typeInto(const std::string& field, const std::string& text) {
     ASSERT_TRUE(app.host.tap(field)) << field;
@@ -277,7 +271,7 @@ TEST_F(AddItemScreen, ArrivalStartsAFreshRecordInTheActiveCategoryAndDisablesThe
   ASSERT_TRUE(touchable("photoButton"));
   ASSERT_TRUE(app.host.tap("itemsButton"));
   settle();
-  EXPECT_NE(Navigator::activScreen(), 3);
+  EXPECT_NE(Navigator::activScreen(), ScreenIndex::AddNewItem);
   EXPECT_TRUE(items().empty());  // leaving by the items button saves nothing
   EXPECT_EQ(screen->item.name(), "");
 
@@ -552,7 +546,7 @@ TEST_F(AddItemScreen, DoneSavesTheRecordAndGoesBack) {
   EXPECT_EQ(screen->processedBitmap(), nullptr);
   EXPECT_EQ(screen->scaledPhoto(), nullptr);
   settle();
-  EXPECT_NE(Navigator::activScreen(), 3);
+  EXPECT_NE(Navigator::activScreen(), ScreenIndex::AddNewItem);
 
   const platform::db::Rows rows = items();
   ASSERT_EQ(rows.size(), 1u);

@@ -177,7 +177,7 @@ TEST_F(HomeList, ThirdFavouriteOpensTheViewerOnIt) {
   home.app.advance(3000);
   ASSERT_TRUE(home.app.host.tap("Mon"));
   EXPECT_EQ(home.menu().activFavorite, 10);
-  EXPECT_EQ(Navigator::activScreen(), 4);
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::FavoriteDisplay);
   ASSERT_TRUE(home.model().favorites_arr.has_value());
   EXPECT_EQ(home.model()
                 .favorites_arr->at(static_cast<size_t>(home.menu().activFavorite - 8))
@@ -271,7 +271,7 @@ TEST_F(HomeList, HeaderTouchDownOpensTheProfileAndSettingsTheSettings) {
   const auto header = home.app.host.findTouchable("header");
   ASSERT_TRUE(header.has_value());
   home.app.host.touchDown(header->x, header->y);
-  EXPECT_EQ(Navigator::activScreen(), 5);  // at once, before the release
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Profile);  // at once, before the release
   home.app.host.touchUp(header->x, header->y);
   home.settle();
   home.main().navigator->goBackScreen();
@@ -286,7 +286,7 @@ TEST_F(HomeList, HeaderTouchDownOpensTheProfileAndSettingsTheSettings) {
   home.app.host.touchDown(settings->x, settings->y);
   EXPECT_EQ(Navigator::activScreen(), 1);
   home.app.host.touchUp(settings->x, settings->y);
-  EXPECT_EQ(Navigator::activScreen(), 6);
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Settings);
 }
 
 TEST_F(HomeList, SetUserImageShowsTheNewPhotoInTheFrame) {

@@ -534,14 +534,14 @@ TEST_F(ItemsTest, TryonWithNothingSelectedOpensTheTryonScreenEmptyHanded) {
   show(pieces(2));
   ASSERT_TRUE(app.host.tap("tryonButton"));
   app.advance(1000);
-  EXPECT_EQ(Navigator::activScreen(), 2);
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Tryon);
   EXPECT_TRUE(activItem().empty());
 }
 
 TEST_F(ItemsTest, AddButtonOpensTheAddItemScreen) {
   ASSERT_TRUE(app.host.tap("addButton"));
   app.advance(1000);
-  EXPECT_EQ(Navigator::activScreen(), 3);
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::AddNewItem);
 }
 
 TEST_F(ItemsTest, ListButtonPressIsNotedBeforeItsTap) {

@@ -210,7 +210,7 @@ TEST_F(MainMenuSheet, ADragOfTheShownSheetPastEightyTimesTheFactorDropsTheSelect
 }
 
 TEST_F(MainMenuSheet, TheSheetTakesNoDragWhileAnotherScreenIsActive) {
-  home.main().navigator->goForvardScreen(5);
+  home.main().navigator->goForvardScreen(ScreenIndex::Profile);
   home.app.host.touchDown(sheetX() + 10, emptyY());
   EXPECT_FALSE(menu().draggingItems());
   home.app.host.touchUp(sheetX() + 10, emptyY());
@@ -223,7 +223,7 @@ TEST_F(MainMenuSheet, ALeftSwipeOverTheShownSheetOpensTheTryOnScreen) {
 
   showSheet();
   home.app.host.drag(400, emptyY(), 100, emptyY(), 100);
-  EXPECT_EQ(Navigator::activScreen(), 2);
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Tryon);
   EXPECT_EQ(home.stage().inputMode(), platform::InputMode::None);
 }
 
@@ -231,7 +231,7 @@ TEST_F(MainMenuSheet, ASwipeThatBeganAsAnEdgeDragLeavesSwipesOffOverTheTryOnScre
   showSheet();
   home.app.host.drag(60, emptyY(), 0, emptyY(), 100);
   EXPECT_FALSE(menu().draggingItems());
-  EXPECT_EQ(Navigator::activScreen(), 2);
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Tryon);
   // The release slid the sheet back in; its arrival must not switch swipes on again.
   home.app.advance(kSlideDoneMs);
   EXPECT_DOUBLE_EQ(sheetX(), 0);

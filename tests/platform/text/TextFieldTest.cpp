@@ -210,6 +210,33 @@ TEST_F(TextFieldTest, FormatsApplyToTextSetLater) {
   EXPECT_EQ(f->formatAt(0).size, 10);
 }
 
+TEST_F(TextFieldTest, LineHeightIsTheHeightOfOneLaidOutLine) {
+  struct Case {
+    const char* font;
+    double size;
+    bool bold;
+  };
+  for (const Case& c : {Case{kFontRegular, 20, false}, Case{kFontRegular, 31, true},
+                        Case{kFontBold, 45, false}, Case{"DejaVu Sans Mono", 26, false}}) {
+    SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.size));
+    TextFormat fmt;
+    fmt.font = c.font;
+    fmt.size = c.size;
+    fmt.bold = c.bold;
+    auto f = field();
+    f->setDefaultTextFormat(fmt);
+    for (const char* text : {"Ag", "xo", "Quilted Jacket"}) {
+      f->setText(text);
+      EXPECT_EQ(lineHeight(fmt), f->textHeight()) << text;
+    }
+    // More lines are more than one.
+    f->setWordWrap(true);
+    f->setWidth(f->textWidth() / 2);
+    ASSERT_GT(f->numLines(), 1);
+    EXPECT_GT(f->textHeight(), lineHeight(fmt));
+  }
+}
+
 TEST_F(TextFieldTest, AlignmentPlacesTextInTheBox) {
   // The ink of a one-letter text tells where the text went.
   auto inkLeft = [](TextField& f) {
