@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/display/Resample.h"
+#include "platform/display/Shape.h"
 #include "platform/display/SpanFill.h"
 #include "platform/io/ImageDecode.h"
 
@@ -292,6 +293,30 @@ PixelBufferPtr BMPFunctions::removeBackground(const PixelBuffer& uprightPhoto, i
   if (canvas->height() <= 0) return canvas;
   const uint32_t color = canvas->getPixel32(1, canvas->height() / 2) & 0x00FFFFFFu;
   return floodFill(canvas, 1, 1, color, threshold);
+}
+
+// --- the eraser's brush -----------------------------------------------------------------------
+
+platform::PixelBufferPtr BMPFunctions::brushMask(int diameter) {
+  const int d = std::max(1, diameter);
+  auto mask = platform::PixelBuffer::create(d, d, true, 0xFFFFFFFF);
+  platform::Shape disc;
+  disc.graphics().beginFill(0x000000);
+  disc.graphics().drawCircle(d / 2.0, d / 2.0, d / 2.0);
+  disc.graphics().endFill();
+  mask->draw(disc, platform::Matrix{}, nullptr, std::nullopt, true);
+  // White outside, black inside: red turned into alpha makes the disc the hole.
+  mask->copyChannel(*mask, mask->rect(), {0, 0}, platform::Channel::Red, platform::Channel::Alpha);
+  return mask;
+}
+
+void BMPFunctions::eraseDisc(platform::PixelBuffer& bitmap, const platform::PixelBuffer& mask,
+                           platform::Point centre) {
+  const int d = mask.width();
+  const int left = static_cast<int>(std::lround(centre.x)) - d / 2;
+  const int top = static_cast<int>(std::lround(centre.y)) - mask.height() / 2;
+  bitmap.copyPixels(bitmap, platform::IntRect{left, top, d, mask.height()}, {left, top}, &mask,
+                    {0, 0}, false);
 }
 
 }  // namespace kelmora

@@ -54,6 +54,16 @@ struct BMPFunctions {
   // gives the same here.
   static platform::PixelBufferPtr removeBackground(const platform::PixelBuffer& uprightPhoto,
                                                    int viewWidth, uint32_t threshold);
+
+  // The eraser's brush: a diameter x diameter mask, opaque outside a disc of that diameter at
+  // its centre and fully transparent inside, graded along the disc's edge. Diameter below 1
+  // counts as 1.
+  static platform::PixelBufferPtr brushMask(int diameter);
+  // Copies the mask-sized square of `bitmap` centred on `centre` onto itself through
+  // `mask`, without merging alpha: inside the disc alpha becomes 0, outside it stays. Parts
+  // of the square beyond the bitmap's edges are left out.
+  static void eraseDisc(platform::PixelBuffer& bitmap, const platform::PixelBuffer& mask,
+                        platform::Point centre);
 };
 
 }  // namespace kelmora

@@ -324,7 +324,7 @@ void AddNewItem::buildEditor() {
   _editor->addChild(_guide);
   // Until the size knob is first dragged the brush is the guide circle with its outline.
   _brushDiameter = std::max(1, static_cast<int>(std::lround(_guide->width())));
-  _brush = brushMask(_brushDiameter);
+  _brush = BMPFunctions::brushMask(_brushDiameter);
 }
 
 void AddNewItem::buildOverlay() {
@@ -595,29 +595,7 @@ void AddNewItem::onSizeMove() {
 void AddNewItem::onSizeRelease() {
   _guide->setVisible(false);
   _brushDiameter = std::max(1, static_cast<int>(std::lround(_guide->width())));
-  _brush = brushMask(_brushDiameter);
-}
-
-platform::PixelBufferPtr AddNewItem::brushMask(int diameter) {
-  const int d = std::max(1, diameter);
-  auto mask = platform::PixelBuffer::create(d, d, true, 0xFFFFFFFF);
-  platform::Shape disc;
-  disc.graphics().beginFill(0x000000);
-  disc.graphics().drawCircle(d / 2.0, d / 2.0, d / 2.0);
-  disc.graphics().endFill();
-  mask->draw(disc, platform::Matrix{}, nullptr, std::nullopt, true);
-  // White outside, black inside: red turned into alpha makes the disc the hole.
-  mask->copyChannel(*mask, mask->rect(), {0, 0}, platform::Channel::Red, platform::Channel::Alpha);
-  return mask;
-}
-
-void AddNewItem::eraseDisc(platform::PixelBuffer& bitmap, const platform::PixelBuffer& mask,
-                           platform::Point centre) {
-  const int d = mask.width();
-  const int left = static_cast<int>(std::lround(centre.x)) - d / 2;
-  const int top = static_cast<int>(std::lround(centre.y)) - mask.height() / 2;
-  bitmap.copyPixels(bitmap, platform::IntRect{left, top, d, mask.height()}, {left, top}, &mask,
-                    {0, 0}, false);
+  _brush = BMPFunctions::brushMask(_brushDiameter);
 }
 
 platform::Point AddNewItem::discCentre(platform::Point stagePoint) const {
@@ -646,7 +624,7 @@ void AddNewItem::onPictureTouch(const platform::TouchEvent& e) {
 void AddNewItem::onStrokeMove(const platform::TouchEvent& e) {
   if (!_stroke || !_processed) return;
   const platform::Point c = _picture->globalToLocal(discCentre(e.stage));
-  eraseDisc(*_processed, *_brush, c);
+  BMPFunctions::eraseDisc(*_processed, *_brush, c);
   showGuideAt(e.stage);
 }
 

@@ -451,7 +451,7 @@ TEST_F(AddItemScreen, EraserErasesADiscAboveTheFingerOnlyWhileOnAndMoving) {
 }
 
 TEST(AddItemBrush, MaskIsAHoleInAnOpaqueSquareAndErasingClipsAtTheEdges) {
-  const PixelBufferPtr mask = AddNewItem::brushMask(20);
+  const PixelBufferPtr mask = BMPFunctions::brushMask(20);
   ASSERT_EQ(mask->width(), 20);
   ASSERT_EQ(mask->height(), 20);
   EXPECT_EQ(alphaAt(*mask, 0, 0), 255u);
@@ -465,11 +465,11 @@ TEST(AddItemBrush, MaskIsAHoleInAnOpaqueSquareAndErasingClipsAtTheEdges) {
   EXPECT_GT(graded, 0);  // the disc's edge is smoothed
 
   auto bitmap = PixelBuffer::create(50, 50, true, 0xFF112233);
-  AddNewItem::eraseDisc(*bitmap, *mask, {0, 0});
+  BMPFunctions::eraseDisc(*bitmap, *mask, {0, 0});
   EXPECT_EQ(alphaAt(*bitmap, 0, 0), 0u);
   EXPECT_EQ(alphaAt(*bitmap, 3, 3), 0u);
   EXPECT_EQ(bitmap->getPixel32(12, 12), 0xFF112233u);
-  AddNewItem::eraseDisc(*bitmap, *mask, {49, 25});
+  BMPFunctions::eraseDisc(*bitmap, *mask, {49, 25});
   EXPECT_EQ(alphaAt(*bitmap, 49, 25), 0u);
   EXPECT_EQ(bitmap->getPixel32(38, 25), 0xFF112233u);
   // Outside the disc the square keeps its pixels exactly.
