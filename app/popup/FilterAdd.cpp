@@ -2,7 +2,6 @@
 
 #include "app/Main.h"
 #include "app/Model.h"
-#include "app/apputils/RowColumn.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/mobile/ui/UIListItem.h"
@@ -61,12 +60,12 @@ std::string FilterAdd::title() const { return _title->text(); }
 
 void FilterAdd::setText(const std::string& text) { _title->setText(text); }
 
-void FilterAdd::createList(const platform::db::Rows& rows) {
+void FilterAdd::createList(const ChoiceRecords& rows) {
   list_arr = rows;
   clearRows();
   _passed_bool = false;
   for (size_t i = 0; i < list_arr.size(); ++i) {
-    std::shared_ptr<UIListItem> row = FilterChange::makeRow(column(list_arr[i], "Name"));
+    std::shared_ptr<UIListItem> row = FilterChange::makeRow(list_arr[i].name);
     row->index = static_cast<int>(i);
     // Heard before the list's own answer, which keeps the single selection.
     row->on<TapEvent>(TapEvent::TAP, [this](TapEvent& e) { onRowTap(e.index); });
@@ -88,16 +87,16 @@ void FilterAdd::clearRows() {
 
 void FilterAdd::onRowTap(int index) {
   if (index < 0 || static_cast<size_t>(index) >= list_arr.size()) return;
-  const platform::db::Row& entry = list_arr[static_cast<size_t>(index)];
-  const std::string name = column(entry, "Name");
+  const ChoiceRecord& entry = list_arr[static_cast<size_t>(index)];
+  const std::string name = entry.name;
   const std::string heading = _title->text();
   AddNewItem& screen = *_main.addNewItem;
   if (heading == kSelectType)
-    screen.addType(column(entry, "TypeId"), name);
+    screen.addType(entry.id, name);
   else if (heading == kSelectOccasion)
-    screen.addOccasion(column(entry, "OccId"), name);
+    screen.addOccasion(entry.id, name);
   else if (heading == kSelectSeason)
-    screen.addSeason(column(entry, "SeasonId"), name);
+    screen.addSeason(entry.id, name);
   else
     return;
   _passed_bool = true;

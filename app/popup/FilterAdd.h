@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "app/model/Records.h"
 #include "app/popup/FilterChange.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/events/InputEvents.h"
-#include "platform/io/Database.h"
 #include "platform/text/TextField.h"
 
 namespace platform {
@@ -49,12 +49,12 @@ class FilterAdd : public platform::Container {
   // before each createList.
   void setText(const std::string& text);
   // Lists one row per entry (labelled and named by the entry's Name) and shows the popup.
-  void createList(const platform::db::Rows& rows);
+  void createList(const ChoiceRecords& rows);
   // Hides the popup and clears its list; list_arr stays.
   void hideItem();
 
   // The entries listed, as last given to createList.
-  platform::db::Rows list_arr;
+  ChoiceRecords list_arr;
 
   std::string title() const;
   const std::shared_ptr<UIList>& filterList() const { return _filterList; }

@@ -50,21 +50,21 @@ class Categories : public platform::Container {
 
   // Rebuilds the list with the categories (once per login), makes the first one active,
   // loads its items and then the favourites (Model.loadFavorites).
-  void addCategories(const Rows& rows);
+  void addCategories(const CategoryRecords& rows);
   // The favourites section after login: one row per favourite, in order; none for nothing.
   // Rows already in the section are replaced, never doubled.
-  void addFavorites(const std::optional<Rows>& rows);
+  void addFavorites(const std::optional<FavoriteRecords>& rows);
   // The favourites section after a save or a deletion.
-  void addNewFavorites(const Rows& rows);
+  void addNewFavorites(const FavoriteRecords& rows);
   // Takes the favourites section out of the list (the user has none left).
   void removeFavorites();
 
   // The user the header shows; an empty record before the first login.
   UserRecord user_obj;
   // The Categories rows of the last addCategories.
-  Rows categories_arr;
+  CategoryRecords categories_arr;
   // The favourites the list shows, or nothing.
-  std::optional<Rows> favorites_arr;
+  std::optional<FavoriteRecords> favorites_arr;
   // The favourite rows currently in the list, in list order.
   std::vector<std::shared_ptr<UIListItem>> favlistItems_arr;
   // The categories and favourites, and the "FAVOURITES" divider.
@@ -91,7 +91,7 @@ class Categories : public platform::Container {
   std::shared_ptr<UIListItem> makeRow(const std::string& name, double labelSize) const;
   std::shared_ptr<UIListItem> makeCategoryRow(const std::string& name) const;
   std::shared_ptr<UIListItem> makeFavoriteRow(const std::string& name) const;
-  void addFavoriteRows(const Rows& rows);
+  void addFavoriteRows(const FavoriteRecords& rows);
   void dropFavoriteRows();
   void onCategoryTap(const UIListItem& row);
 

@@ -9,7 +9,6 @@
 #include "app/apputils/Assets.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
-#include "app/apputils/RowColumn.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
@@ -223,7 +222,7 @@ void Items::onRemoveTap() {
 
 // --- rows -------------------------------------------------------------------------------------
 
-void Items::addItems(const platform::db::Rows& rows) {
+void Items::addItems(const ItemRecords& rows) {
   if (!listItems_arr.empty()) clearList();
   items_arr = rows;
   if (rows.empty()) return;
@@ -284,7 +283,7 @@ void Items::deleteItem() {
   const size_t pos = static_cast<size_t>(activItem->index);
   if (pos >= items_arr.size()) return;
   // Copied: the reload that follows the deletion drops every row.
-  const std::string itemId = column(items_arr[pos], "ItemId");
+  const std::string itemId = items_arr[pos].id;
   const std::string file = activItem->itemImage;
   _main.model->deleteItem(itemId, file);
   // Also when the deletion failed and nothing was reloaded: no piece stays half selected.

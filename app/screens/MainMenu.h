@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/Records.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/events/InputEvents.h"
-#include "platform/io/Database.h"
 #include "platform/tween/Tween.h"
 
 namespace kelmora {
@@ -17,7 +17,6 @@ namespace kelmora {
 class Main;
 class Categories;
 class Items;
-struct UserRecord;
 
 // Screen 1, the home screen that follows every login. Two views lie on top of each other:
 // the categories view (the user's header, the list of categories and favourites, the
@@ -41,19 +40,19 @@ class MainMenu : public platform::Container {
 
   // --- what Model hands over after its reads ----------------------------------------------
   // Every Categories row, once per login: the categories view rebuilds its list.
-  void addCategories(const platform::db::Rows& rows);
+  void addCategories(const CategoryRecords& rows);
   // The user's favourites after login, or nothing when there are none.
-  void addFavorites(const std::optional<platform::db::Rows>& rows);
+  void addFavorites(const std::optional<FavoriteRecords>& rows);
   // The favourites after a save or a deletion, only ever with rows.
-  void addNewFavorites(const platform::db::Rows& rows);
+  void addNewFavorites(const FavoriteRecords& rows);
   // The items of the active category, only ever with rows: items_arr and itemsCount follow.
-  void setItems(const platform::db::Rows& rows);
+  void setItems(const ItemRecords& rows);
   // Empties the items list; itemsCount keeps its value.
   void deleteItems();
 
   // The rows last passed to setItems, and their number; neither is reset when the items
   // list is emptied (new items' file names count on it).
-  platform::db::Rows items_arr;
+  ItemRecords items_arr;
   int itemsCount = 0;
 
   // The categories view, the lowest child, and the items sheet above it.
@@ -71,8 +70,8 @@ class MainMenu : public platform::Container {
   // Model's progress while a new piece is saved, passed on to the items sheet.
   void showPreloader(int visibility = 0);
   void setPreload(int percent);
-  // Model.activItem := item (the empty row for none).
-  void setActivItem(const platform::db::Row& item);
+  // Model.activItem := item (nothing for none).
+  void setActivItem(const std::optional<ItemRecord>& item);
   void deactivateItem();
   void stopScrolling();
   // Slide the sheet in (to x 0) or out (to screenPos) over 0.3 s; see the table above for

@@ -62,7 +62,7 @@ struct FilterAddTest : WardrobeFixture {
 TEST_F(FilterAddTest, TheTitleDecidesWhatARowTapPasses) {
   struct Case {
     const char* title;
-    platform::db::Rows entries;
+    ChoiceRecords entries;
     const char* tapped;
     std::string type, occasion, season;  // the piece's ids afterwards
   };
@@ -80,7 +80,7 @@ TEST_F(FilterAddTest, TheTitleDecidesWhatARowTapPasses) {
     popup().createList(c.entries);
     EXPECT_EQ(popup().title(), c.title);
     std::vector<std::string> names;
-    for (const platform::db::Row& r : c.entries) names.push_back(r.at("Name"));
+    for (const ChoiceRecord& r : c.entries) names.push_back(r.name);
     EXPECT_EQ(rowNames(), names);
     tap(c.tapped);
     // The tap passes its entry at once and leaves the popup open.

@@ -47,7 +47,7 @@ struct PopupLayout : ::testing::TestWithParam<Size> {
   }
 
   double factor() const { return Model::getscreenFactor(); }
-  std::vector<const platform::db::Rows*> everyKind() const {
+  std::vector<const ChoiceRecords*> everyKind() const {
     const Model& model = *app.main->model;
     return {&model.types_arr, &model.occasion_arr, &model.season_arr};
   }
@@ -152,7 +152,7 @@ TEST_P(PopupLayout, TheFilterPanelStacksTitleKindsListAndFooter) {
 
   expectPanelAndFooter(panel, *popup.cancelButton(), *popup.doneButton(),
                        list.y() + list.windowRect().height);
-  for (const platform::db::Rows* rows : everyKind()) {
+  for (const ChoiceRecords* rows : everyKind()) {
     popup.createList(*rows);
     expectRowsFit(list);
   }
@@ -178,7 +178,7 @@ TEST_P(PopupLayout, ThePickListPanelStacksTitleListAndFooter) {
 
   expectPanelAndFooter(panel, *popup.cancelButton(), *popup.doneButton(),
                        list.y() + list.windowRect().height);
-  for (const platform::db::Rows* rows : everyKind()) {
+  for (const ChoiceRecords* rows : everyKind()) {
     popup.createList(*rows);
     expectRowsFit(list);
   }

@@ -127,8 +127,8 @@ TEST_F(HomeList, AfterLoginTheFirstCategoryIsActiveWithItsItemsAndTheSheetStaysP
   EXPECT_EQ(home.categoryStates(), (Names{"ACTIV", "UP", "UP", "UP", "UP", "UP"}));
   EXPECT_EQ(home.model().activCatId, "1");
   ASSERT_EQ(home.menu().items_arr.size(), 2u);
-  EXPECT_EQ(home.menu().items_arr[0].at("ItemName"), "Blue shirt");
-  EXPECT_EQ(home.menu().items_arr[1].at("ItemName"), "Red top");
+  EXPECT_EQ(home.menu().items_arr[0].name, "Blue shirt");
+  EXPECT_EQ(home.menu().items_arr[1].name, "Red top");
   EXPECT_EQ(home.menu().itemsCount, 2);
   EXPECT_EQ(home.sheet().items_arr.size(), 2u);
   EXPECT_EQ(home.sheet().category_tf->text(), "Tops");
@@ -145,7 +145,7 @@ TEST_F(HomeList, CategoryTapSlidesTheSheetInWithThatCategory) {
   EXPECT_EQ(home.model().activCatId, "2");
   EXPECT_EQ(home.sheet().category_tf->text(), "Bottoms");
   ASSERT_EQ(home.sheet().items_arr.size(), 1u);
-  EXPECT_EQ(home.sheet().items_arr[0].at("ItemName"), "Jeans");
+  EXPECT_EQ(home.sheet().items_arr[0].name, "Jeans");
   EXPECT_EQ(home.menu().itemsCount, 1);
   EXPECT_EQ(home.categoryStates(), (Names{"UP", "ACTIV", "UP", "UP", "UP", "UP"}));
   // A category row is no favourite: the list's change keeps the main menu.
@@ -167,7 +167,7 @@ TEST_F(HomeList, AnEmptyCategoryEmptiesTheGridButKeepsTheItemsCount) {
   EXPECT_TRUE(home.sheet().listItems_arr.empty());
   EXPECT_EQ(home.menu().itemsCount, 2);
   ASSERT_EQ(home.menu().items_arr.size(), 2u);  // the rows last given to setItems
-  EXPECT_EQ(home.menu().items_arr[0].at("ItemName"), "Blue shirt");
+  EXPECT_EQ(home.menu().items_arr[0].name, "Blue shirt");
 }
 
 TEST_F(HomeList, ThirdFavouriteOpensTheViewerOnIt) {
@@ -180,8 +180,7 @@ TEST_F(HomeList, ThirdFavouriteOpensTheViewerOnIt) {
   EXPECT_EQ(Navigator::activScreen(), 4);
   ASSERT_TRUE(home.model().favorites_arr.has_value());
   EXPECT_EQ(home.model()
-                .favorites_arr->at(static_cast<size_t>(home.menu().activFavorite - 8))
-                .at("FavName"),
+                .favorites_arr->at(static_cast<size_t>(home.menu().activFavorite - 8)).name,
             "Mon");
   home.settle();
   EXPECT_TRUE(home.main().favoriteDisplay->visible());
@@ -245,7 +244,7 @@ TEST_F(HomeList, ASecondLoginWhosePiecesCannotBeReadShowsNoneOfTheFormerUsers) {
   home.app.advance(400);
   ASSERT_EQ(home.sheet().listItems_arr.size(), 2u);
   ASSERT_TRUE(home.app.host.tap(home.sheet().listItems_arr[1]->name()));
-  ASSERT_EQ(home.model().activItem.at("ItemName"), "Red top");
+  ASSERT_EQ(home.model().activItem.value().name, "Red top");
   home.logOut();
 
   platform::log::setEcho(false);
@@ -257,7 +256,7 @@ TEST_F(HomeList, ASecondLoginWhosePiecesCannotBeReadShowsNoneOfTheFormerUsers) {
   EXPECT_TRUE(home.sheet().listItems_arr.empty());
   EXPECT_EQ(home.sheet().itemsList->count(), 0);
   EXPECT_FALSE(home.sheet().activItem);
-  EXPECT_TRUE(home.model().activItem.empty());
+  EXPECT_FALSE(home.model().activItem.has_value());
 }
 
 TEST_F(HomeList, ARepeatedFavouritesReadReplacesTheSection) {
