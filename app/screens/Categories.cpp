@@ -282,6 +282,11 @@ void Categories::removeFavorites() {
   favorites_arr.reset();
 }
 
+int Categories::firstFavoritePosition() const {
+  // The "CATEGORIES" divider, the categories, the "FAVOURITES" divider.
+  return static_cast<int>(categories_arr.size()) + 2;
+}
+
 void Categories::addFavoriteRows(const FavoriteRecords& rows) {
   for (const FavoriteRecord& favorite : rows) {
     std::shared_ptr<UIListItem> row = makeFavoriteRow(favorite.name);

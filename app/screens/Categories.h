@@ -23,12 +23,14 @@ class UIListItem;
 // the profile), one list with the wardrobe categories and the saved favourites, and a
 // footer with the settings button.
 //
-// Positions in the list, which the favourite viewer and the delete popup rely on:
+// Positions in the list, which the favourite viewer and the delete popup rely on, with N the
+// number of Categories rows read at the last login (six in the template database):
 //
-//   0        "CATEGORIES" divider
-//   1 to 6   the six categories, in the order of the Categories rows (toggle rows)
-//   7        "FAVOURITES" divider
-//   8 on     the user's favourites, newest first (plain rows, itemType "fav")
+//   0         "CATEGORIES" divider
+//   1 to N    the categories, in the order of the Categories rows (toggle rows)
+//   N + 1     "FAVOURITES" divider
+//   N + 2 on  the user's favourites, newest first (plain rows, itemType "fav"): the
+//             favourite at position p is Model.favorites_arr[p - firstFavoritePosition()]
 //
 // A category tap slides the items sheet in with that category's pieces; a favourite tap
 // opens the favourite viewer on it (MainMenu.activFavorite := its position).
@@ -58,6 +60,9 @@ class Categories : public platform::Container {
   void addNewFavorites(const FavoriteRecords& rows);
   // Takes the favourites section out of the list (the user has none left).
   void removeFavorites();
+  // The list position of the first favourite: the one after the "FAVOURITES" divider, which
+  // follows the categories of the last addCategories.
+  int firstFavoritePosition() const;
 
   // The user the header shows; an empty record before the first login.
   UserRecord user_obj;
@@ -76,7 +81,7 @@ class Categories : public platform::Container {
   // The footer's button to the settings screen.
   std::shared_ptr<UIButton> settings;
 
-  // The category rows currently in the list (positions 1 to 6), in list order.
+  // The category rows currently in the list (positions 1 to N), in list order.
   const std::vector<std::shared_ptr<UIListItem>>& categoryRows() const { return _categoryRows; }
 
   // The photo load under way or last made, for callers that wait for the decode.

@@ -29,9 +29,6 @@ constexpr double kDeselectTravel = 80;
 constexpr int kScreenIndex = 1;
 constexpr int kTryonScreen = 2;
 constexpr int kFavoriteScreen = 4;
-// A favourite's list position minus this is its index in Model.favorites_arr: six
-// categories and two dividers come first.
-constexpr int kFirstFavoritePosition = 8;
 
 }  // namespace
 
@@ -124,7 +121,7 @@ void MainMenu::stopScrolling() {
 
 void MainMenu::deleteFavorite() {
   const std::optional<FavoriteRecords>& favorites = _main.model->favorites_arr;
-  const int at = activFavorite - kFirstFavoritePosition;
+  const int at = activFavorite - catScreen->firstFavoritePosition();
   if (!favorites || at < 0 || at >= static_cast<int>(favorites->size())) return;
   // A copy: Model replaces its list while it deletes.
   const FavoriteRecord favorite = (*favorites)[static_cast<size_t>(at)];

@@ -64,7 +64,8 @@ class MainMenu : public platform::Container {
   void loadItems(const std::string& catId);
   // The delete popup's item mode: deletes the selected piece.
   void deleteSelectedItem();
-  // The delete popup's favourite mode: deletes Model.favorites_arr[activFavorite - 8]
+  // The delete popup's favourite mode: deletes the favourite at list position
+  // activFavorite (Model.favorites_arr[activFavorite - catScreen->firstFavoritePosition()])
   // through Model; nothing when that is no favourite.
   void deleteFavorite();
   // Model's progress while a new piece is saved, passed on to the items sheet.
@@ -85,7 +86,8 @@ class MainMenu : public platform::Container {
   bool itemsActiv_bool = false;
   // The parked x of the items sheet: the view width x 0.87, rounded.
   const int screenPos;
-  // List position of the favourite being viewed (8 + its index in Model.favorites_arr).
+  // List position of the favourite being viewed: catScreen->firstFavoritePosition() + its
+  // index in Model.favorites_arr.
   int activFavorite = 0;
 
   // Whether a drag of the sheet by its edge is in progress.

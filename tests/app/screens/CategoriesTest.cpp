@@ -10,6 +10,7 @@
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIDivider.h"
 #include "app/objects/ListItem.h"
+#include "app/popup/DeletePopup.h"
 #include "platform/Log.h"
 #include "tests/app/screens/HomeFixture.h"
 
@@ -220,6 +221,61 @@ TEST_F(HomeList, DeletingTheFavouriteOnViewDeletesThatOneAndRebuildsTheSection) 
   EXPECT_EQ(home.rowNames(7), (Names{"FAVOURITES", "Thu"}));
   EXPECT_EQ(home.row(8)->index, 8);
   EXPECT_EQ(home.row(8)->itemType, "fav");
+}
+
+// The favourites follow the categories the database holds, however many: the first one
+// stands right after the "FAVOURITES" divider, and the viewer and the delete popup address
+// favourites by that position.
+TEST(HomeListCategories, FavouritesStartAfterTheDividerThatFollowsTheCategories) {
+  struct Case {
+    int categories;
+    const char* change;  // what turns the template's six categories into `categories`
+  };
+  for (const Case c : {Case{5, "DELETE FROM Categories WHERE CatId = 6"}, Case{6, nullptr},
+                       Case{7, "INSERT INTO Categories (CatName) VALUES ('Swimwear')"}}) {
+    SCOPED_TRACE(c.categories);
+    HomeApp home{640, 960};
+    if (c.change) home.sql(c.change);
+    const std::string ann = home.registerUser("ann", "pw");
+    for (const char* day : {"Mon", "Tue", "Wed"}) home.addFavorite(ann, day);
+    home.logOut();
+    home.logIn("ann", "pw");
+
+    const int divider = c.categories + 1;
+    ASSERT_EQ(home.list().count(), c.categories + 5);
+    EXPECT_EQ(home.list().getItem(divider), home.view().divider1);
+    EXPECT_EQ(home.view().firstFavoritePosition(), c.categories + 2);
+    EXPECT_EQ(home.rowNames(divider), (Names{"FAVOURITES", "Wed", "Tue", "Mon"}));
+
+    // Tapping the second favourite opens the viewer on it.
+    home.app.host.drag(300, 800, 300, 200, 400);
+    home.app.advance(3000);
+    ASSERT_TRUE(home.app.host.tap("Tue"));
+    EXPECT_EQ(home.menu().activFavorite, c.categories + 3);
+    EXPECT_EQ(Navigator::activScreen(), 4);
+    const size_t shown =
+        static_cast<size_t>(home.menu().activFavorite - home.view().firstFavoritePosition());
+    ASSERT_TRUE(home.model().favorites_arr.has_value());
+    EXPECT_EQ(home.model().favorites_arr->at(shown).name, "Tue");
+    home.settle();
+
+    // Positions that hold no favourite delete nothing: the divider, one past the last.
+    for (int position : {divider, c.categories + 5}) {
+      home.menu().activFavorite = position;
+      home.menu().deleteFavorite();
+      EXPECT_EQ(home.storedFavorites(ann).size(), 3u) << position;
+    }
+
+    // The delete popup's favourite mode deletes the one on view.
+    home.menu().activFavorite = c.categories + 3;
+    home.main().deleteItem->showPopup(1);
+    ASSERT_TRUE(home.app.host.tap("deleteConfirm"));
+    EXPECT_EQ(home.storedFavorites(ann), (Names{"Wed", "Mon"}));
+    EXPECT_FALSE(std::filesystem::exists(home.favoriteFile(ann, "Tue")));
+    EXPECT_TRUE(std::filesystem::exists(home.favoriteFile(ann, "Wed")));
+    EXPECT_TRUE(std::filesystem::exists(home.favoriteFile(ann, "Mon")));
+    EXPECT_EQ(home.rowNames(divider), (Names{"FAVOURITES", "Wed", "Mon"}));
+  }
 }
 
 TEST_F(HomeList, ASecondLoginShowsOnlyTheNewUsersFavourites) {
