@@ -81,9 +81,6 @@ class Categories : public platform::Container {
   // The footer's button to the settings screen.
   std::shared_ptr<UIButton> settings;
 
-  // The category rows currently in the list (positions 1 to N), in list order.
-  const std::vector<std::shared_ptr<UIListItem>>& categoryRows() const { return _categoryRows; }
-
   // The photo load under way or last made, for callers that wait for the decode.
   const platform::PictureLoad& photoLoad() const { return _photoLoad; }
 
