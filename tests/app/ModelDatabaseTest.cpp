@@ -139,7 +139,8 @@ TEST_F(Wardrobe, ItemsOfTheActiveCategoryComeInInsertionOrderWithTheirFileNames)
   model().activCatId = "1";
   // The argument is not what is compared: the active category is.
   model().loadItems("2");
-  EXPECT_EQ(field(menu().items_arr, &ItemRecord::name), (Names{"zebra top", "alpha top", "mid top"}));
+  EXPECT_EQ(field(menu().items_arr, &ItemRecord::name),
+            (Names{"zebra top", "alpha top", "mid top"}));
   EXPECT_EQ(menu().itemsCount, 3);
   for (const ItemRecord& r : menu().items_arr) {
     EXPECT_EQ(r.userId, annId);
@@ -225,7 +226,8 @@ TEST_F(Wardrobe, FavouritesNewestFirstNamedByCountAndNothingWhenNoneAreLeft) {
   saveFavorite("Beach / day");
   EXPECT_EQ(lastFavImage, "Beach _ day_2.jpg");
   ASSERT_TRUE(model().favorites_arr.has_value());
-  EXPECT_EQ(field(*model().favorites_arr, &FavoriteRecord::name), (Names{"Beach / day", "look", "Look"}));
+  EXPECT_EQ(field(*model().favorites_arr, &FavoriteRecord::name),
+            (Names{"Beach / day", "look", "Look"}));
 
   EXPECT_TRUE(model().testFavName("Look"));
   EXPECT_TRUE(model().testFavName("look"));

@@ -125,8 +125,7 @@ TEST_F(HomeFlow, FavouriteRowsOpenTheViewerOnThatFavourite) {
     EXPECT_EQ(Navigator::activScreen(), 4);
     home.settle();
     EXPECT_TRUE(home.main().favoriteDisplay->visible());
-    EXPECT_EQ(home.model().favorites_arr->at(static_cast<size_t>(c.position - 8)).name,
-              c.name);
+    EXPECT_EQ(home.model().favorites_arr->at(static_cast<size_t>(c.position - 8)).name, c.name);
     home.main().navigator->goBackScreen();
     home.settle();
     ASSERT_EQ(Navigator::activScreen(), 1);

@@ -180,8 +180,7 @@ TEST_F(HomeList, ThirdFavouriteOpensTheViewerOnIt) {
   EXPECT_EQ(home.menu().activFavorite, 10);
   EXPECT_EQ(Navigator::activScreen(), 4);
   ASSERT_TRUE(home.model().favorites_arr.has_value());
-  EXPECT_EQ(home.model()
-                .favorites_arr->at(static_cast<size_t>(home.menu().activFavorite - 8)).name,
+  EXPECT_EQ(home.model().favorites_arr->at(static_cast<size_t>(home.menu().activFavorite - 8)).name,
             "Mon");
   home.settle();
   EXPECT_TRUE(home.main().favoriteDisplay->visible());
