@@ -1,21 +1,14 @@
 #include "app/Model.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
-#include <set>
-#include <span>
 #include <system_error>
 
 #include "app/Main.h"
 #include "app/apputils/DeviceProfiles.h"
 #include "app/apputils/Navigator.h"
-#include "app/apputils/PlainFileName.h"
-#include "app/apputils/RowColumn.h"
 #include "app/objects/Item.h"
 #include "app/screens/Categories.h"
 #include "app/screens/MainMenu.h"
@@ -27,7 +20,6 @@
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 #include "platform/io/AsyncImageEncoder.h"
-#include "platform/io/FileWrite.h"
 #include "platform/io/ImageDecode.h"
 
 namespace kelmora {
@@ -37,7 +29,6 @@ using platform::AsyncImageEncoder;
 using platform::EncodeProgressEvent;
 using platform::ImageFormat;
 using platform::PixelBufferPtr;
-using platform::db::Param;
 
 namespace {
 constexpr double kStartTimerMs = 1000;
@@ -46,86 +37,6 @@ constexpr int kStartTick = 2;
 // The base address of the Facebook Graph picture endpoint: a build setting
 // (KELMORA_GRAPH_PICTURE_BASE in CMake).
 constexpr std::string_view kGraphPictureEndpoint = KELMORA_GRAPH_PICTURE_BASE;
-
-// --- passwords ------------------------------------------------------------------------------
-// Accounts keep libsodium's Argon2id string form in UserPass: algorithm, cost parameters, a
-// random salt of its own and the hash, all in one text, so that a login recovers everything
-// it needs from the row. The interactive limits keep a login well under half a second.
-
-bool sodiumReady() {
-  // sodium_init() is idempotent and thread-safe; it runs once here.
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
-
-std::optional<std::string> hashPassword(std::string_view password) {
-  if (!sodiumReady()) return std::nullopt;
-  char out[crypto_pwhash_STRBYTES];
-  const char* bytes = password.empty() ? "" : password.data();
-  if (crypto_pwhash_str_alg(out, bytes, password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
-    return std::nullopt;
-  return std::string(out);
-}
-
-bool passwordMatches(const std::string& stored, std::string_view password) {
-  // A value that cannot be a hash string (empty, too long) matches no password; in
-  // particular a password stored in the clear by other means never logs anyone in.
-  if (!sodiumReady() || stored.empty() || stored.size() >= crypto_pwhash_STRBYTES) return false;
-  const char* bytes = password.empty() ? "" : password.data();
-  return crypto_pwhash_str_verify(stored.c_str(), bytes, password.size()) == 0;
-}
-
-// --- picture files --------------------------------------------------------------------------
-
-// Removes a picture file of the user's folders. A missing file is no obstacle (its row must
-// still go). A name that is not a plain file name (empty, with a folder part, "." or "..")
-// names no picture of the folder and removes nothing: never a folder, never a file
-// elsewhere.
-void removePictureFile(const fs::path& folder, const std::string& file) {
-  if (!isPlainFileName(file)) return;
-  const fs::path path = folder / file;
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  if (!fs::exists(status) || fs::is_directory(status)) return;
-  if (!fs::remove(path, ec) && ec)
-    platform::log::line("Cannot delete " + path.string() + ": " + ec.message());
-}
-
-bool fileExists(const fs::path& path) {
-  std::error_code ec;
-  // A dangling link still takes the name.
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
-// The first of nameFor(1), nameFor(2), ... that names no file in any of `folders` and that
-// no row of `stored` holds in its column `columnName`. Two pieces can get the same computed
-// name: after a deletion the items count falls back, so a new piece of the same name, ids
-// and count as a listed one would be written over that piece's picture and thumbnail (and
-// likewise an outfit over another's after a deletion). The copy number keeps them apart, and
-// the row stores the name actually used. A name a row holds is taken even when its file is
-// missing (its write failed): two rows of one name would share the newer picture, and
-// deleting either would take it from both.
-template <class NameFor>
-std::string freeFileName(NameFor nameFor, std::initializer_list<fs::path> folders,
-                         const Rows& stored, std::string_view columnName) {
-  std::set<std::string, std::less<>> named;
-  for (const Row& r : stored)
-    if (const auto it = r.find(columnName); it != r.end()) named.insert(it->second);
-  for (int copy = 1;; ++copy) {
-    std::string name = nameFor(copy);
-    const bool taken = named.count(name) > 0 ||
-                       std::any_of(folders.begin(), folders.end(),
-                                   [&](const fs::path& f) { return fileExists(f / name); });
-    if (!taken) return name;
-  }
-}
-
-bool writePicture(const fs::path& dest, const std::vector<uint8_t>& bytes) {
-  // The write logs its own line on failure.
-  return platform::writeFileAtomically(dest, std::span<const uint8_t>(bytes),
-                                       platform::MissingFolders::Create);
-}
 
 bool hasPixels(const PixelBufferPtr& b) { return b && b->width() > 0 && b->height() > 0; }
 
@@ -167,9 +78,8 @@ int scaledSide(int side, double scale) {
 
 }  // namespace
 
-Model::Model(Main& main) : _main(main) {
+Model::Model(Main& main) : _main(main), _pictures(main.environment().documentsDir) {
   _mainRef = &main;
-  if (!sodiumReady()) platform::log::line("Password hashing is not available");
   _startTimer = std::make_unique<platform::Timer>(main.appStage().clock(), kStartTimerMs);
   _startTimer->addEventListener(platform::TimerEvent::kTimer,
                                 [this](platform::Event&) { onStartTimer(); });
@@ -182,14 +92,14 @@ Model::Model(Main& main) : _main(main) {
   _favoriteEncoder = makeEncoder(
       clock, ImageFormat::Jpeg, [this](int p) { _main.tryon->setPreload(p); },
       [this] {
-        writePicture(_favoritePath, _favoriteEncoder->takeBytes());
+        PictureStore::write(_favoritePath, _favoriteEncoder->takeBytes());
         finishFavoriteSave();
       },
       [this] { finishFavoriteSave(); });
   _userEncoder = makeEncoder(
       clock, ImageFormat::Jpeg, [this](int p) { _main.profile->setPreload(p); },
       [this] {
-        writePicture(_photoPath, _userEncoder->takeBytes());
+        PictureStore::write(_photoPath, _userEncoder->takeBytes());
         finishPhotoSave();
       },
       [this] { finishPhotoSave(); });
@@ -275,7 +185,7 @@ void Model::initialize() {
   _screenFactor = _instanceFactor;
 
   prepareDatabase();
-  _database.emplace(databasePath());
+  _statements.open(databasePath());
   types_arr.clear();
   occasion_arr.clear();
   season_arr.clear();
@@ -312,77 +222,32 @@ void Model::startApp() {
   loadUsers();
 }
 
-// --- statements -----------------------------------------------------------------------------
-
-std::optional<Rows> Model::read(std::string_view operation, std::string_view sql,
-                                const std::vector<Param>& params) {
-  if (!_database) {
-    platform::log::line(std::string(operation) + ": the database is not set up yet");
-    return std::nullopt;
-  }
-  platform::db::Result result = _database->run(sql, params);
-  if (!result.ok()) {
-    // SQLite's messages name the failure, never a bound value, so no password or hash can
-    // reach the log through them.
-    platform::log::line(std::string(operation) + ": database error: " + result.error);
-    return std::nullopt;
-  }
-  return std::move(result.rows);
-}
-
-bool Model::write(std::string_view operation, std::string_view sql,
-                  const std::vector<Param>& params) {
-  return read(operation, sql, params).has_value();
-}
-
-std::optional<Rows> Model::rowsOrNothing(Rows rows) {
-  if (rows.empty()) return std::nullopt;
-  return rows;
-}
-
-fs::path Model::userFolder(std::string_view kind) const {
-  return _main.environment().documentsDir / ".kelmora" / kind / _main.userID;
-}
-
 // --- wardrobe -------------------------------------------------------------------------------
 
 void Model::loadCategories() {
-  const std::optional<Rows> rows = read("loadCategories", "SELECT * FROM Categories");
+  const std::optional<CategoryRecords> categories = _wardrobe.categories();
   // The categories view makes the first row active; without rows there is nothing to show.
-  if (!rows || rows->empty()) return;
-  _main.mainMenu->addCategories(*rows);
+  if (!categories || categories->empty()) return;
+  _main.mainMenu->addCategories(*categories);
 }
 
 void Model::loadItems(const std::string& /*CatId*/, const std::optional<std::string>& typeId,
                       const std::optional<std::string>& occId,
                       const std::optional<std::string>& seasonId) {
-  // Every value is bound; the optional filters only add fixed clauses.
-  std::string sql = "SELECT * FROM Items WHERE CatId = ? AND UserId = ?";
-  std::vector<Param> params{{"", activCatId}, {"", user_obj._id}};
-  if (typeId) {
-    sql += " AND TypeId = ?";
-    params.push_back({"", *typeId});
-  }
-  if (occId) {
-    sql += " AND OccId = ?";
-    params.push_back({"", *occId});
-  }
-  if (seasonId) {
-    sql += " AND SeasonId = ?";
-    params.push_back({"", *seasonId});
-  }
-  const std::optional<Rows> rows = read("loadItems", sql, params);
-  if (!rows) return;
+  const std::optional<ItemRecords> items =
+      _wardrobe.items(activCatId, user_obj._id, typeId, occId, seasonId);
+  if (!items) return;
   _main.mainMenu->deleteItems();
-  if (!rows->empty()) _main.mainMenu->setItems(*rows);
+  if (!items->empty()) _main.mainMenu->setItems(*items);
 }
 
 bool Model::readFavorites(std::string_view operation) {
-  const std::optional<Rows> rows =
-      read(operation, "SELECT * FROM Favorites WHERE UserId = ? ORDER BY FavId DESC",
-           {{"", user_obj._id}});
-  if (!rows) return false;
-  favorites_arr = rowsOrNothing(*rows);
+  std::optional<FavoriteRecords> favorites = _wardrobe.favorites(operation, user_obj._id);
+  if (!favorites) return false;
+  if (favorites->empty())
+    favorites_arr = std::nullopt;
+  else
+    favorites_arr = std::move(*favorites);
   return true;
 }
 
@@ -408,22 +273,21 @@ void Model::loadNewFavorites() {
 }
 
 void Model::loadTypes() {
-  if (auto rows = read("loadTypes", "SELECT * FROM Type ORDER BY Name")) types_arr = *rows;
+  if (auto types = _wardrobe.types()) types_arr = std::move(*types);
 }
 
 void Model::loadOccasion() {
-  if (auto rows = read("loadOccasion", "SELECT * FROM Occasion ORDER BY Name"))
-    occasion_arr = *rows;
+  if (auto occasions = _wardrobe.occasions()) occasion_arr = std::move(*occasions);
 }
 
 void Model::loadSeason() {
-  if (auto rows = read("loadSeason", "SELECT * FROM Season")) season_arr = *rows;
+  if (auto seasons = _wardrobe.seasons()) season_arr = std::move(*seasons);
 }
 
-Rows Model::getType() const {
-  Rows out;
+ChoiceRecords Model::getType() const {
+  ChoiceRecords out;
   std::copy_if(types_arr.begin(), types_arr.end(), std::back_inserter(out),
-               [this](const Row& r) { return column(r, "CatId") == activCatId; });
+               [this](const ChoiceRecord& t) { return t.catId == activCatId; });
   return out;
 }
 
@@ -455,31 +319,17 @@ void Model::saveItem(Item& item, const PixelBufferPtr& bitmap) {
   const int longer = bitmap->width() > bitmap->height() ? bitmap->width() : bitmap->height();
   PixelBufferPtr thumb = scaleBitmapData(bitmap, thumbSize_int * getscreenFactor() / longer);
 
-  const fs::path items = userFolder("items");
-  const fs::path thumbs = userFolder("thumbs");
   const int count = _main.mainMenu->itemsCount;
   // The listed rows may be filtered or of another category: the names every piece of the
   // user stores are read.
-  const std::optional<Rows> stored = read(
-      "saveItem", "SELECT Image FROM Items WHERE UserId = :UserId", {{":UserId", user_obj._id}});
+  const std::optional<std::vector<std::string>> stored = _wardrobe.itemImages(user_obj._id);
   if (!stored) return;
-  item.setImage(freeFileName([&](int copy) { return item.fileName(count, copy); }, {items, thumbs},
-                             *stored, "Image"));
-  if (!write("saveItem",
-             "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) VALUES "
-             "(:ItemName, :CatId, :TypeId, :OccId, :SeasonId, :Image, :UserId)",
-             {{":ItemName", item.name()},
-              {":CatId", item.catId()},
-              {":TypeId", item.typeId()},
-              {":OccId", item.occasionId()},
-              {":SeasonId", item.seasonId()},
-              {":Image", item.image()},
-              {":UserId", user_obj._id}}))
-    return;
+  item.setImage(_pictures.freeItemName(item, count, _main.userID, *stored));
+  if (!_wardrobe.insertItem(item, user_obj._id)) return;
   savedItem = item;
   savedThumb = std::move(thumb);
-  _itemPath = items / item.image();
-  _thumbPath = thumbs / item.image();
+  _itemPath = _pictures.userFolder("items", _main.userID) / item.image();
+  _thumbPath = _pictures.userFolder("thumbs", _main.userID) / item.image();
 
   _main.mainMenu->showPreloader(1);
   // The picture and its thumbnail are one write span: a quit asked for in between waits for
@@ -491,13 +341,13 @@ void Model::saveItem(Item& item, const PixelBufferPtr& bitmap) {
 void Model::onItemEncoded() {
   // Without its picture the piece gets no thumbnail either: the list then shows a row
   // without picture, which the user can delete, rather than a piece that looks saved.
-  if (!writePicture(_itemPath, _itemEncoder->takeBytes())) return finishItemSave();
+  if (!PictureStore::write(_itemPath, _itemEncoder->takeBytes())) return finishItemSave();
   // The overlay stays as it is while the thumbnail is encoded.
   if (!_thumbEncoder->start(savedThumb)) finishItemSave();
 }
 
 void Model::onThumbEncoded() {
-  writePicture(_thumbPath, _thumbEncoder->takeBytes());
+  PictureStore::write(_thumbPath, _thumbEncoder->takeBytes());
   finishItemSave();
 }
 
@@ -509,10 +359,8 @@ void Model::finishItemSave() {
 }
 
 void Model::deleteItem(const std::string& itemID, const std::string& file) {
-  removePictureFile(userFolder("items"), file);
-  removePictureFile(userFolder("thumbs"), file);
-  if (!write("deleteItem", "DELETE FROM Items WHERE ItemId = :itemID", {{":itemID", itemID}}))
-    return;
+  _pictures.removeItemFiles(_main.userID, file);
+  if (!_wardrobe.deleteItem(itemID)) return;
   loadItems(activCatId);
 }
 
@@ -527,21 +375,14 @@ void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap)
     return;
   }
   const size_t count = favorites_arr ? favorites_arr->size() : 0;
-  const fs::path folder = userFolder("favorites");
   // favorites_arr holds every favourite of the user, as last read.
-  favorite.image =
-      freeFileName([&](int copy) { return favoriteFileName(favorite.name, count, copy); }, {folder},
-                   favorites_arr ? *favorites_arr : Rows{}, "FavImage");
-  if (!write("saveFavorite",
-             "INSERT INTO Favorites (FavName, FavImage, FavItem, UserId) VALUES "
-             "(:FavName, :FavImage, :FavItem, :UserId)",
-             {{":FavName", favorite.name},
-              {":FavImage", favorite.image},
-              {":FavItem", favorite.item ? "1" : "0"},
-              {":UserId", user_obj._id}}))
-    return;
+  std::vector<std::string> stored;
+  if (favorites_arr)
+    for (const FavoriteRecord& f : *favorites_arr) stored.push_back(f.image);
+  favorite.image = _pictures.freeFavoriteName(favorite.name, count, _main.userID, stored);
+  if (!_wardrobe.insertFavorite(favorite, user_obj._id)) return;
   savedFavourite = favorite;
-  _favoritePath = folder / favorite.image;
+  _favoritePath = _pictures.userFolder("favorites", _main.userID) / favorite.image;
 
   _main.tryon->showPreload(1);
   beginPictureWrite();
@@ -555,82 +396,40 @@ void Model::finishFavoriteSave() {
 }
 
 void Model::deleteFavorite(const std::string& itemID, const std::string& file) {
-  removePictureFile(userFolder("favorites"), file);
-  if (!write("deleteFavorite", "DELETE FROM Favorites WHERE FavId = :FavID", {{":FavID", itemID}}))
-    return;
+  _pictures.removeFavoriteFile(_main.userID, file);
+  if (!_wardrobe.deleteFavorite(itemID)) return;
   loadNewFavorites();
 }
 
 bool Model::testFavName(std::string_view name) const {
   if (!favorites_arr) return false;
   return std::any_of(favorites_arr->begin(), favorites_arr->end(),
-                     [name](const Row& r) { return column(r, "FavName") == name; });
+                     [name](const FavoriteRecord& f) { return f.name == name; });
 }
 
 // --- accounts -------------------------------------------------------------------------------
 
-bool Model::readUsers() {
-  const std::optional<Rows> rows = read("loadUsers", "SELECT * FROM Profile");
-  _usersStale = !rows;
-  if (!rows) return false;
-  users_arr = rowsOrNothing(*rows);
-  return true;
-}
-
-void Model::refreshUsersIfStale() {
-  if (_usersStale) readUsers();
-}
-
 void Model::loadUsers() {
   // The start screen comes also when the accounts could not be read: the app keeps running,
   // and the next login reads them again.
-  readUsers();
+  _accounts.readUsers();
   _main.navigator->goForvardScreen(0);
 }
 
 bool Model::setLogin(const std::string& userName, const std::string& password) {
-  refreshUsersIfStale();
-  if (!users_arr) return false;
-  for (const Row& row : *users_arr) {
-    // The name is compared first, so that only rows of that name pay for a hash.
-    if (column(row, "UserName") != userName) continue;
-    if (!passwordMatches(column(row, "UserPass"), password)) continue;
-    UserRecord user;
-    user._id = column(row, "UserId");
-    user._userName = column(row, "UserName");
-    user._userImage = column(row, "UserImage");
-    user._gender = column(row, "UserGender");
-    user._location = column(row, "UserLocation");
-    user._email = column(row, "UserEmail");
-    _main.userID = user._id;
-    user_obj = std::move(user);
-    return true;
-  }
-  return false;
+  std::optional<UserRecord> user = _accounts.login(userName, password);
+  if (!user) return false;
+  _main.userID = user->_id;
+  user_obj = std::move(*user);
+  return true;
 }
 
 bool Model::testUserExist(const std::string& userName) {
-  refreshUsersIfStale();
-  if (!users_arr) return false;
-  return std::any_of(users_arr->begin(), users_arr->end(),
-                     [&](const Row& r) { return column(r, "UserName") == userName; });
+  return _accounts.exists(userName);
 }
 
 void Model::registerUser(const std::string& userName, const std::string& userPass) {
-  const std::optional<std::string> hash = hashPassword(userPass);
-  if (!hash) {
-    platform::log::line("registerUser: the password could not be hashed");
-    return;
-  }
-  if (!write("registerUser",
-             "INSERT INTO Profile (UserName, UserImage, UserEmail, UserPass, UserGender) VALUES "
-             "(:UserName, :UserImage, :UserEmail, :UserPass, :UserGender)",
-             {{":UserName", userName},
-              {":UserImage", ""},
-              {":UserEmail", ""},
-              {":UserPass", *hash},
-              {":UserGender", ""}}))
-    return;
+  if (!_accounts.insertUser(userName, userPass)) return;
   loadUsers();
   if (!setLogin(userName, userPass)) return;
   _main.startScreen->startAppliacation();
@@ -664,19 +463,7 @@ void Model::updateUser(const platform::PixelBufferPtr& newImage) {
   // A Facebook user has no row; their id must not touch a local account that happens to
   // carry the same number.
   if (_main.facebookLogin_bool) return;
-  const bool written = write(
-      "updateUser",
-      "UPDATE Profile SET UserName = :UserName, UserImage = :UserImage, UserEmail = :UserEmail, "
-      "UserGender = :UserGender, UserLocation = :UserLocation WHERE UserId = :UserId",
-      {{":UserName", user_obj._userName},
-       {":UserImage", user_obj._userImage},
-       {":UserEmail", user_obj._email},
-       {":UserGender", user_obj._gender},
-       {":UserLocation", user_obj._location},
-       {":UserId", _main.userID}});
-  // The next login compares against the accounts in memory; without this a renamed user
-  // could only log in under the old name until the app restarts.
-  if (written) readUsers();
+  _accounts.updateUser(user_obj, _main.userID);
 }
 
 void Model::startPhotoSave(const PixelBufferPtr& photo) {
@@ -689,8 +476,7 @@ void Model::startPhotoSave(const PixelBufferPtr& photo) {
     return;
   }
   user_obj._userImage = _main.userID + ".jpg";
-  _photoPath = _main.environment().documentsDir / ".kelmora" / "images" / "profile" /
-               user_obj._userImage;
+  _photoPath = _pictures.profilePhoto(user_obj._userImage);
   _main.profile->showPreload(1);
   beginPictureWrite();
   if (!_userEncoder->start(photo)) finishPhotoSave();

@@ -7,10 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/AccountStore.h"
+#include "app/model/PictureStore.h"
+#include "app/model/Records.h"
+#include "app/model/Statements.h"
+#include "app/model/WardrobeStore.h"
 #include "app/objects/Item.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/events/EventDispatcher.h"
-#include "platform/io/Database.h"
 #include "platform/time/Timer.h"
 
 namespace platform {
@@ -22,36 +26,16 @@ namespace kelmora {
 
 class Main;
 
-// A database row as a read returns it: column name -> value as text (SQL NULL reads as the
-// empty text). Ids are carried as text ("1") and compared as text.
-using Row = platform::db::Row;
-using Rows = platform::db::Rows;
-
-// The logged-in user. Replaced as a whole at each login; screens read and edit its fields.
-struct UserRecord {
-  std::string _id;  // the Profile row's UserId, or the Facebook id
-  std::string _userName;
-  std::string _userImage;  // a photo file name, the Facebook picture address, or empty
-  // The photo once the header has loaded it; nothing before.
-  std::shared_ptr<platform::Picture> _userImageBitmap;
-  std::string _gender;
-  std::string _location;
-  std::string _email;
-};
-
-// A favourite outfit being saved: the name the user gave, the try-on screen's flag (stored,
-// never read back) and the file name that saveFavorite sets.
-struct FavoriteRecord {
-  std::string name;
-  bool item = false;
-  std::string image;
-};
-
 // The data hub of the app. It brings the app up (device profile, working database, the
 // screens) and answers the screens' requests for data by calling their named operations.
 //
 // The device profile is class-level, so that any part can read it without a reference to
 // the instance; it is measured once at start-up.
+//
+// The storage work lies in parts of its own: the statements of the wardrobe (WardrobeStore)
+// and of the accounts (AccountStore), both over the one working database (Statements), and
+// the picture files (PictureStore). Model keeps the wardrobe's state and the flows that join
+// statements, files, encoders and screens.
 //
 // Every database operation opens the working database, runs one statement with bound
 // parameters and closes it again (platform::db::Database::run). A failing statement (file
@@ -114,7 +98,7 @@ class Model {
   void loadOccasion();  // every occasion, by Name
   void loadSeason();    // every season, in the template's order
   // The types of the active category, in name order; computed anew on every call.
-  Rows getType() const;
+  ChoiceRecords getType() const;
   // --- pictures ---------------------------------------------------------------------------
   // Files live under the documents folder: ".kelmora/items/" + user id + "/" (item pictures,
   // PNG), ".kelmora/thumbs/" + user id + "/" (their thumbnails, PNG, same file names),
@@ -168,13 +152,13 @@ class Model {
   bool testFavName(std::string_view name) const;
 
   std::string activCatId = "1";
-  Rows types_arr;
-  Rows occasion_arr;
-  Rows season_arr;
+  ChoiceRecords types_arr;
+  ChoiceRecords occasion_arr;
+  ChoiceRecords season_arr;
   // Nothing when the user has no favourites.
-  std::optional<Rows> favorites_arr = Rows{};
-  // The item chosen for try-on, an Items row; the empty row when none is.
-  Row activItem;
+  std::optional<FavoriteRecords> favorites_arr = FavoriteRecords{};
+  // The piece chosen for try-on; nothing when none is.
+  std::optional<ItemRecord> activItem;
 
   // --- accounts ---------------------------------------------------------------------------
   // Reads every Profile row into users_arr, then moves the navigator forward to screen 0.
@@ -201,8 +185,8 @@ class Model {
   // again. When the user already has a photo the main menu's header is refreshed at once.
   void updateUser(const platform::PixelBufferPtr& newImage = nullptr);
 
-  // Every account as last read; nothing when there are none.
-  std::optional<Rows> users_arr = Rows{};
+  // The local accounts (AccountStore::users_arr holds them as last read).
+  AccountStore& accounts() { return _accounts; }
   UserRecord user_obj;
 
  private:
@@ -211,20 +195,7 @@ class Model {
   void prepareDatabase();
   void installDeviceHandlers();
 
-  // Runs one statement; on failure logs one line naming `operation` and returns nothing.
-  std::optional<Rows> read(std::string_view operation, std::string_view sql,
-                           const std::vector<platform::db::Param>& params = {});
-  bool write(std::string_view operation, std::string_view sql,
-             const std::vector<platform::db::Param>& params);
-  // The rows of a successful read, or nothing when it matched none.
-  static std::optional<Rows> rowsOrNothing(Rows rows);
-  // Reads the accounts without moving the navigator; false when the read failed.
-  bool readUsers();
-  // Re-reads the accounts when the last read failed, so that logins work again as soon as
-  // the database does.
-  void refreshUsersIfStale();
   bool readFavorites(std::string_view operation);
-  std::filesystem::path userFolder(std::string_view kind) const;
 
   // The ends of the three picture flows: the overlay hidden, the list or header refreshed,
   // and the picture write span closed.
@@ -244,9 +215,12 @@ class Model {
   platform::ListenerHandle _exitListener;
   int _pictureWrites = 0;
   bool _quitWhenWritten = false;
-  // Set up with the device profile; no statement runs before.
-  std::optional<platform::db::Database> _database;
-  bool _usersStale = false;
+  // The working database, set up with the device profile (no statement runs before), and
+  // the parts that do the storage work.
+  Statements _statements;
+  AccountStore _accounts{_statements};
+  WardrobeStore _wardrobe{_statements};
+  PictureStore _pictures;
 
   // The four encoders, each running one encoding at a time: item pictures and thumbnails as
   // PNG in 50 ms slices, outfits and profile photos as JPEG in 150 ms slices.

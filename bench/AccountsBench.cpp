@@ -44,7 +44,8 @@ void AccountsSetLoginAmong50(benchmark::State& state) {
                {{"", "last"}, {"", hashOf("the password")}});
   kelmora::Model& model = *app.main->model;
   model.loadUsers();
-  if (!model.users_arr || model.users_arr->size() != 50) state.SkipWithError("accounts missing");
+  if (!model.accounts().users_arr || model.accounts().users_arr->size() != 50)
+    state.SkipWithError("accounts missing");
   for (auto _ : state) {
     if (!model.setLogin("last", "the password")) state.SkipWithError("login failed");
   }

@@ -95,14 +95,14 @@ struct App {
     for (int i = kDistinctThumbs; i < kPieces; ++i)
       std::filesystem::copy_file(thumbs / name(i % kDistinctThumbs), thumbs / name(i));
     for (int i = 0; i < kPieces; ++i) {
-      rows.push_back({{"ItemId", std::to_string(i + 1)},
-                      {"ItemName", "Piece number " + std::to_string(i + 1)},
-                      {"Image", name(i)},
-                      {"CatId", "1"},
-                      {"TypeId", "1"},
-                      {"OccId", "1"},
-                      {"SeasonId", "1"},
-                      {"UserId", user}});
+      rows.push_back({.id = std::to_string(i + 1),
+                      .name = "Piece number " + std::to_string(i + 1),
+                      .catId = "1",
+                      .typeId = "1",
+                      .occId = "1",
+                      .seasonId = "1",
+                      .image = name(i),
+                      .userId = user});
     }
     main->mainMenu->showItems();
     host.advance(1000);
@@ -132,7 +132,7 @@ struct App {
   std::filesystem::path docs;
   platform::HeadlessHost host{kViewWidth, kViewHeight};
   std::shared_ptr<kelmora::Main> main;
-  kelmora::Rows rows;
+  kelmora::ItemRecords rows;
 };
 
 // setItems with a thousand rows and the frame drawn after it.

@@ -33,11 +33,6 @@ class Assets {
   // always is. An unknown name logs one line and gives an empty picture.
   static std::shared_ptr<platform::Picture> getTexture(std::string_view name);
 
-  static double screenFactor() { return _screenFactor; }
-  static bool defaultValue() { return _defaultValue; }
-  // How many pictures have been drawn so far.
-  static size_t cachedCount() { return _cache.size(); }
-
  private:
   static platform::PixelBufferPtr buffer(std::string_view name);
 

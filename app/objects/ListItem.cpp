@@ -7,7 +7,6 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Layout.h"
-#include "app/apputils/RowColumn.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/screens/Items.h"
@@ -31,9 +30,9 @@ double thumbnailSide() {
 
 }  // namespace
 
-ListItem::ListItem(platform::db::Row item, Items& items) : _item(std::move(item)), _items(items) {
-  itemImage = column(_item, "Image");
-  setName("item_" + column(_item, "ItemId"));
+ListItem::ListItem(ItemRecord item, Items& items) : _item(std::move(item)), _items(items) {
+  itemImage = _item.image;
+  setName("item_" + _item.id);
 
   back = Assets::getTexture("ITEM_BACK");
   back->setName("back");
@@ -59,7 +58,7 @@ std::shared_ptr<platform::TextField> ListItem::makeTitle(double width) const {
   // name off at its baseline: the box is at least one whole line high.
   title->setSize(width, std::max(scaled(kTitleSize) + kTitleExtraHeight, lineBoxHeight(f)));
   title->setPosition(kTitleX, back->height());
-  title->setText(column(_item, "ItemName"));
+  title->setText(_item.name);
   return title;
 }
 

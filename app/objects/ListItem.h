@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/mobile/ui/UIListItem.h"
+#include "app/model/Records.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
-#include "platform/io/Database.h"
 #include "platform/io/PictureLoader.h"
 #include "platform/text/TextField.h"
 
@@ -39,8 +39,8 @@ class ListItem : public UIListItem {
  public:
   enum class Thumbnail { None, Loading, Shown, Missing };
 
-  // `item` is a row of the Items table; `items` owns the row and outlives it.
-  ListItem(platform::db::Row item, Items& items);
+  // `item` is a piece of the Items table; `items` owns the row and outlives it.
+  ListItem(ItemRecord item, Items& items);
   ~ListItem() override;
 
   // Deselected: activ := false (through the property, which also leaves the status at
@@ -62,7 +62,7 @@ class ListItem : public UIListItem {
   void releaseThumbnail();
   Thumbnail thumbnailState() const { return _state; }
 
-  const platform::db::Row& item() const { return _item; }
+  const ItemRecord& item() const { return _item; }
   // The title; null after destroyItem().
   const std::shared_ptr<platform::TextField>& title() const { return _title; }
   // The bitmap of thumbnail and name while the thumbnail is shown; null otherwise.
@@ -81,7 +81,7 @@ class ListItem : public UIListItem {
   void cacheAsBitmap();
   void dropPictures();
 
-  platform::db::Row _item;
+  ItemRecord _item;
   Items& _items;
   std::shared_ptr<platform::Container> _holder;
   std::shared_ptr<platform::TextField> _title;

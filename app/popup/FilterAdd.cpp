@@ -3,7 +3,6 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Layout.h"
-#include "app/apputils/RowColumn.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/mobile/ui/UIListItem.h"
@@ -68,14 +67,14 @@ const char* FilterAdd::heading(PickKind kind) {
 
 void FilterAdd::setText(const std::string& text) { _title->setText(text); }
 
-void FilterAdd::createList(PickKind kind, const platform::db::Rows& rows) {
+void FilterAdd::createList(PickKind kind, const ChoiceRecords& rows) {
   _kind = kind;
   _title->setText(heading(kind));
   list_arr = rows;
   clearRows();
   _passed_bool = false;
   for (size_t i = 0; i < list_arr.size(); ++i) {
-    std::shared_ptr<UIListItem> row = FilterChange::makeRow(column(list_arr[i], "Name"));
+    std::shared_ptr<UIListItem> row = FilterChange::makeRow(list_arr[i].name);
     row->index = static_cast<int>(i);
     // Heard before the list's own answer, which keeps the single selection.
     row->on<TapEvent>(TapEvent::TAP, [this](TapEvent& e) { onRowTap(e.index); });
@@ -97,18 +96,18 @@ void FilterAdd::clearRows() {
 
 void FilterAdd::onRowTap(int index) {
   if (index < 0 || static_cast<size_t>(index) >= list_arr.size()) return;
-  const platform::db::Row& entry = list_arr[static_cast<size_t>(index)];
-  const std::string name = column(entry, "Name");
+  const ChoiceRecord& entry = list_arr[static_cast<size_t>(index)];
+  const std::string name = entry.name;
   AddNewItem& screen = *_main.addNewItem;
   switch (_kind) {
     case PickKind::Type:
-      screen.addType(column(entry, "TypeId"), name);
+      screen.addType(entry.id, name);
       break;
     case PickKind::Occasion:
-      screen.addOccasion(column(entry, "OccId"), name);
+      screen.addOccasion(entry.id, name);
       break;
     case PickKind::Season:
-      screen.addSeason(column(entry, "SeasonId"), name);
+      screen.addSeason(entry.id, name);
       break;
   }
   _passed_bool = true;

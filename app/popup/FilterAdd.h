@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "app/model/Records.h"
 #include "app/popup/FilterChange.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/events/InputEvents.h"
-#include "platform/io/Database.h"
 #include "platform/text/TextField.h"
 
 namespace platform {
@@ -34,9 +34,9 @@ enum class PickKind { Type, Occasion, Season };
 // on at once:
 //
 //   kind       title              row n tapped
-//   Type       "Select Type"      addNewItem.addType(list_arr[n].TypeId, Name)
-//   Occasion   "Select Occasion"  addNewItem.addOccasion(list_arr[n].OccId, Name)
-//   Season     "Select Season"    addNewItem.addSeason(list_arr[n].SeasonId, Name)
+//   Type       "Select Type"      addNewItem.addType(list_arr[n].id, name)
+//   Occasion   "Select Occasion"  addNewItem.addOccasion(list_arr[n].id, name)
+//   Season     "Select Season"    addNewItem.addSeason(list_arr[n].id, name)
 //
 // The popup stays open, so the last row tapped is the one that counts. Done lets the
 // add-item screen check the piece (addNewItem.testItem()) and hides. Cancel hides, and
@@ -54,14 +54,14 @@ class FilterAdd : public platform::Container {
 
   // Lists one row per entry of `kind` (labelled and named by the entry's Name) under the
   // kind's heading and shows the popup.
-  void createList(PickKind kind, const platform::db::Rows& rows);
+  void createList(PickKind kind, const ChoiceRecords& rows);
   // The title only; the kind listed stays.
   void setText(const std::string& text);
   // Hides the popup and clears its list; list_arr stays.
   void hideItem();
 
   // The entries listed, as last given to createList, and their kind.
-  platform::db::Rows list_arr;
+  ChoiceRecords list_arr;
   PickKind kind() const { return _kind; }
 
   std::string title() const;

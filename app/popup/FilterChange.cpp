@@ -7,7 +7,6 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Layout.h"
-#include "app/apputils/RowColumn.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
@@ -205,7 +204,7 @@ FilterChange::~FilterChange() = default;
 
 std::string FilterChange::title() const { return _title->text(); }
 
-void FilterChange::createList(const platform::db::Rows& rows) {
+void FilterChange::createList(const ChoiceRecords& rows) {
   list_arr = rows;
   clearRows();
   if (firstShow_bool) {
@@ -216,7 +215,7 @@ void FilterChange::createList(const platform::db::Rows& rows) {
     firstShow_bool = false;
   }
   _rows.push_back(makeRow(kAllItems));
-  for (const platform::db::Row& entry : list_arr) _rows.push_back(makeRow(column(entry, "Name")));
+  for (const ChoiceRecord& entry : list_arr) _rows.push_back(makeRow(entry.name));
   for (const std::shared_ptr<UIListItem>& row : _rows) _filterList->addItem(row);
   setVisible(true);
 }
@@ -273,17 +272,13 @@ void FilterChange::onRowChange(int position) {
     label = kAllItems;
   } else {
     if (position < 1 || static_cast<size_t>(position) > list_arr.size()) return;
-    const platform::db::Row& entry = list_arr[static_cast<size_t>(position - 1)];
-    const char* idColumn = nullptr;
+    const ChoiceRecord& entry = list_arr[static_cast<size_t>(position - 1)];
     std::optional<std::string>* chosen = nullptr;
     if (activFilter_str == kType) {
-      idColumn = "TypeId";
       chosen = &activTypeId;
     } else if (activFilter_str == kOccasion) {
-      idColumn = "OccId";
       chosen = &activOccId;
     } else if (activFilter_str == kSeason) {
-      idColumn = "SeasonId";
       chosen = &activSasonId;
     } else {
       return;
@@ -291,8 +286,8 @@ void FilterChange::onRowChange(int position) {
     activTypeId.reset();
     activOccId.reset();
     activSasonId.reset();
-    *chosen = column(entry, idColumn);
-    label = column(entry, "Name");
+    *chosen = entry.id;
+    label = entry.name;
   }
   _main.mainMenu->itemsScreen->setFilter(label);
 }

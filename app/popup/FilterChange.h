@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/model/Records.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/events/InputEvents.h"
-#include "platform/io/Database.h"
 #include "platform/text/TextField.h"
 
 namespace platform {
@@ -58,7 +58,7 @@ class FilterChange : public platform::Container {
   // Lists "All Items" and one row per entry (labelled and named by the entry's Name), and
   // shows the popup. On the first opening after Done or Cancel the kind is "Type" with its
   // button active, whatever rows are given.
-  void createList(const platform::db::Rows& rows);
+  void createList(const ChoiceRecords& rows);
   // The title becomes the category's name; the ids are dropped (see above).
   void setCategory(const std::string& name);
   // The title becomes `text`.
@@ -67,7 +67,7 @@ class FilterChange : public platform::Container {
   void hideItem();
 
   // The entries listed under "All Items", as last given to createList.
-  platform::db::Rows list_arr;
+  ChoiceRecords list_arr;
   // "Type", "Occasion" or "Season": the kind of the listed entries; empty before the first
   // opening.
   std::string activFilter_str;

@@ -10,7 +10,6 @@
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
-#include "app/apputils/RowColumn.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -199,7 +198,7 @@ std::shared_ptr<UIListItem> Categories::makeFavoriteRow(const std::string& name)
 
 // --- the list ------------------------------------------------------------------------------
 
-void Categories::addCategories(const Rows& rows) {
+void Categories::addCategories(const CategoryRecords& rows) {
   list->destroyList();
   _categoryRows.clear();
   favlistItems_arr.clear();
@@ -207,8 +206,8 @@ void Categories::addCategories(const Rows& rows) {
   categories_arr = rows;
 
   list->addDividerItem(_divider0);
-  for (const Row& category : rows) {
-    std::shared_ptr<UIListItem> row = makeCategoryRow(column(category, "CatName"));
+  for (const CategoryRecord& category : rows) {
+    std::shared_ptr<UIListItem> row = makeCategoryRow(category.name);
     // Added before the list's own, so it runs first.
     row->addEventListener(TapEvent::TAP,
                           [this, raw = row.get()](platform::Event&) { onCategoryTap(*raw); });
@@ -219,8 +218,8 @@ void Categories::addCategories(const Rows& rows) {
   if (rows.empty()) return;
 
   MainMenu& menu = *_main.mainMenu;
-  _main.model->activCatId = column(rows.front(), "CatId");
-  menu.setHeaderCategory(column(rows.front(), "CatName"));
+  _main.model->activCatId = rows.front().id;
+  menu.setHeaderCategory(rows.front().name);
   // A new login: the grid may still hold the pieces of the user before, and a read that
   // fails would leave them there.
   menu.deleteItems();
@@ -234,20 +233,20 @@ void Categories::onCategoryTap(const UIListItem& row) {
   if (at < 0 || at >= static_cast<int>(categories_arr.size())) return;
   MainMenu& menu = *_main.mainMenu;
   menu.showItems();
-  _main.model->activCatId = column(categories_arr[static_cast<size_t>(at)], "CatId");
+  _main.model->activCatId = categories_arr[static_cast<size_t>(at)].id;
   menu.setHeaderCategory(row.name());
   menu.itemsScreen->clearList();
   _main.model->loadItems(_main.model->activCatId);
 }
 
-void Categories::addFavorites(const std::optional<Rows>& rows) {
+void Categories::addFavorites(const std::optional<FavoriteRecords>& rows) {
   // Called once per login after the list was rebuilt; a repeated read replaces the section.
   dropFavoriteRows();
   favorites_arr = rows;
   if (rows) addFavoriteRows(*rows);
 }
 
-void Categories::addNewFavorites(const Rows& rows) {
+void Categories::addNewFavorites(const FavoriteRecords& rows) {
   dropFavoriteRows();
   favorites_arr = rows;
   addFavoriteRows(rows);
@@ -258,9 +257,14 @@ void Categories::removeFavorites() {
   favorites_arr.reset();
 }
 
-void Categories::addFavoriteRows(const Rows& rows) {
-  for (const Row& favorite : rows) {
-    std::shared_ptr<UIListItem> row = makeFavoriteRow(column(favorite, "FavName"));
+int Categories::firstFavoritePosition() const {
+  // The "CATEGORIES" divider, the categories, the "FAVOURITES" divider.
+  return static_cast<int>(categories_arr.size()) + 2;
+}
+
+void Categories::addFavoriteRows(const FavoriteRecords& rows) {
+  for (const FavoriteRecord& favorite : rows) {
+    std::shared_ptr<UIListItem> row = makeFavoriteRow(favorite.name);
     list->addItem(row);
     favlistItems_arr.push_back(std::move(row));
   }

@@ -23,12 +23,14 @@ class UIListItem;
 // the profile), one list with the wardrobe categories and the saved favourites, and a
 // footer with the settings button.
 //
-// Positions in the list, which the favourite viewer and the delete popup rely on:
+// Positions in the list, which the favourite viewer and the delete popup rely on, with N the
+// number of Categories rows read at the last login (six in the template database):
 //
-//   0        "CATEGORIES" divider
-//   1 to 6   the six categories, in the order of the Categories rows (toggle rows)
-//   7        "FAVOURITES" divider
-//   8 on     the user's favourites, newest first (plain rows, itemType "fav")
+//   0         "CATEGORIES" divider
+//   1 to N    the categories, in the order of the Categories rows (toggle rows)
+//   N + 1     "FAVOURITES" divider
+//   N + 2 on  the user's favourites, newest first (plain rows, itemType "fav"): the
+//             favourite at position p is Model.favorites_arr[p - firstFavoritePosition()]
 //
 // A category tap slides the items sheet in with that category's pieces; a favourite tap
 // opens the favourite viewer on it (MainMenu.activFavorite := its position).
@@ -50,21 +52,24 @@ class Categories : public platform::Container {
 
   // Rebuilds the list with the categories (once per login), makes the first one active,
   // loads its items and then the favourites (Model.loadFavorites).
-  void addCategories(const Rows& rows);
+  void addCategories(const CategoryRecords& rows);
   // The favourites section after login: one row per favourite, in order; none for nothing.
   // Rows already in the section are replaced, never doubled.
-  void addFavorites(const std::optional<Rows>& rows);
+  void addFavorites(const std::optional<FavoriteRecords>& rows);
   // The favourites section after a save or a deletion.
-  void addNewFavorites(const Rows& rows);
+  void addNewFavorites(const FavoriteRecords& rows);
   // Takes the favourites section out of the list (the user has none left).
   void removeFavorites();
+  // The list position of the first favourite: the one after the "FAVOURITES" divider, which
+  // follows the categories of the last addCategories.
+  int firstFavoritePosition() const;
 
   // The user the header shows; an empty record before the first login.
   UserRecord user_obj;
   // The Categories rows of the last addCategories.
-  Rows categories_arr;
+  CategoryRecords categories_arr;
   // The favourites the list shows, or nothing.
-  std::optional<Rows> favorites_arr;
+  std::optional<FavoriteRecords> favorites_arr;
   // The favourite rows currently in the list, in list order.
   std::vector<std::shared_ptr<UIListItem>> favlistItems_arr;
   // The categories and favourites, and the "FAVOURITES" divider.
@@ -75,9 +80,6 @@ class Categories : public platform::Container {
   std::shared_ptr<platform::TextField> name_tf;
   // The footer's button to the settings screen.
   std::shared_ptr<UIButton> settings;
-
-  // The category rows currently in the list (positions 1 to 6), in list order.
-  const std::vector<std::shared_ptr<UIListItem>>& categoryRows() const { return _categoryRows; }
 
   // The photo load under way or last made, for callers that wait for the decode.
   const platform::PictureLoad& photoLoad() const { return _photoLoad; }
@@ -91,7 +93,7 @@ class Categories : public platform::Container {
   std::shared_ptr<UIListItem> makeRow(const std::string& name, double labelSize) const;
   std::shared_ptr<UIListItem> makeCategoryRow(const std::string& name) const;
   std::shared_ptr<UIListItem> makeFavoriteRow(const std::string& name) const;
-  void addFavoriteRows(const Rows& rows);
+  void addFavoriteRows(const FavoriteRecords& rows);
   void dropFavoriteRows();
   void onCategoryTap(const UIListItem& row);
 

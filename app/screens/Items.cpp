@@ -10,7 +10,6 @@
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
-#include "app/apputils/RowColumn.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -201,7 +200,7 @@ void Items::onRemoveTap() {
 
 // --- rows -------------------------------------------------------------------------------------
 
-void Items::addItems(const platform::db::Rows& rows) {
+void Items::addItems(const ItemRecords& rows) {
   if (!listItems_arr.empty()) clearList();
   items_arr = rows;
   if (rows.empty()) return;
@@ -262,7 +261,7 @@ void Items::deleteItem() {
   const size_t pos = static_cast<size_t>(activItem->index);
   if (pos >= items_arr.size()) return;
   // Copied: the reload that follows the deletion drops every row.
-  const std::string itemId = column(items_arr[pos], "ItemId");
+  const std::string itemId = items_arr[pos].id;
   const std::string file = activItem->itemImage;
   _main.model->deleteItem(itemId, file);
   // Also when the deletion failed and nothing was reloaded: no piece stays half selected.

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/model/Records.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
-#include "platform/io/Database.h"
 #include "platform/text/TextField.h"
 
 namespace platform {
@@ -55,7 +55,7 @@ class Items : public platform::Container {
   void setFilter(const std::string& label);
   // Keeps rows as items_arr and builds one thumbnail row per row. Rows a caller left in the
   // grid are dropped first, so that rows and items_arr always match.
-  void addItems(const platform::db::Rows& rows);
+  void addItems(const ItemRecords& rows);
   // Empties the grid and drops the selection.
   void clearList();
   // Drops the selected piece, if any, and clears Model.activItem.
@@ -83,7 +83,7 @@ class Items : public platform::Container {
   // The clock that thumbnail loads report on.
   platform::FrameClock& clock() const;
 
-  platform::db::Rows items_arr;
+  ItemRecords items_arr;
   // One row per entry of items_arr, same order.
   std::vector<std::shared_ptr<ListItem>> listItems_arr;
   std::shared_ptr<UIList> itemsList;

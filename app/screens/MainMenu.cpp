@@ -6,7 +6,6 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Navigator.h"
-#include "app/apputils/RowColumn.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/screens/Categories.h"
 #include "app/screens/FavoriteDisplay.h"
@@ -28,9 +27,6 @@ constexpr double kEdgeGrab = 120;
 // A drag of the shown sheet this far from where it began gives up the grid's scrolling and
 // its selection.
 constexpr double kDeselectTravel = 80;
-// A favourite's list position minus this is its index in Model.favorites_arr: six
-// categories and two dividers come first.
-constexpr int kFirstFavoritePosition = 8;
 
 }  // namespace
 
@@ -72,19 +68,19 @@ void MainMenu::startApp() {
 
 // --- what Model hands over -----------------------------------------------------------------
 
-void MainMenu::addCategories(const platform::db::Rows& rows) {
+void MainMenu::addCategories(const CategoryRecords& rows) {
   catScreen->addCategories(rows);
 }
 
-void MainMenu::addFavorites(const std::optional<platform::db::Rows>& rows) {
+void MainMenu::addFavorites(const std::optional<FavoriteRecords>& rows) {
   catScreen->addFavorites(rows);
 }
 
-void MainMenu::addNewFavorites(const platform::db::Rows& rows) {
+void MainMenu::addNewFavorites(const FavoriteRecords& rows) {
   catScreen->addNewFavorites(rows);
 }
 
-void MainMenu::setItems(const platform::db::Rows& rows) {
+void MainMenu::setItems(const ItemRecords& rows) {
   items_arr = rows;
   itemsCount = static_cast<int>(rows.size());
   itemsScreen->addItems(rows);
@@ -111,7 +107,7 @@ void MainMenu::showPreloader(int visibility) {
 void MainMenu::setPreload(int percent) {
   itemsScreen->setPreload(percent);
 }
-void MainMenu::setActivItem(const platform::db::Row& item) {
+void MainMenu::setActivItem(const std::optional<ItemRecord>& item) {
   _main.model->activItem = item;
 }
 void MainMenu::deactivateItem() {
@@ -122,12 +118,12 @@ void MainMenu::stopScrolling() {
 }
 
 void MainMenu::deleteFavorite() {
-  const std::optional<platform::db::Rows>& favorites = _main.model->favorites_arr;
-  const int at = activFavorite - kFirstFavoritePosition;
+  const std::optional<FavoriteRecords>& favorites = _main.model->favorites_arr;
+  const int at = activFavorite - catScreen->firstFavoritePosition();
   if (!favorites || at < 0 || at >= static_cast<int>(favorites->size())) return;
   // A copy: Model replaces its list while it deletes.
-  const platform::db::Row favorite = (*favorites)[static_cast<size_t>(at)];
-  _main.model->deleteFavorite(column(favorite, "FavId"), column(favorite, "FavImage"));
+  const FavoriteRecord favorite = (*favorites)[static_cast<size_t>(at)];
+  _main.model->deleteFavorite(favorite.id, favorite.image);
 }
 
 void MainMenu::goToFavDisplay() {

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/Records.h"
 #include "platform/display/Container.h"
 #include "platform/display/Stage.h"
 #include "platform/display/Picture.h"
 #include "platform/events/InputEvents.h"
-#include "platform/io/Database.h"
 #include "platform/tween/Tween.h"
 
 namespace kelmora {
@@ -18,7 +18,6 @@ namespace kelmora {
 class Main;
 class Categories;
 class Items;
-struct UserRecord;
 
 // Screen 1, the home screen that follows every login. Two views lie on top of each other:
 // the categories view (the user's header, the list of categories and favourites, the
@@ -42,19 +41,19 @@ class MainMenu : public platform::Container {
 
   // --- what Model hands over after its reads ----------------------------------------------
   // Every Categories row, once per login: the categories view rebuilds its list.
-  void addCategories(const platform::db::Rows& rows);
+  void addCategories(const CategoryRecords& rows);
   // The user's favourites after login, or nothing when there are none.
-  void addFavorites(const std::optional<platform::db::Rows>& rows);
+  void addFavorites(const std::optional<FavoriteRecords>& rows);
   // The favourites after a save or a deletion, only ever with rows.
-  void addNewFavorites(const platform::db::Rows& rows);
+  void addNewFavorites(const FavoriteRecords& rows);
   // The items of the active category, only ever with rows: items_arr and itemsCount follow.
-  void setItems(const platform::db::Rows& rows);
+  void setItems(const ItemRecords& rows);
   // Empties the items list; itemsCount keeps its value.
   void deleteItems();
 
   // The rows last passed to setItems, and their number; neither is reset when the items
   // list is emptied (new items' file names count on it).
-  platform::db::Rows items_arr;
+  ItemRecords items_arr;
   int itemsCount = 0;
 
   // The categories view, the lowest child, and the items sheet above it.
@@ -66,14 +65,15 @@ class MainMenu : public platform::Container {
   void loadItems(const std::string& catId);
   // The delete popup's item mode: deletes the selected piece.
   void deleteSelectedItem();
-  // The delete popup's favourite mode: deletes Model.favorites_arr[activFavorite - 8]
+  // The delete popup's favourite mode: deletes the favourite at list position
+  // activFavorite (Model.favorites_arr[activFavorite - catScreen->firstFavoritePosition()])
   // through Model; nothing when that is no favourite.
   void deleteFavorite();
   // Model's progress while a new piece is saved, passed on to the items sheet.
   void showPreloader(int visibility = 0);
   void setPreload(int percent);
-  // Model.activItem := item (the empty row for none).
-  void setActivItem(const platform::db::Row& item);
+  // Model.activItem := item (nothing for none).
+  void setActivItem(const std::optional<ItemRecord>& item);
   void deactivateItem();
   void stopScrolling();
   // Slide the sheet in (to x 0) or out (to screenPos) over 0.3 s; see the table above for
@@ -87,7 +87,8 @@ class MainMenu : public platform::Container {
   bool itemsActiv_bool = false;
   // The parked x of the items sheet: the view width x 0.87, rounded.
   const int screenPos;
-  // List position of the favourite being viewed (8 + its index in Model.favorites_arr).
+  // List position of the favourite being viewed: catScreen->firstFavoritePosition() + its
+  // index in Model.favorites_arr.
   int activFavorite = 0;
 
   // Whether a drag of the sheet by its edge is in progress.

@@ -68,7 +68,7 @@ class Accounts : public testing::Test {
 }  // namespace
 
 TEST_F(Accounts, NoAccountsMeansNoLoginAndNoName) {
-  EXPECT_FALSE(model().users_arr.has_value()) << "an empty table reads as nothing";
+  EXPECT_FALSE(model().accounts().users_arr.has_value()) << "an empty table reads as nothing";
   EXPECT_FALSE(model().setLogin("", ""));
   EXPECT_FALSE(model().setLogin("anyone", "pw"));
   EXPECT_FALSE(model().testUserExist(""));
@@ -169,8 +169,8 @@ TEST_F(Accounts, NewAccountRowAndUserRecord) {
   EXPECT_EQ(u._userImage, "");
   EXPECT_EQ(u._location, "");
   EXPECT_EQ(u._userImageBitmap, nullptr);
-  ASSERT_TRUE(model().users_arr.has_value());
-  EXPECT_EQ(model().users_arr->size(), 1u);
+  ASSERT_TRUE(model().accounts().users_arr.has_value());
+  EXPECT_EQ(model().accounts().users_arr->size(), 1u);
 }
 
 TEST_F(Accounts, WithTwoRowsOfOneNameTheFirstThatMatchesThePasswordWins) {

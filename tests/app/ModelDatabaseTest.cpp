@@ -21,6 +21,8 @@
 using namespace kelmora;
 using platform::db::Connection;
 using platform::db::Database;
+using platform::db::Row;
+using platform::db::Rows;
 using platform::db::Statement;
 using testing_support::AppHarness;
 using testing_support::readFile;
@@ -31,6 +33,14 @@ namespace {
 std::vector<std::string> column(const Rows& rows, const std::string& name) {
   std::vector<std::string> out;
   for (const Row& r : rows) out.push_back(r.at(name));
+  return out;
+}
+
+// One field of every record, in order.
+template <class Record>
+std::vector<std::string> field(const std::vector<Record>& records, std::string Record::*member) {
+  std::vector<std::string> out;
+  for (const Record& r : records) out.push_back(r.*member);
   return out;
 }
 
@@ -129,16 +139,17 @@ TEST_F(Wardrobe, ItemsOfTheActiveCategoryComeInInsertionOrderWithTheirFileNames)
   model().activCatId = "1";
   // The argument is not what is compared: the active category is.
   model().loadItems("2");
-  EXPECT_EQ(column(menu().items_arr, "ItemName"), (Names{"zebra top", "alpha top", "mid top"}));
+  EXPECT_EQ(field(menu().items_arr, &ItemRecord::name),
+            (Names{"zebra top", "alpha top", "mid top"}));
   EXPECT_EQ(menu().itemsCount, 3);
-  for (const Row& r : menu().items_arr) {
-    EXPECT_EQ(r.at("UserId"), annId);
-    EXPECT_EQ(r.at("CatId"), "1");
+  for (const ItemRecord& r : menu().items_arr) {
+    EXPECT_EQ(r.userId, annId);
+    EXPECT_EQ(r.catId, "1");
   }
   // Each file name counts the items listed when it was saved: two tops were listed when
   // "mid top" was saved (the jeans' save listed one item of category 2).
-  EXPECT_EQ(menu().items_arr[2].at("Image"), "mid top_1_1_1_1_1.png");
-  EXPECT_EQ(menu().items_arr[0].at("Image"), "zebra top_1_1_1_1_0.png");
+  EXPECT_EQ(menu().items_arr[2].image, "mid top_1_1_1_1_1.png");
+  EXPECT_EQ(menu().items_arr[0].image, "zebra top_1_1_1_1_0.png");
 }
 
 TEST_F(Wardrobe, FiltersNarrowByOneFieldAndNoMatchKeepsTheList) {
@@ -161,13 +172,13 @@ TEST_F(Wardrobe, FiltersNarrowByOneFieldAndNoMatchKeepsTheList) {
   // clang-format on
   for (const Case& c : cases) {
     model().loadItems(model().activCatId, c.type, c.occ, c.season);
-    EXPECT_EQ(column(menu().items_arr, "ItemName"), c.expected) << c.what;
+    EXPECT_EQ(field(menu().items_arr, &ItemRecord::name), c.expected) << c.what;
     EXPECT_EQ(menu().itemsCount, static_cast<int>(c.expected.size())) << c.what;
   }
   // A type that no item of this category has: only the list is emptied; the rows and the
   // count last handed over stay.
   model().loadItems(model().activCatId, std::string("18"));
-  EXPECT_EQ(column(menu().items_arr, "ItemName"), (Names{"c"}));
+  EXPECT_EQ(field(menu().items_arr, &ItemRecord::name), (Names{"c"}));
   EXPECT_EQ(menu().itemsCount, 1);
   // So does a category without items.
   model().activCatId = "6";
@@ -185,22 +196,22 @@ TEST_F(Wardrobe, TwoUsersSeeOnlyTheirOwnItemsAndFavourites) {
   model().activCatId = "4";
   model().loadItems("4");
   // Bob has no items: the list is emptied and nothing of Ann's is handed over.
-  EXPECT_EQ(column(menu().items_arr, "ItemName"), (Names{"ann's coat"})) << "unchanged rows";
+  EXPECT_EQ(field(menu().items_arr, &ItemRecord::name), (Names{"ann's coat"})) << "unchanged rows";
   model().loadFavorites();
   EXPECT_FALSE(model().favorites_arr.has_value());
   save("bob's coat", "4");
-  EXPECT_EQ(column(menu().items_arr, "ItemName"), (Names{"bob's coat"}));
+  EXPECT_EQ(field(menu().items_arr, &ItemRecord::name), (Names{"bob's coat"}));
   saveFavorite("bob's look");
   ASSERT_TRUE(model().favorites_arr.has_value());
-  EXPECT_EQ(column(*model().favorites_arr, "FavName"), (Names{"bob's look"}));
+  EXPECT_EQ(field(*model().favorites_arr, &FavoriteRecord::name), (Names{"bob's look"}));
   EXPECT_FALSE(model().testFavName("ann's look"));
 
   ASSERT_TRUE(model().setLogin("ann", "pw"));
   model().loadItems("4");
-  EXPECT_EQ(column(menu().items_arr, "ItemName"), (Names{"ann's coat"}));
+  EXPECT_EQ(field(menu().items_arr, &ItemRecord::name), (Names{"ann's coat"}));
   model().loadFavorites();
   ASSERT_TRUE(model().favorites_arr.has_value());
-  EXPECT_EQ(column(*model().favorites_arr, "FavName"), (Names{"ann's look"}));
+  EXPECT_EQ(field(*model().favorites_arr, &FavoriteRecord::name), (Names{"ann's look"}));
   // Types, occasions and seasons are shared.
   EXPECT_FALSE(model().types_arr.empty());
   EXPECT_FALSE(model().occasion_arr.empty());
@@ -215,7 +226,8 @@ TEST_F(Wardrobe, FavouritesNewestFirstNamedByCountAndNothingWhenNoneAreLeft) {
   saveFavorite("Beach / day");
   EXPECT_EQ(lastFavImage, "Beach _ day_2.jpg");
   ASSERT_TRUE(model().favorites_arr.has_value());
-  EXPECT_EQ(column(*model().favorites_arr, "FavName"), (Names{"Beach / day", "look", "Look"}));
+  EXPECT_EQ(field(*model().favorites_arr, &FavoriteRecord::name),
+            (Names{"Beach / day", "look", "Look"}));
 
   EXPECT_TRUE(model().testFavName("Look"));
   EXPECT_TRUE(model().testFavName("look"));
@@ -233,8 +245,8 @@ TEST_F(Wardrobe, FavouritesNewestFirstNamedByCountAndNothingWhenNoneAreLeft) {
   writeFile(folder / "Look_0.jpg", "jpeg");
   writeFile(folder / "keep.jpg", "jpeg");
   while (model().favorites_arr) {
-    const Row newest = model().favorites_arr->front();
-    model().deleteFavorite(newest.at("FavId"), newest.at("FavImage"));
+    const FavoriteRecord newest = model().favorites_arr->front();
+    model().deleteFavorite(newest.id, newest.image);
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "Look_0.jpg"));
   EXPECT_TRUE(std::filesystem::exists(folder / "keep.jpg"));
@@ -244,7 +256,7 @@ TEST_F(Wardrobe, FavouritesNewestFirstNamedByCountAndNothingWhenNoneAreLeft) {
   // After a deletion the numbers go on growing: the newest still has the highest id.
   saveFavorite("again");
   saveFavorite("again 2");
-  const auto ids = column(*model().favorites_arr, "FavId");
+  const auto ids = field(*model().favorites_arr, &FavoriteRecord::id);
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_GT(std::stoi(ids[0]), std::stoi(ids[1]));
   EXPECT_GT(std::stoi(ids[1]), 3);
@@ -252,22 +264,22 @@ TEST_F(Wardrobe, FavouritesNewestFirstNamedByCountAndNothingWhenNoneAreLeft) {
 
 TEST_F(Wardrobe, TypesOccasionsAndSeasonsInTheirOrdersAndTypesFollowTheCategory) {
   model().loadFavorites();
-  auto sortedByName = [](const Rows& rows) {
-    Names n = column(rows, "Name");
+  auto sortedByName = [](const ChoiceRecords& rows) {
+    Names n = field(rows, &ChoiceRecord::name);
     return std::is_sorted(n.begin(), n.end());
   };
   ASSERT_FALSE(model().types_arr.empty());
   EXPECT_TRUE(sortedByName(model().types_arr));
   EXPECT_TRUE(sortedByName(model().occasion_arr));
-  EXPECT_EQ(column(model().season_arr, "Name"),
+  EXPECT_EQ(field(model().season_arr, &ChoiceRecord::name),
             column(table("SELECT * FROM Season ORDER BY SeasonId"), "Name"));
 
   for (const std::string cat : {"1", "5", "6", "99"}) {
     model().activCatId = cat;
-    const Rows types = model().getType();
+    const ChoiceRecords types = model().getType();
     EXPECT_TRUE(sortedByName(types)) << cat;
     const Rows expected = table("SELECT * FROM Type WHERE CatId = " + cat + " ORDER BY Name");
-    EXPECT_EQ(column(types, "TypeId"), column(expected, "TypeId")) << cat;
+    EXPECT_EQ(field(types, &ChoiceRecord::id), column(expected, "TypeId")) << cat;
   }
 }
 
@@ -282,17 +294,17 @@ TEST_F(Wardrobe, DeleteItemRemovesBothFilesThenTheRow) {
   writeFile(thumbs / first.image(), "png");
   writeFile(items / "other.png", "png");
 
-  const std::string id = menu().items_arr.at(0).at("ItemId");
+  const std::string id = menu().items_arr.at(0).id;
   model().deleteItem(id, first.image());
   EXPECT_FALSE(std::filesystem::exists(items / first.image()));
   EXPECT_FALSE(std::filesystem::exists(thumbs / first.image()));
   EXPECT_TRUE(std::filesystem::exists(items / "other.png"));
-  EXPECT_EQ(column(menu().items_arr, "ItemName"), (Names{"blouse"}));
+  EXPECT_EQ(field(menu().items_arr, &ItemRecord::name), (Names{"blouse"}));
 
   // Missing files do not keep the row. An empty name removes no folder (the thumbs folder
   // is empty now, so removing it would succeed), and a name with a folder part no file
   // elsewhere.
-  const std::string second = menu().items_arr.at(0).at("ItemId");
+  const std::string second = menu().items_arr.at(0).id;
   model().deleteItem(second, "");
   EXPECT_TRUE(std::filesystem::is_directory(items));
   EXPECT_TRUE(std::filesystem::is_directory(thumbs));
@@ -306,7 +318,7 @@ TEST_F(Wardrobe, DeleteItemRemovesBothFilesThenTheRow) {
 TEST_F(Wardrobe, HostileTextIsStoredAsTyped) {
   const std::string name = "x'); DROP TABLE Items; --\xF0\x9F\x91\x97\t";
   save(name, "2");
-  EXPECT_EQ(column(menu().items_arr, "ItemName"), (Names{name}));
+  EXPECT_EQ(field(menu().items_arr, &ItemRecord::name), (Names{name}));
   saveFavorite("'; DELETE FROM Favorites; --");
   EXPECT_TRUE(model().testFavName("'; DELETE FROM Favorites; --"));
   EXPECT_EQ(table("SELECT * FROM Items").size(), 1u);
@@ -351,7 +363,7 @@ TEST_F(Wardrobe, BrokenDatabaseLogsOneLinePerOperationAndRecovers) {
       run();
       EXPECT_EQ(databaseLines(), 1u) << c.what << " " << op;
       EXPECT_TRUE(platform::log::contains(op)) << c.what << " " << op;
-      EXPECT_EQ(column(menu().items_arr, "ItemName"), (Names{"kept"})) << c.what << " " << op;
+      EXPECT_EQ(field(menu().items_arr, &ItemRecord::name), (Names{"kept"})) << c.what << " " << op;
       ASSERT_TRUE(model().favorites_arr.has_value()) << c.what << " " << op;
       EXPECT_EQ(model().favorites_arr->size(), 1u) << c.what << " " << op;
     }
@@ -368,9 +380,9 @@ TEST_F(Wardrobe, BrokenDatabaseLogsOneLinePerOperationAndRecovers) {
     platform::log::clear();
     model().loadFavorites();
     ASSERT_TRUE(model().favorites_arr.has_value()) << c.what;
-    EXPECT_EQ(column(*model().favorites_arr, "FavName"), (Names{"kept look"})) << c.what;
+    EXPECT_EQ(field(*model().favorites_arr, &FavoriteRecord::name), (Names{"kept look"})) << c.what;
     save("back", "1");
-    EXPECT_EQ(column(menu().items_arr, "ItemName"), (Names{"kept", "back"})) << c.what;
+    EXPECT_EQ(field(menu().items_arr, &ItemRecord::name), (Names{"kept", "back"})) << c.what;
     EXPECT_EQ(databaseLines(), 0u) << c.what;
     // The next case starts from the sound file again.
     ASSERT_TRUE(Database(workingDb()).run("DELETE FROM Items WHERE ItemName = 'back'").ok());

@@ -389,7 +389,7 @@ TEST_F(PictureFiles, ATakenFileNameGetsACopyNumberAndNothingIsOverwritten) {
   ASSERT_EQ(second.image(), "shirt_2_5_1_3_1.png");
   const std::string secondPicture = readFile(items() / second.image());
   const std::string secondThumb = readFile(thumbs() / second.image());
-  model().deleteItem(menu().items_arr.at(0).at("ItemId"), first.image());
+  model().deleteItem(menu().items_arr.at(0).id, first.image());
   ASSERT_EQ(menu().itemsCount, 1);
 
   const Item third = saveItem("shirt", blue);
@@ -433,12 +433,12 @@ TEST_F(PictureFiles, ANameARowHoldsIsTakenEvenWhenItsFileIsMissing) {
   blocked(items(), [&] { lost = saveItem("shirt", picture); });
   ASSERT_EQ(lost.image(), "shirt_2_5_1_3_1.png");
   ASSERT_FALSE(fs::exists(items() / lost.image()));
-  model().deleteItem(menu().items_arr.at(0).at("ItemId"), coat.image());
+  model().deleteItem(menu().items_arr.at(0).id, coat.image());
   ASSERT_EQ(menu().itemsCount, 1) << "the lost shirt's row is listed";
 
   const Item shirt = saveItem("shirt", picture);
   EXPECT_EQ(shirt.image(), "shirt_2_5_1_3_1_2.png");
-  model().deleteItem(menu().items_arr.at(0).at("ItemId"), lost.image());
+  model().deleteItem(menu().items_arr.at(0).id, lost.image());
   EXPECT_TRUE(decode(items() / shirt.image()).ok()) << "the new shirt keeps its picture";
   EXPECT_TRUE(decode(thumbs() / shirt.image()).ok());
   const auto rows = table("SELECT Image FROM Items");
@@ -451,8 +451,8 @@ TEST_F(PictureFiles, ANameARowHoldsIsTakenEvenWhenItsFileIsMissing) {
   std::string lostLook;
   blocked(favorites(), [&] { lostLook = saveFavorite("Look", picture); });
   ASSERT_EQ(lostLook, "Look_1.jpg");
-  const platform::db::Row first = model().favorites_arr->back();
-  model().deleteFavorite(first.at("FavId"), first.at("FavImage"));
+  const FavoriteRecord first = model().favorites_arr->back();
+  model().deleteFavorite(first.id, first.image);
   ASSERT_EQ(model().favorites_arr->size(), 1u);
   EXPECT_EQ(saveFavorite("Look", picture), "Look_1_2.jpg");
   EXPECT_TRUE(decode(favorites() / "Look_1_2.jpg").ok());
@@ -623,9 +623,9 @@ TEST_F(PictureFiles, QuittingWaitsUntilBothFilesOfAPieceAreWritten) {
 
 TEST_F(PictureFiles, DeletingRemovesTheFilesBeforeTheRowAndMissingFilesStillDeleteIt) {
   const Item item = saveItem("shirt", quadrants(20, 20));
-  const std::string id = menu().items_arr.at(0).at("ItemId");
+  const std::string id = menu().items_arr.at(0).id;
   const std::string favFile = saveFavorite("Look", quadrants(20, 20));
-  const std::string favId = model().favorites_arr->at(0).at("FavId");
+  const std::string favId = model().favorites_arr->at(0).id;
 
   // With the database locked the rows cannot go, but the files are already gone: they are
   // removed first.

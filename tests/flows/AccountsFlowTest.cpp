@@ -136,7 +136,7 @@ TEST_F(AccountsFlow, TwoPeopleShareTheDeviceAndEachSeesOnlyTheirOwn) {
   app.main->model->loadFavorites();
   ASSERT_TRUE(app.main->model->favorites_arr.has_value());
   ASSERT_EQ(app.main->model->favorites_arr->size(), 1u);
-  EXPECT_EQ(app.main->model->favorites_arr->at(0).at("FavName"), "Sunday");
+  EXPECT_EQ(app.main->model->favorites_arr->at(0).name, "Sunday");
   logOut();
 
   // Bob registers on the same device and sees nothing of Alice's.

@@ -102,7 +102,7 @@ struct CaptureFlow : ::testing::Test {
   }
   std::vector<std::string> gridNames() {
     std::vector<std::string> names;
-    for (const platform::db::Row& row : sheet().items_arr) names.push_back(row.at("ItemName"));
+    for (const ItemRecord& row : sheet().items_arr) names.push_back(row.name);
     return names;
   }
   // Frames pass until the items sheet's progress overlay has come and gone.
@@ -244,7 +244,7 @@ TEST_F(CaptureFlow, ThreePiecesAddedFilteredBySeasonAndOneDeleted) {
   ASSERT_EQ(sheet().listItems_arr.size(), 2u);
   tap(sheet().listItems_arr[1]->name());
   app.advance(400);
-  ASSERT_EQ(app.main->model->activItem.at("ItemName"), kPieces[2].name);
+  ASSERT_EQ(app.main->model->activItem.value().name, kPieces[2].name);
   tap("removeButton");
   tap("deleteConfirm");
   app.advance(200);

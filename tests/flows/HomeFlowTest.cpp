@@ -52,7 +52,7 @@ struct HomeFlow : ::testing::Test {
   // The pieces the grid shows, by name, in grid order.
   std::vector<std::string> gridNames() {
     std::vector<std::string> names;
-    for (const auto& row : home.sheet().listItems_arr) names.push_back(row->item().at("ItemName"));
+    for (const auto& row : home.sheet().listItems_arr) names.push_back(row->item().name);
     return names;
   }
   // Drags the sheet by a point just inside its left edge to `edgeX` and lets the slide end.
@@ -125,8 +125,7 @@ TEST_F(HomeFlow, FavouriteRowsOpenTheViewerOnThatFavourite) {
     EXPECT_EQ(Navigator::activScreen(), ScreenIndex::FavoriteDisplay);
     home.settle();
     EXPECT_TRUE(home.main().favoriteDisplay->visible());
-    EXPECT_EQ(home.model().favorites_arr->at(static_cast<size_t>(c.position - 8)).at("FavName"),
-              c.name);
+    EXPECT_EQ(home.model().favorites_arr->at(static_cast<size_t>(c.position - 8)).name, c.name);
     home.main().navigator->goBackScreen();
     home.settle();
     ASSERT_EQ(Navigator::activScreen(), 1);

@@ -124,15 +124,15 @@ TEST_F(ItemsFlow, OpeningACategoryShowsItsThumbnailsAndATapPicksThePiece) {
   // A tap on the striped tee selects it; it is the piece the try-on screen will take.
   ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
   app.advance(400);
-  ASSERT_FALSE(app.main->model->activItem.empty());
-  EXPECT_EQ(app.main->model->activItem.at("ItemName"), "Striped tee");
-  EXPECT_EQ(app.main->model->activItem.at("Image"), "tee.png");
+  ASSERT_TRUE(app.main->model->activItem.has_value());
+  EXPECT_EQ(app.main->model->activItem.value().name, "Striped tee");
+  EXPECT_EQ(app.main->model->activItem.value().image, "tee.png");
   EXPECT_DOUBLE_EQ(sheet().listItems_arr[1]->back->alpha(), 1);
 
   // Another tap on it lets it go.
   ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
   app.advance(400);
-  EXPECT_TRUE(app.main->model->activItem.empty());
+  EXPECT_FALSE(app.main->model->activItem.has_value());
   EXPECT_EQ(sheet().activItem, nullptr);
   EXPECT_DOUBLE_EQ(sheet().listItems_arr[1]->back->alpha(), 0);
 
@@ -159,7 +159,7 @@ TEST_F(ItemsFlow, AMissingThumbnailStillLetsThePieceBePicked) {
   EXPECT_GT(pixelsOf(0xC0392B), 150 * 150);
   ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
   app.advance(400);
-  EXPECT_EQ(app.main->model->activItem.at("ItemName"), "Striped tee");
+  EXPECT_EQ(app.main->model->activItem.value().name, "Striped tee");
 }
 
 // A long category: the user throws the grid down to its last piece and back. Only the rows
@@ -224,7 +224,7 @@ TEST_F(ItemsFlow, ALongCategoryScrollsToItsLastPieceWhichCanBePicked) {
   ASSERT_EQ(grid.lastNearRow(), kCount - 1) << "the end of the grid was not reached";
   EXPECT_GT(onRow, flicks / 2);
   EXPECT_FALSE(grid.listMoving());
-  EXPECT_TRUE(app.main->model->activItem.empty());
+  EXPECT_FALSE(app.main->model->activItem.has_value());
   EXPECT_EQ(sheet().activItem, nullptr);
   // A few screens of pictures at most, whatever was scrolled past.
   EXPECT_LT(mostHeld, 40);
@@ -239,11 +239,11 @@ TEST_F(ItemsFlow, ALongCategoryScrollsToItsLastPieceWhichCanBePicked) {
   EXPECT_EQ(pixelsOf(kFirst), 0);
   ASSERT_TRUE(app.host.tap(last.name()));
   app.advance(400);
-  ASSERT_FALSE(app.main->model->activItem.empty());
-  EXPECT_EQ(app.main->model->activItem.at("ItemName"), "Piece " + std::to_string(kCount));
+  ASSERT_TRUE(app.main->model->activItem.has_value());
+  EXPECT_EQ(app.main->model->activItem.value().name, "Piece " + std::to_string(kCount));
   ASSERT_TRUE(app.host.tap(last.name()));
   app.advance(400);
-  EXPECT_TRUE(app.main->model->activItem.empty());
+  EXPECT_FALSE(app.main->model->activItem.has_value());
 
   // Back to the top: the first piece loads again, in its place.
   for (int i = 0; i < 200 && grid.contentY() < grid.windowRect().y; ++i) throwGrid(250, 850);
@@ -253,5 +253,5 @@ TEST_F(ItemsFlow, ALongCategoryScrollsToItsLastPieceWhichCanBePicked) {
   EXPECT_GT(pixelsOf(kFirst), 150 * 150);
   ASSERT_TRUE(app.host.tap(first.name()));
   app.advance(400);
-  EXPECT_EQ(app.main->model->activItem.at("ItemName"), "Piece 1");
+  EXPECT_EQ(app.main->model->activItem.value().name, "Piece 1");
 }

@@ -38,7 +38,7 @@ struct DeletePopupTest : WardrobeFixture {
     ASSERT_TRUE(app.host.tap("itemButton"));
     settle();
     ASSERT_TRUE(app.host.tap("item_" + silkId));
-    ASSERT_EQ(model().activItem["ItemName"], "silk");
+    ASSERT_EQ(model().activItem.value_or(ItemRecord{}).name, "silk");
   }
 
   DeletePopup& popup() { return *app.main->deleteItem; }
@@ -88,11 +88,11 @@ TEST_P(DeleteModes, DeleteRunsTheModesActionOnceAndCloses) {
   EXPECT_EQ(storedFavorites(), m.deletesFavorite ? 0u : 1u);
   if (m.deletesPiece) {
     // The sheet lists what is left and nothing stays selected.
-    EXPECT_TRUE(model().activItem.empty());
+    EXPECT_FALSE(model().activItem.has_value());
     EXPECT_EQ(loadedNames(), std::vector<std::string>{"knit"});
     EXPECT_EQ(sheet().listItems_arr.size(), 1u);
   } else {
-    EXPECT_EQ(model().activItem["ItemName"], "silk");
+    EXPECT_EQ(model().activItem.value_or(ItemRecord{}).name, "silk");
   }
   if (m.deletesFavorite) {
     EXPECT_FALSE(model().favorites_arr.has_value());
@@ -114,7 +114,7 @@ TEST_P(DeleteModes, CancelAndEscapeChangeNothing) {
     EXPECT_EQ(popup().deleteType, m.mode);
     EXPECT_EQ(storedPieces(), (std::vector<std::string>{"silk", "knit"}));
     EXPECT_EQ(storedFavorites(), 1u);
-    EXPECT_EQ(model().activItem["ItemName"], "silk");
+    EXPECT_EQ(model().activItem.value_or(ItemRecord{}).name, "silk");
     EXPECT_TRUE(app.host.findTouchable("item_" + silkId).has_value());
   }
 }

@@ -65,7 +65,7 @@ TEST_F(FilterAddTest, TheKindDecidesWhatARowTapPasses) {
   struct Case {
     PickKind kind;
     const char* heading;
-    platform::db::Rows entries;
+    ChoiceRecords entries;
     const char* tapped;
     std::string type, occasion, season;  // the piece's ids afterwards
   };
@@ -83,7 +83,7 @@ TEST_F(FilterAddTest, TheKindDecidesWhatARowTapPasses) {
     EXPECT_EQ(popup().title(), c.heading);
     EXPECT_EQ(FilterAdd::heading(c.kind), std::string(c.heading));
     std::vector<std::string> names;
-    for (const platform::db::Row& r : c.entries) names.push_back(r.at("Name"));
+    for (const ChoiceRecord& r : c.entries) names.push_back(r.name);
     EXPECT_EQ(rowNames(), names);
     tap(c.tapped);
     // The tap passes its entry at once and leaves the popup open.
@@ -102,7 +102,7 @@ TEST_F(FilterAddTest, ATitleOfOtherWordsChangesNothingAPickPasses) {
   struct Case {
     PickKind kind;
     const char* title;  // set after the opening
-    platform::db::Rows entries;
+    ChoiceRecords entries;
     const char* tapped;
     std::string type, occasion, season;  // the piece's ids afterwards
   };

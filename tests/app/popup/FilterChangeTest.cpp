@@ -53,9 +53,9 @@ struct FilterChangeTest : WardrobeFixture {
       names.push_back(row->name());
     return names;
   }
-  static std::vector<std::string> withAllItems(const platform::db::Rows& rows) {
+  static std::vector<std::string> withAllItems(const ChoiceRecords& rows) {
     std::vector<std::string> names{"All Items"};
-    for (const platform::db::Row& r : rows) names.push_back(r.at("Name"));
+    for (const ChoiceRecord& r : rows) names.push_back(r.name);
     return names;
   }
   // The rows that show as selected.
@@ -196,7 +196,7 @@ TEST_F(FilterChangeTest, KindButtonsSwitchTheListAndEveryOpeningStartsWithType) 
     const char* button;
     const char* kind;
     std::vector<std::string> status;  // Type, Season, Occasion
-    platform::db::Rows entries;
+    ChoiceRecords entries;
   };
   for (const Switch& s : {Switch{"seasonButton", "Season", {"UP", "ACTIV", "UP"}, model().season_arr},
                           Switch{"occasionButton", "Occasion", {"UP", "UP", "ACTIV"},

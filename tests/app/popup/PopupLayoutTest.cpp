@@ -49,7 +49,7 @@ struct PopupLayout : ::testing::TestWithParam<Size> {
   }
 
   double factor() const { return Model::getscreenFactor(); }
-  std::vector<const platform::db::Rows*> everyKind() const {
+  std::vector<const ChoiceRecords*> everyKind() const {
     const Model& model = *app.main->model;
     return {&model.types_arr, &model.occasion_arr, &model.season_arr};
   }
@@ -154,7 +154,7 @@ TEST_P(PopupLayout, TheFilterPanelStacksTitleKindsListAndFooter) {
 
   expectPanelAndFooter(panel, *popup.cancelButton(), *popup.doneButton(),
                        list.y() + list.windowRect().height);
-  for (const platform::db::Rows* rows : everyKind()) {
+  for (const ChoiceRecords* rows : everyKind()) {
     popup.createList(*rows);
     expectRowsFit(list);
   }
@@ -180,7 +180,7 @@ TEST_P(PopupLayout, ThePickListPanelStacksTitleListAndFooter) {
 
   expectPanelAndFooter(panel, *popup.cancelButton(), *popup.doneButton(),
                        list.y() + list.windowRect().height);
-  const std::vector<const platform::db::Rows*> rows = everyKind();
+  const std::vector<const ChoiceRecords*> rows = everyKind();
   const PickKind kinds[] = {PickKind::Type, PickKind::Occasion, PickKind::Season};
   for (size_t i = 0; i < rows.size(); ++i) {
     popup.createList(kinds[i], *rows[i]);

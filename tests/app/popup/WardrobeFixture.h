@@ -51,19 +51,16 @@ struct WardrobeFixture : ::testing::Test {
     return r.rows;
   }
 
-  // The id column of the entry called `name` in one of Model's lists.
-  static std::string idOf(const platform::db::Rows& rows, const char* column,
-                          const std::string& name) {
-    for (const platform::db::Row& r : rows)
-      if (r.at("Name") == name) return r.at(column);
+  // The id of the entry called `name` in one of Model's lists.
+  static std::string idOf(const kelmora::ChoiceRecords& rows, const std::string& name) {
+    for (const kelmora::ChoiceRecord& r : rows)
+      if (r.name == name) return r.id;
     ADD_FAILURE() << "no entry " << name;
     return {};
   }
-  std::string typeId(const std::string& name) { return idOf(model().types_arr, "TypeId", name); }
-  std::string occId(const std::string& name) { return idOf(model().occasion_arr, "OccId", name); }
-  std::string seasonId(const std::string& name) {
-    return idOf(model().season_arr, "SeasonId", name);
-  }
+  std::string typeId(const std::string& name) { return idOf(model().types_arr, name); }
+  std::string occId(const std::string& name) { return idOf(model().occasion_arr, name); }
+  std::string seasonId(const std::string& name) { return idOf(model().season_arr, name); }
 
   // Inserts a piece of `owner` (the logged-in user when empty) and returns its ItemId.
   std::string addPiece(const std::string& name, const std::string& catId, const std::string& type,
@@ -80,11 +77,15 @@ struct WardrobeFixture : ::testing::Test {
   // The names of the pieces the last load handed to the main menu, in their order.
   std::vector<std::string> loadedNames() {
     std::vector<std::string> names;
-    for (const platform::db::Row& r : app.main->mainMenu->items_arr) names.push_back(r.at("ItemName"));
+    for (const kelmora::ItemRecord& r : app.main->mainMenu->items_arr) names.push_back(r.name);
     return names;
   }
   // Marks the main menu's rows so that a test can tell whether anything was loaded since.
-  void markLoaded() { app.main->mainMenu->items_arr = {{{"ItemName", "(not reloaded)"}}}; }
+  void markLoaded() {
+    kelmora::ItemRecord mark;
+    mark.name = "(not reloaded)";
+    app.main->mainMenu->items_arr = {mark};
+  }
 
   std::string filterLabel() { return sheet().filter_tf->text(); }
 };

@@ -10,6 +10,7 @@
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIDivider.h"
 #include "app/objects/ListItem.h"
+#include "app/popup/DeletePopup.h"
 #include "platform/Log.h"
 #include "tests/app/screens/HomeFixture.h"
 
@@ -127,8 +128,8 @@ TEST_F(HomeList, AfterLoginTheFirstCategoryIsActiveWithItsItemsAndTheSheetStaysP
   EXPECT_EQ(home.categoryStates(), (Names{"ACTIV", "UP", "UP", "UP", "UP", "UP"}));
   EXPECT_EQ(home.model().activCatId, "1");
   ASSERT_EQ(home.menu().items_arr.size(), 2u);
-  EXPECT_EQ(home.menu().items_arr[0].at("ItemName"), "Blue shirt");
-  EXPECT_EQ(home.menu().items_arr[1].at("ItemName"), "Red top");
+  EXPECT_EQ(home.menu().items_arr[0].name, "Blue shirt");
+  EXPECT_EQ(home.menu().items_arr[1].name, "Red top");
   EXPECT_EQ(home.menu().itemsCount, 2);
   EXPECT_EQ(home.sheet().items_arr.size(), 2u);
   EXPECT_EQ(home.sheet().category_tf->text(), "Tops");
@@ -145,7 +146,7 @@ TEST_F(HomeList, CategoryTapSlidesTheSheetInWithThatCategory) {
   EXPECT_EQ(home.model().activCatId, "2");
   EXPECT_EQ(home.sheet().category_tf->text(), "Bottoms");
   ASSERT_EQ(home.sheet().items_arr.size(), 1u);
-  EXPECT_EQ(home.sheet().items_arr[0].at("ItemName"), "Jeans");
+  EXPECT_EQ(home.sheet().items_arr[0].name, "Jeans");
   EXPECT_EQ(home.menu().itemsCount, 1);
   EXPECT_EQ(home.categoryStates(), (Names{"UP", "ACTIV", "UP", "UP", "UP", "UP"}));
   // A category row is no favourite: the list's change keeps the main menu.
@@ -167,7 +168,7 @@ TEST_F(HomeList, AnEmptyCategoryEmptiesTheGridButKeepsTheItemsCount) {
   EXPECT_TRUE(home.sheet().listItems_arr.empty());
   EXPECT_EQ(home.menu().itemsCount, 2);
   ASSERT_EQ(home.menu().items_arr.size(), 2u);  // the rows last given to setItems
-  EXPECT_EQ(home.menu().items_arr[0].at("ItemName"), "Blue shirt");
+  EXPECT_EQ(home.menu().items_arr[0].name, "Blue shirt");
 }
 
 TEST_F(HomeList, ThirdFavouriteOpensTheViewerOnIt) {
@@ -179,9 +180,7 @@ TEST_F(HomeList, ThirdFavouriteOpensTheViewerOnIt) {
   EXPECT_EQ(home.menu().activFavorite, 10);
   EXPECT_EQ(Navigator::activScreen(), ScreenIndex::FavoriteDisplay);
   ASSERT_TRUE(home.model().favorites_arr.has_value());
-  EXPECT_EQ(home.model()
-                .favorites_arr->at(static_cast<size_t>(home.menu().activFavorite - 8))
-                .at("FavName"),
+  EXPECT_EQ(home.model().favorites_arr->at(static_cast<size_t>(home.menu().activFavorite - 8)).name,
             "Mon");
   home.settle();
   EXPECT_TRUE(home.main().favoriteDisplay->visible());
@@ -223,6 +222,61 @@ TEST_F(HomeList, DeletingTheFavouriteOnViewDeletesThatOneAndRebuildsTheSection) 
   EXPECT_EQ(home.row(8)->itemType, "fav");
 }
 
+// The favourites follow the categories the database holds, however many: the first one
+// stands right after the "FAVOURITES" divider, and the viewer and the delete popup address
+// favourites by that position.
+TEST(HomeListCategories, FavouritesStartAfterTheDividerThatFollowsTheCategories) {
+  struct Case {
+    int categories;
+    const char* change;  // what turns the template's six categories into `categories`
+  };
+  for (const Case c : {Case{5, "DELETE FROM Categories WHERE CatId = 6"}, Case{6, nullptr},
+                       Case{7, "INSERT INTO Categories (CatName) VALUES ('Swimwear')"}}) {
+    SCOPED_TRACE(c.categories);
+    HomeApp home{640, 960};
+    if (c.change) home.sql(c.change);
+    const std::string ann = home.registerUser("ann", "pw");
+    for (const char* day : {"Mon", "Tue", "Wed"}) home.addFavorite(ann, day);
+    home.logOut();
+    home.logIn("ann", "pw");
+
+    const int divider = c.categories + 1;
+    ASSERT_EQ(home.list().count(), c.categories + 5);
+    EXPECT_EQ(home.list().getItem(divider), home.view().divider1);
+    EXPECT_EQ(home.view().firstFavoritePosition(), c.categories + 2);
+    EXPECT_EQ(home.rowNames(divider), (Names{"FAVOURITES", "Wed", "Tue", "Mon"}));
+
+    // Tapping the second favourite opens the viewer on it.
+    home.app.host.drag(300, 800, 300, 200, 400);
+    home.app.advance(3000);
+    ASSERT_TRUE(home.app.host.tap("Tue"));
+    EXPECT_EQ(home.menu().activFavorite, c.categories + 3);
+    EXPECT_EQ(Navigator::activScreen(), 4);
+    const size_t shown =
+        static_cast<size_t>(home.menu().activFavorite - home.view().firstFavoritePosition());
+    ASSERT_TRUE(home.model().favorites_arr.has_value());
+    EXPECT_EQ(home.model().favorites_arr->at(shown).name, "Tue");
+    home.settle();
+
+    // Positions that hold no favourite delete nothing: the divider, one past the last.
+    for (int position : {divider, c.categories + 5}) {
+      home.menu().activFavorite = position;
+      home.menu().deleteFavorite();
+      EXPECT_EQ(home.storedFavorites(ann).size(), 3u) << position;
+    }
+
+    // The delete popup's favourite mode deletes the one on view.
+    home.menu().activFavorite = c.categories + 3;
+    home.main().deleteItem->showPopup(1);
+    ASSERT_TRUE(home.app.host.tap("deleteConfirm"));
+    EXPECT_EQ(home.storedFavorites(ann), (Names{"Wed", "Mon"}));
+    EXPECT_FALSE(std::filesystem::exists(home.favoriteFile(ann, "Tue")));
+    EXPECT_TRUE(std::filesystem::exists(home.favoriteFile(ann, "Wed")));
+    EXPECT_TRUE(std::filesystem::exists(home.favoriteFile(ann, "Mon")));
+    EXPECT_EQ(home.rowNames(divider), (Names{"FAVOURITES", "Wed", "Mon"}));
+  }
+}
+
 TEST_F(HomeList, ASecondLoginShowsOnlyTheNewUsersFavourites) {
   home.logOut();
   const std::string bob = home.registerUser("bob", "pw 2");
@@ -245,7 +299,7 @@ TEST_F(HomeList, ASecondLoginWhosePiecesCannotBeReadShowsNoneOfTheFormerUsers) {
   home.app.advance(400);
   ASSERT_EQ(home.sheet().listItems_arr.size(), 2u);
   ASSERT_TRUE(home.app.host.tap(home.sheet().listItems_arr[1]->name()));
-  ASSERT_EQ(home.model().activItem.at("ItemName"), "Red top");
+  ASSERT_EQ(home.model().activItem.value().name, "Red top");
   home.logOut();
 
   platform::log::setEcho(false);
@@ -257,7 +311,7 @@ TEST_F(HomeList, ASecondLoginWhosePiecesCannotBeReadShowsNoneOfTheFormerUsers) {
   EXPECT_TRUE(home.sheet().listItems_arr.empty());
   EXPECT_EQ(home.sheet().itemsList->count(), 0);
   EXPECT_FALSE(home.sheet().activItem);
-  EXPECT_TRUE(home.model().activItem.empty());
+  EXPECT_FALSE(home.model().activItem.has_value());
 }
 
 TEST_F(HomeList, ARepeatedFavouritesReadReplacesTheSection) {

@@ -61,20 +61,20 @@ struct ItemsTest : ::testing::Test {
   std::filesystem::path thumbs() const { return app.docs.path() / ".kelmora" / "thumbs" / kUser; }
   double factor() const { return Model::getscreenFactor(); }
 
-  static platform::db::Row piece(int id, const std::string& name, const std::string& image,
-                                 const std::string& type = "1") {
-    return {{"ItemId", std::to_string(id)},
-            {"ItemName", name},
-            {"Image", image},
-            {"CatId", "1"},
-            {"TypeId", type},
-            {"OccId", "1"},
-            {"SeasonId", "1"},
-            {"UserId", kUser}};
+  static ItemRecord piece(int id, const std::string& name, const std::string& image,
+                          const std::string& type = "1") {
+    return {.id = std::to_string(id),
+            .name = name,
+            .catId = "1",
+            .typeId = type,
+            .occId = "1",
+            .seasonId = "1",
+            .image = image,
+            .userId = kUser};
   }
   // n pieces whose thumbnails are "p<i>.png" (written or not).
-  static platform::db::Rows pieces(int n) {
-    platform::db::Rows rows;
+  static ItemRecords pieces(int n) {
+    ItemRecords rows;
     for (int i = 0; i < n; ++i)
       rows.push_back(piece(i + 1, "Piece " + std::to_string(i), "p" + std::to_string(i) + ".png"));
     return rows;
@@ -90,7 +90,7 @@ struct ItemsTest : ::testing::Test {
     cairo_surface_destroy(s);
   }
   // Shows the rows; their thumbnails arrive with the next ticks.
-  void show(const platform::db::Rows& rows) {
+  void show(const ItemRecords& rows) {
     app.main->mainMenu->setItems(rows);
     app.advance(50);
   }
@@ -114,9 +114,9 @@ struct ItemsTest : ::testing::Test {
   void settle() {
     for (int i = 0; i < 11 * 60 && app.host.stage().tweens().busy(); ++i) app.advance(1000.0 / 60);
   }
-  const platform::db::Row& activItem() { return app.main->model->activItem; }
+  const std::optional<ItemRecord>& activItem() { return app.main->model->activItem; }
   std::string selectedId() {
-    return sheet().activItem ? sheet().activItem->item().at("ItemId") : std::string("none");
+    return sheet().activItem ? sheet().activItem->item().id : std::string("none");
   }
   void wheel(int notches) {
     const platform::Rect& w = grid().windowRect();
@@ -255,14 +255,14 @@ TEST_F(ItemsTest, ThreePiecesMakeTwoLinesTheSecondAtTheOrigin) {
 TEST_F(ItemsTest, ClearListAndRefillDropEveryRowAndTheSelection) {
   show(pieces(4));
   ASSERT_TRUE(tapRow(1));
-  ASSERT_EQ(activItem().at("ItemId"), "2");
+  ASSERT_EQ(activItem().value().id, "2");
   std::weak_ptr<ListItem> old = sheet().listItems_arr[1];
 
   sheet().clearList();
   EXPECT_TRUE(sheet().listItems_arr.empty());
   EXPECT_EQ(grid().count(), 0);
   EXPECT_EQ(selectedId(), "none");
-  EXPECT_TRUE(activItem().empty());
+  EXPECT_FALSE(activItem().has_value());
   EXPECT_TRUE(old.expired()) << "a dropped row must not be kept alive";
 
   // Filling again without clearing first still keeps rows and items_arr in step.
@@ -279,14 +279,14 @@ TEST_F(ItemsTest, TapSelectsMovesAndClearsTheOnePiece) {
   show(pieces(3));
   ASSERT_TRUE(tapRow(0));
   EXPECT_EQ(selectedId(), "1");
-  EXPECT_EQ(activItem().at("ItemId"), "1");
+  EXPECT_EQ(activItem().value().id, "1");
   EXPECT_DOUBLE_EQ(row(0).back->alpha(), 1);
   EXPECT_TRUE(row(0).activ());
 
   // Another row takes the selection and the highlight.
   ASSERT_TRUE(tapRow(2));
   EXPECT_EQ(selectedId(), "3");
-  EXPECT_EQ(activItem().at("ItemName"), "Piece 2");
+  EXPECT_EQ(activItem().value().name, "Piece 2");
   EXPECT_DOUBLE_EQ(row(0).back->alpha(), 0);
   EXPECT_FALSE(row(0).activ());
   EXPECT_DOUBLE_EQ(row(2).back->alpha(), 1);
@@ -294,7 +294,7 @@ TEST_F(ItemsTest, TapSelectsMovesAndClearsTheOnePiece) {
   // The selected one again: nothing is selected.
   ASSERT_TRUE(tapRow(2));
   EXPECT_EQ(selectedId(), "none");
-  EXPECT_TRUE(activItem().empty());
+  EXPECT_FALSE(activItem().has_value());
   EXPECT_DOUBLE_EQ(row(2).back->alpha(), 0);
   EXPECT_FALSE(row(2).activ());
 
@@ -302,7 +302,7 @@ TEST_F(ItemsTest, TapSelectsMovesAndClearsTheOnePiece) {
   ASSERT_TRUE(tapRow(1));
   app.main->mainMenu->deactivateItem();
   EXPECT_EQ(selectedId(), "none");
-  EXPECT_TRUE(activItem().empty());
+  EXPECT_FALSE(activItem().has_value());
   EXPECT_DOUBLE_EQ(row(1).back->alpha(), 0);
 }
 
@@ -314,7 +314,7 @@ TEST_F(ItemsTest, ParkedGridTakesNoTouches) {
   app.host.tap(p.x, p.y);
   app.advance(400);
   EXPECT_EQ(selectedId(), "none");
-  EXPECT_TRUE(activItem().empty());
+  EXPECT_FALSE(activItem().has_value());
   // Neither does the list scroll.
   const double y = grid().contentY();
   app.host.drag(p.x, p.y, p.x, p.y - 300, 100);
@@ -352,10 +352,10 @@ TEST_F(ItemsTest, ReleaseAfterADragSelectsNothing) {
     dragFromRow(c.dragFrom, 120);
     EXPECT_LT(grid().contentY(), grid().windowRect().y) << "the grid scrolled";
     EXPECT_EQ(selectedId(), c.selectedAfter);
-    EXPECT_EQ(activItem().empty(), std::string(c.selectedAfter) == "none");
+    EXPECT_EQ(!activItem().has_value(), std::string(c.selectedAfter) == "none");
     EXPECT_FALSE(row(c.dragFrom).pressed());
     // The row still answers a plain tap afterwards.
-    const std::string id = row(c.dragFrom).item().at("ItemId");
+    const std::string id = row(c.dragFrom).item().id;
     ASSERT_TRUE(tapRow(c.dragFrom));
     EXPECT_EQ(selectedId(), c.selectedAfter == id ? "none" : id);
   }
@@ -372,7 +372,7 @@ TEST_F(ItemsTest, SheetDragTakingOverEndsTheRowPressWithoutATap) {
   app.host.touchUp(p.x, p.y);
   app.advance(400);
   EXPECT_EQ(selectedId(), "none");
-  EXPECT_TRUE(activItem().empty());
+  EXPECT_FALSE(activItem().has_value());
 }
 
 // --- thumbnails -----------------------------------------------------------------------------
@@ -449,10 +449,10 @@ TEST_F(ItemsTest, ThumbnailLargerThanTheSquareIsShrunkIntoIt) {
 
 TEST_F(ItemsTest, MissingOrUnsafeThumbnailLeavesASelectableRowWithItsName) {
   writeThumb("p1.png", 80, 80);
-  platform::db::Rows rows = pieces(3);
-  rows[0]["Image"] = "gone.png";
+  ItemRecords rows = pieces(3);
+  rows[0].image = "gone.png";
   std::filesystem::create_directories(app.docs.path() / ".kelmora" / "thumbs" / "other");
-  rows[2]["Image"] = "../other/p1.png";
+  rows[2].image = "../other/p1.png";
   std::filesystem::copy_file(thumbs() / "p1.png",
                              app.docs.path() / ".kelmora" / "thumbs" / "other" / "p1.png");
   show(rows);
@@ -463,7 +463,7 @@ TEST_F(ItemsTest, MissingOrUnsafeThumbnailLeavesASelectableRowWithItsName) {
     EXPECT_FALSE(row(i).cachedBitmap());
     EXPECT_TRUE(row(i).title()->visible());
     ASSERT_TRUE(tapRow(i));
-    EXPECT_EQ(activItem().at("ItemId"), std::to_string(i + 1));
+    EXPECT_EQ(activItem().value().id, std::to_string(i + 1));
   }
   EXPECT_TRUE(platform::log::contains("thumbnail"));
 }
@@ -506,7 +506,7 @@ TEST_F(ItemsTest, ThumbnailsLoadNearTheWindowAndGoFarFromIt) {
   EXPECT_DOUBLE_EQ(row(0).y(), 50 * factor());
   EXPECT_EQ(row(0).index, 0);
   ASSERT_TRUE(tapRow(n - 1));
-  EXPECT_EQ(activItem().at("ItemId"), std::to_string(n));
+  EXPECT_EQ(activItem().value().id, std::to_string(n));
 
   // Back to the top: the first rows load again.
   wheel(-2000);
@@ -535,7 +535,7 @@ TEST_F(ItemsTest, TryonWithNothingSelectedOpensTheTryonScreenEmptyHanded) {
   ASSERT_TRUE(app.host.tap("tryonButton"));
   app.advance(1000);
   EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Tryon);
-  EXPECT_TRUE(activItem().empty());
+  EXPECT_FALSE(activItem().has_value());
 }
 
 TEST_F(ItemsTest, AddButtonOpensTheAddItemScreen) {
@@ -586,7 +586,7 @@ TEST_F(ItemsDeleteTest, DeletingShowsEveryPieceAgainWhileTheFilterLabelStays) {
   app.advance(50);
   ASSERT_EQ(sheet().listItems_arr.size(), 2u);
   ASSERT_TRUE(tapRow(1));
-  ASSERT_EQ(activItem().at("ItemName"), "Red shirt");
+  ASSERT_EQ(activItem().value().name, "Red shirt");
 
   app.main->mainMenu->deleteSelectedItem();
   app.advance(50);
@@ -599,7 +599,7 @@ TEST_F(ItemsDeleteTest, DeletingShowsEveryPieceAgainWhileTheFilterLabelStays) {
   EXPECT_EQ(row(1).title()->text(), "Scarf");
   EXPECT_EQ(sheet().filter_tf->text(), "Shirts");
   EXPECT_EQ(selectedId(), "none");
-  EXPECT_TRUE(activItem().empty());
+  EXPECT_FALSE(activItem().has_value());
   EXPECT_EQ(row(1).thumbnailState(), Thumbnail::Shown);
 
   // Without a selection nothing is deleted.
@@ -616,6 +616,6 @@ TEST_F(ItemsDeleteTest, DeletingTheLastPieceLeavesAnEmptyGrid) {
   sheet().deleteItem();
   EXPECT_TRUE(sheet().listItems_arr.empty());
   EXPECT_EQ(grid().count(), 0);
-  EXPECT_TRUE(activItem().empty());
+  EXPECT_FALSE(activItem().has_value());
   EXPECT_EQ(selectedId(), "none");
 }

@@ -33,8 +33,8 @@ struct Home {
   double sheetX() { return sheet().x(); }
   // The name of the piece in Model.activItem; empty when none is chosen.
   std::string selectedName() {
-    const auto it = home.model().activItem.find("ItemName");
-    return it == home.model().activItem.end() ? std::string() : it->second;
+    const auto& item = home.model().activItem;
+    return item ? item->name : std::string();
   }
   double half() { return Model::viewWidth() / 2.0; }
   // A height where the sheet shows nothing but its background (below its header, right of

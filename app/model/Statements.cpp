@@ -1,0 +1,35 @@
+#include "app/model/Statements.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/Log.h"
+
+namespace kelmora {
+
+void Statements::open(std::filesystem::path file) {
+  _database.emplace(std::move(file));
+}
+
+std::optional<platform::db::Rows> Statements::read(std::string_view operation, std::string_view sql,
+                                                   const std::vector<platform::db::Param>& params) {
+  if (!_database) {
+    platform::log::line(std::string(operation) + ": the database is not set up yet");
+    return std::nullopt;
+  }
+  platform::db::Result result = _database->run(sql, params);
+  if (!result.ok()) {
+    // SQLite's messages name the failure, never a bound value, so no password or hash can
+    // reach the log through them.
+    platform::log::line(std::string(operation) + ": database error: " + result.error);
+    return std::nullopt;
+  }
+  return std::move(result.rows);
+}
+
+bool Statements::write(std::string_view operation, std::string_view sql,
+                       const std::vector<platform::db::Param>& params) {
+  return read(operation, sql, params).has_value();
+}
+
+}  // namespace kelmora

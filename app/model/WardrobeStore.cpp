@@ -1,0 +1,143 @@
+#include "app/model/WardrobeStore.h"
+
+#include <utility>
+
+#include "app/apputils/RowColumn.h"
+#include "app/objects/Item.h"
+
+namespace kelmora {
+
+namespace {
+
+using platform::db::Param;
+using platform::db::Row;
+using platform::db::Rows;
+
+CategoryRecord categoryFrom(const Row& row) {
+  return {column(row, "CatId"), column(row, "CatName")};
+}
+
+ItemRecord itemFrom(const Row& row) {
+  return {column(row, "ItemId"), column(row, "ItemName"), column(row, "CatId"),
+          column(row, "TypeId"), column(row, "OccId"),    column(row, "SeasonId"),
+          column(row, "Image"),  column(row, "UserId")};
+}
+
+FavoriteRecord favoriteFrom(const Row& row) {
+  // The try-on screen stores "1" or "0".
+  const std::string& flag = column(row, "FavItem");
+  return {column(row, "FavId"), column(row, "FavName"), !flag.empty() && flag != "0",
+          column(row, "FavImage")};
+}
+
+// A row of Type, Occasion or Season, whose own id is in `idColumn`.
+ChoiceRecord choiceFrom(const Row& row, std::string_view idColumn) {
+  return {column(row, idColumn), column(row, "Name"), column(row, "CatId")};
+}
+
+template <class Record, class From>
+std::optional<std::vector<Record>> records(const std::optional<Rows>& rows, From from) {
+  if (!rows) return std::nullopt;
+  std::vector<Record> out;
+  out.reserve(rows->size());
+  for (const Row& row : *rows) out.push_back(from(row));
+  return out;
+}
+
+std::optional<ChoiceRecords> choices(const std::optional<Rows>& rows, std::string_view idColumn) {
+  return records<ChoiceRecord>(rows, [idColumn](const Row& r) { return choiceFrom(r, idColumn); });
+}
+
+}  // namespace
+
+WardrobeStore::WardrobeStore(Statements& statements) : _statements(statements) {}
+
+std::optional<CategoryRecords> WardrobeStore::categories() {
+  return records<CategoryRecord>(_statements.read("loadCategories", "SELECT * FROM Categories"),
+                                 categoryFrom);
+}
+
+std::optional<ItemRecords> WardrobeStore::items(const std::string& catId, const std::string& userId,
+                                                const std::optional<std::string>& typeId,
+                                                const std::optional<std::string>& occId,
+                                                const std::optional<std::string>& seasonId) {
+  // Every value is bound; the optional filters only add fixed clauses.
+  std::string sql = "SELECT * FROM Items WHERE CatId = ? AND UserId = ?";
+  std::vector<Param> params{{"", catId}, {"", userId}};
+  if (typeId) {
+    sql += " AND TypeId = ?";
+    params.push_back({"", *typeId});
+  }
+  if (occId) {
+    sql += " AND OccId = ?";
+    params.push_back({"", *occId});
+  }
+  if (seasonId) {
+    sql += " AND SeasonId = ?";
+    params.push_back({"", *seasonId});
+  }
+  return records<ItemRecord>(_statements.read("loadItems", sql, params), itemFrom);
+}
+
+std::optional<FavoriteRecords> WardrobeStore::favorites(std::string_view operation,
+                                                        const std::string& userId) {
+  return records<FavoriteRecord>(
+      _statements.read(operation, "SELECT * FROM Favorites WHERE UserId = ? ORDER BY FavId DESC",
+                       {{"", userId}}),
+      favoriteFrom);
+}
+
+std::optional<ChoiceRecords> WardrobeStore::types() {
+  return choices(_statements.read("loadTypes", "SELECT * FROM Type ORDER BY Name"), "TypeId");
+}
+
+std::optional<ChoiceRecords> WardrobeStore::occasions() {
+  return choices(_statements.read("loadOccasion", "SELECT * FROM Occasion ORDER BY Name"), "OccId");
+}
+
+std::optional<ChoiceRecords> WardrobeStore::seasons() {
+  return choices(_statements.read("loadSeason", "SELECT * FROM Season"), "SeasonId");
+}
+
+std::optional<std::vector<std::string>> WardrobeStore::itemImages(const std::string& userId) {
+  return records<std::string>(
+      _statements.read("saveItem", "SELECT Image FROM Items WHERE UserId = :UserId",
+                       {{":UserId", userId}}),
+      [](const Row& r) { return column(r, "Image"); });
+}
+
+bool WardrobeStore::insertItem(const Item& item, const std::string& userId) {
+  return _statements.write(
+      "saveItem",
+      "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) VALUES "
+      "(:ItemName, :CatId, :TypeId, :OccId, :SeasonId, :Image, :UserId)",
+      {{":ItemName", item.name()},
+       {":CatId", item.catId()},
+       {":TypeId", item.typeId()},
+       {":OccId", item.occasionId()},
+       {":SeasonId", item.seasonId()},
+       {":Image", item.image()},
+       {":UserId", userId}});
+}
+
+bool WardrobeStore::deleteItem(const std::string& itemID) {
+  return _statements.write("deleteItem", "DELETE FROM Items WHERE ItemId = :itemID",
+                           {{":itemID", itemID}});
+}
+
+bool WardrobeStore::insertFavorite(const FavoriteRecord& favorite, const std::string& userId) {
+  return _statements.write("saveFavorite",
+                           "INSERT INTO Favorites (FavName, FavImage, FavItem, UserId) VALUES "
+                           "(:FavName, :FavImage, :FavItem, :UserId)",
+                           {{":FavName", favorite.name},
+                            {":FavImage", favorite.image},
+                            {":FavItem", favorite.item ? "1" : "0"},
+                            {":UserId", userId}});
+}
+
+bool WardrobeStore::deleteFavorite(const std::string& favID) {
+  return _statements.write("deleteFavorite", "DELETE FROM Favorites WHERE FavId = :FavID",
+                           {{":FavID", favID}});
+}
+
+}  // namespace kelmora

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/Records.h"
+#include "app/model/Statements.h"
+
+namespace kelmora {
+
+class Item;
+
+// The wardrobe's statements: the reads of categories, pieces, favourites, types, occasions
+// and seasons as typed records, and the inserts and deletions of pieces and favourites.
+// Every read returns nothing when its statement failed and the (possibly empty) list of
+// records otherwise, in the order the statement gives.
+class WardrobeStore {
+ public:
+  explicit WardrobeStore(Statements& statements);
+
+  // Every category, in table order.
+  std::optional<CategoryRecords> categories();
+  // The pieces of `userId` in category `catId`, narrowed by each filter that is given, in
+  // the order they were inserted.
+  std::optional<ItemRecords> items(const std::string& catId, const std::string& userId,
+                                   const std::optional<std::string>& typeId,
+                                   const std::optional<std::string>& occId,
+                                   const std::optional<std::string>& seasonId);
+  // The favourites of `userId`, newest (highest FavId) first; `operation` names the read in
+  // the log.
+  std::optional<FavoriteRecords> favorites(std::string_view operation, const std::string& userId);
+  // Every type and every occasion by Name; every season in table order.
+  std::optional<ChoiceRecords> types();
+  std::optional<ChoiceRecords> occasions();
+  std::optional<ChoiceRecords> seasons();
+  // The picture file names every piece of `userId` stores, whatever its category.
+  std::optional<std::vector<std::string>> itemImages(const std::string& userId);
+
+  // Inserts the piece (name, ids and its image file name) for `userId`.
+  bool insertItem(const Item& item, const std::string& userId);
+  bool deleteItem(const std::string& itemID);
+  // Inserts the favourite (name, image, flag) for `userId`.
+  bool insertFavorite(const FavoriteRecord& favorite, const std::string& userId);
+  bool deleteFavorite(const std::string& favID);
+
+ private:
+  Statements& _statements;
+};
+
+}  // namespace kelmora
