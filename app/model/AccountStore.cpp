@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/apputils/RowColumn.h"
+#include "app/model/RowColumn.h"
 #include "platform/Log.h"
 
 namespace kelmora {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/apputils/RowColumn.h"
+#include "app/model/RowColumn.h"
 #include "app/objects/Item.h"
 
 namespace kelmora {
