@@ -289,6 +289,9 @@ void Tryon::onTransComplete(int screen) {
   if (item.empty() || image.empty()) return;
   addNewLayer(image);
   _main.mainMenu->deactivateItem();
+  // The sheet clears the selection it made; one set by other means goes too, so that the
+  // next arrival does not add the piece again.
+  _main.model->activItem.clear();
 }
 
 // --- the photo --------------------------------------------------------------------------------
