@@ -23,6 +23,7 @@ constexpr const char* kCanceled = "Media capture canceled.";
 constexpr const char* kCameraError = "Error: ";
 constexpr const char* kUnreadable = "Picked picture not used: ";
 constexpr const char* kNoLibrary = "Image browsing is not supported on this device.";
+constexpr const char* kReplaced = "A picture still being read is replaced by the next one.";
 
 std::shared_ptr<UIButton> addButton(platform::Container& panel, const std::string& face,
                                     const std::string& name) {
@@ -115,6 +116,7 @@ void PicturePopupParts::picked(Source source, const platform::MediaHandle& handl
   // large, and two of them need not be held at once.
   _picture.reset();
   _exifOrientation = 0;
+  if (_reader.reading()) platform::log::line(kReplaced);
   if (_steps.picked) _steps.picked(source, handle);
   _reader.read(handle, [this](platform::DecodedImage result) { pictureRead(std::move(result)); });
 }

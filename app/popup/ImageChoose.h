@@ -37,6 +37,8 @@ class UIButton;
 //   library error       the popup's prefix and the text        -
 //   picture upright     -                                      Steps.upright
 //   picture unreadable  "Picked picture not used: " and why    Steps.unreadable
+//   a shot or a pick    "A picture still being read is          Steps.picked, the reading
+//   while one is read   replaced by the next one."
 //
 // One picture at a time: a new shot or pick replaces the kept handle, and the reading of
 // the one before never ends.
