@@ -7,6 +7,7 @@
 //   kelmora_bench --benchmark_filter=TryonPeakMemory).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <filesystem>
@@ -223,8 +224,15 @@ BENCHMARK(BM_TryonPhotoPickToShown)->Unit(benchmark::kMillisecond)->Iterations(8
 void BM_TryonPeakMemory(benchmark::State& state) {
   for (auto _ : state) {
     App app;
+    // The peak so far is the registration's password hash (Argon2id takes 64 MB); from here
+    // on it is the try-on screen's.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    state.counters["at_start_MB"] = static_cast<double>(residentKb("VmHWM:")) / 1024.0;
     app.pickPhoto();
+    state.counters["after_photo_MB"] = static_cast<double>(residentKb("VmHWM:")) / 1024.0;
     app.dress();
+    state.counters["after_layers_MB"] = static_cast<double>(residentKb("VmHWM:")) / 1024.0;
     app.host.touchDown(kViewWidth / 2.0, kViewHeight / 2.0);
     for (int i = 0; i < 30; ++i) {
       app.host.touchMove(kViewWidth / 2.0 + 5 * i, kViewHeight / 2.0);

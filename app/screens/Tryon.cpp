@@ -375,8 +375,15 @@ void Tryon::onCanvasDown() {
   Layer* layer = getActivLayer();
   if (!layer) return;
   endLayerDrag();
+  // While the layer moves, pictures are drawn with nearest sampling, as during a slide: a
+  // frame then costs what copying the pieces costs, not what smoothing turned ones does.
   _layerDrag = _stage.capturePointer(
-      *layers_sp, {.move = nullptr,
+      *layers_sp, {.move =
+                       [this](const platform::TouchEvent&) {
+                         if (_stage.quality() != platform::RenderQuality::High) return;
+                         _stage.setQuality(platform::RenderQuality::Low);
+                         _loweredQuality = true;
+                       },
                    .release = [this](const platform::TouchEvent&) { endLayerDrag(); },
                    .lost = [this] { endLayerDrag(); }});
   if (!_layerDrag) return;
@@ -386,6 +393,8 @@ void Tryon::onCanvasDown() {
 
 void Tryon::endLayerDrag() {
   _layerDrag.reset();
+  if (_loweredQuality) _stage.setQuality(platform::RenderQuality::High);
+  _loweredQuality = false;
   if (const auto layer = _dragged.lock()) layer->stopDrag();
   _dragged.reset();
 }

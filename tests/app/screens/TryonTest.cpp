@@ -169,6 +169,14 @@ TEST_F(TryonLayers, SelectionFollowsTheTurnedRectangleNotItsBoundingBox) {
 TEST_F(TryonLayers, ADragEndsWhereverTheFingerIsLifted) {
   add(piece("a.png", 100, 100, kRed));
   const platform::Point c = viewCentre();
+  // While it moves, pictures are drawn with nearest sampling; the release brings smoothing
+  // back.
+  app.host.touchDown(c.x, c.y);
+  EXPECT_EQ(app.host.stage().quality(), platform::RenderQuality::High) << "a press alone";
+  app.host.touchMove(c.x + 5, c.y);
+  EXPECT_EQ(app.host.stage().quality(), platform::RenderQuality::Low);
+  app.host.touchUp(c.x, c.y);
+  EXPECT_EQ(app.host.stage().quality(), platform::RenderQuality::High);
   // Down over the footer: the release there ends the drag.
   const double footerY = Model::viewHeight() - tryon().footerHeight() / 2.0;
   app.host.drag(c.x, c.y, c.x + 20, footerY, 300);
