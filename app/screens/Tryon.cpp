@@ -342,7 +342,8 @@ void Tryon::addNewLayer(const std::string& image) {
   Layer* raw = layer.get();
   layer->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
                                   [this, raw](platform::TouchEvent&) { onLayerDown(*raw); });
-  if (!draggingEnabled) layer->setChildrenTakeTouches(true);
+  // Layers frozen for the distort tool: the new one too.
+  if (!_layersSelectable) layer->setChildrenTakeTouches(true);
   _layers.push_back(layer);
   layers_sp->addChild(layer);
   _activLayer = static_cast<int>(_layers.size()) - 1;

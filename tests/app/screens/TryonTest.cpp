@@ -21,6 +21,7 @@
 #include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/display/Stage.h"
+#include "platform/io/ImageDecode.h"
 #include "tests/support/Lookup.h"
 #include "tests/support/TryonScene.h"
 
@@ -467,6 +468,38 @@ TEST_F(TryonLayers, TheDumpShowsALayersPlaceScaleTurnAndOpacity) {
   EXPECT_NE(dump.find("\"layer_0\""), std::string::npos);
   EXPECT_NE(dump.find("layer=12,-30.5 scale=0.75,0.5 rotation=90 opacity=0.5"), std::string::npos)
       << dump;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TryonComposite, SavingHandsTheCompositeToTheFavouritesBehindTheOverlay) {
+  platform::log::clear();
+  tryon().saveComposition("Empty");
+  EXPECT_EQ(platform::log::lines().size(), 1u) << "nothing on the canvas: nothing stored";
+  EXPECT_FALSE(tryon().preloadShown());
+
+  add(piece("a.png", 120, 160, kRed));
+  tryon().saveComposition("Sunday");
+  EXPECT_TRUE(tryon().preloadShown());
+  for (int i = 0; i < 200 && tryon().preloadShown(); ++i) app.advance(50);
+  EXPECT_FALSE(tryon().preloadShown());
+  const auto folder = app.docs.path() / ".kelmora" / "favorites" / kUser;
+  ASSERT_TRUE(app.main->model->favorites_arr);
+  ASSERT_EQ(app.main->model->favorites_arr->size(), 1u);
+  const std::string file = app.main->model->favorites_arr->front().at("FavImage");
+  const platform::DecodedImage saved = platform::decodeImageFile(folder / file);
+  ASSERT_TRUE(saved.ok()) << saved.error;
+  EXPECT_EQ(saved.pixels->width(), Model::viewWidth());
+  EXPECT_EQ(saved.pixels->height(),
+            Model::viewHeight() - tryon().headerHeight() - tryon().footerHeight());
+  // A JPEG of the red piece on white.
+  const platform::Point m = viewCentre();
+  const uint32_t centre = saved.pixels->getPixel(m.x, m.y - tryon().headerHeight());
+  EXPECT_GT(centre >> 16, 0xE0u);
+  EXPECT_LT((centre >> 8) & 0xFF, 0x30u);
+  EXPECT_GT(saved.pixels->getPixel(4, 4) & 0xFF, 0xF0u);
 }
 
 }  // namespace
