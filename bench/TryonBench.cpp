@@ -134,7 +134,8 @@ void BM_TryonComposite(benchmark::State& state) {
 BENCHMARK(BM_TryonComposite)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The anchor: the same pixels, transforms and opacities drawn by hand with Cairo, one source
-// surface after the other onto a white surface of the composite's size.
+// surface after the other onto a white surface of the composite's size, with the renderer's
+// smooth filter (argument 0: CAIRO_FILTER_GOOD) or with plain bilinear sampling (1).
 void BM_TryonCompositeCairoAnchor(benchmark::State& state) {
   App app;
   app.pickPhoto();
@@ -166,7 +167,8 @@ void BM_TryonCompositeCairoAnchor(benchmark::State& state) {
       cairo_save(cr);
       cairo_set_matrix(cr, &part.matrix);
       cairo_set_source_surface(cr, part.surface, 0, 0);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+      cairo_pattern_set_filter(cairo_get_source(cr),
+                               state.range(0) == 0 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR);
       cairo_paint_with_alpha(cr, part.alpha);
       cairo_restore(cr);
     }
@@ -176,7 +178,7 @@ void BM_TryonCompositeCairoAnchor(benchmark::State& state) {
     cairo_surface_destroy(out);
   }
 }
-BENCHMARK(BM_TryonCompositeCairoAnchor)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_TryonCompositeCairoAnchor)->Unit(benchmark::kMillisecond)->MinTime(2)->Arg(0)->Arg(1);
 
 // One frame (a pointer move, the tick and the draw) while the top layer is dragged over the
 // photo and the four other layers, to and fro.
@@ -200,10 +202,12 @@ void BM_TryonDragFrame(benchmark::State& state) {
 BENCHMARK(BM_TryonDragFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // From the pick of the 13-megapixel JPEG to the first frame that shows it on the canvas:
-// decode and upright turn on the loader's worker, the shrink to the view, the frame.
+// decode and upright turn on the loader's worker, the shrink to the view, the frame. With an
+// empty canvas (argument 0) and over the five layers (5), whose turned pieces that frame
+// draws too.
 void BM_TryonPhotoPickToShown(benchmark::State& state) {
   App app;
-  app.dress();
+  if (state.range(0) > 0) app.dress();
   for (auto _ : state) {
     state.PauseTiming();
     app.main->imageChoose->showPopup(0);
@@ -217,7 +221,7 @@ void BM_TryonPhotoPickToShown(benchmark::State& state) {
     app.host.advance(kFrame);
   }
 }
-BENCHMARK(BM_TryonPhotoPickToShown)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_TryonPhotoPickToShown)->Unit(benchmark::kMillisecond)->Iterations(8)->Arg(0)->Arg(5);
 
 // The peak resident memory of the process after the photo was picked and five pieces laid
 // on it, with frames drawn and a layer dragged.
