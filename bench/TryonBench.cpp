@@ -196,8 +196,10 @@ void BM_TryonDragFrame(benchmark::State& state) {
     app.host.touchMove(x0 + dx, y0 + dy);
     app.host.advance(kFrame);
   }
-  app.host.touchUp(x0, y0);
   state.counters["dragging"] = app.tryon().layerDragging();
+  state.counters["nearest_sampling"] =
+      app.host.stage().quality() == platform::RenderQuality::Low;
+  app.host.touchUp(x0, y0);
 }
 BENCHMARK(BM_TryonDragFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
 
