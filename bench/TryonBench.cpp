@@ -197,8 +197,7 @@ void BM_TryonDragFrame(benchmark::State& state) {
     app.host.advance(kFrame);
   }
   state.counters["dragging"] = app.tryon().layerDragging();
-  state.counters["nearest_sampling"] =
-      app.host.stage().quality() == platform::RenderQuality::Low;
+  state.counters["nearest_sampling"] = app.host.stage().quality() == platform::RenderQuality::Low;
   app.host.touchUp(x0, y0);
 }
 BENCHMARK(BM_TryonDragFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
