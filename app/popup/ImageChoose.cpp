@@ -150,6 +150,16 @@ ImageChoose::ImageChoose(Main& main) : _main(main) {
   _parts->take().addEventListener(TapEvent::TAP, [this](platform::Event&) { onTake(); });
   _parts->choose().addEventListener(TapEvent::TAP, [this](platform::Event&) { onChoose(); });
   _parts->cancel().addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
+  // No input lies in the popup, so its keys reach the stage whatever has the focus.
+  _stageKeys = main.appStage().addEventListener<platform::KeyboardEvent>(
+      platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
+}
+
+void ImageChoose::onKey(platform::KeyboardEvent& e) {
+  // One key closes one popup: another one may have taken it already.
+  if (!visible() || e.key != platform::Key::Escape || e.isDefaultPrevented()) return;
+  e.preventDefault();
+  onCancel();
 }
 
 ImageChoose::~ImageChoose() = default;

@@ -7,6 +7,8 @@
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/PixelBuffer.h"
+#include "platform/events/EventDispatcher.h"
+#include "platform/events/InputEvents.h"
 #include "platform/io/ImageDecode.h"
 #include "platform/media/MediaHandle.h"
 #include "platform/media/MediaSource.h"
@@ -121,6 +123,7 @@ class PicturePopupParts {
 //            logs "Image browsing is not supported on this device."
 //   cancel   hides the popup, ends its open request, if any, and drops a picture picked
 //            but not yet handed over
+//   Escape   (while the popup shows) as cancel
 //
 // The upright picture goes to the target of the latest showPopup(), at once: target 1 to
 // profile.newUserPhoto, any other to tryon.showMedia. A library error is logged as
@@ -151,9 +154,11 @@ class ImageChoose : public platform::Container {
   void onChoose();
   void onCancel();
   void handOver(const platform::PixelBufferPtr& upright);
+  void onKey(platform::KeyboardEvent& e);
 
   Main& _main;
   std::unique_ptr<PicturePopupParts> _parts;
+  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

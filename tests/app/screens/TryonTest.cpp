@@ -412,6 +412,13 @@ TEST_F(TryonLayers, FooterButtonsOpenTheirPopupsAndTheToolsButtonSlidesTheBar) {
   EXPECT_EQ(app.main->imageChoose->type_int, 0);
   app.host.touchUp(cam->x, cam->y);
   ASSERT_TRUE(app.host.tap("imageChooseCancel"));
+  EXPECT_FALSE(app.main->imageChoose->visible());
+  // Escape closes it too, and only it: the tool bar stays as it is.
+  app.host.touchDown(cam->x, cam->y);
+  app.host.touchUp(cam->x, cam->y);
+  ASSERT_TRUE(app.main->imageChoose->visible());
+  app.host.key(platform::Key::Escape);
+  EXPECT_FALSE(app.main->imageChoose->visible());
 
   ASSERT_TRUE(app.host.tap("clearButton"));
   EXPECT_TRUE(app.main->deleteItem->visible());
@@ -423,6 +430,14 @@ TEST_F(TryonLayers, FooterButtonsOpenTheirPopupsAndTheToolsButtonSlidesTheBar) {
   app.advance(400);
   EXPECT_TRUE(tryon().toolButton().activState);
   EXPECT_DOUBLE_EQ(bar.x(), Model::viewWidth() - bar.width());
+  // Escape slides it out when no tool is open; the tools button takes it in again.
+  app.host.key(platform::Key::Escape);
+  app.advance(400);
+  EXPECT_FALSE(tryon().toolButton().activState);
+  EXPECT_DOUBLE_EQ(bar.x(), Model::viewWidth());
+  ASSERT_TRUE(app.host.tap("toolButton"));
+  app.advance(400);
+  ASSERT_TRUE(tryon().toolButton().activState);
   // The back button slides it out and leaves.
   ASSERT_TRUE(app.host.tap("itemTryonButton"));
   app.advance(1000);
