@@ -48,13 +48,14 @@ void Layer::loaded(platform::DecodedImage result) {
   if (!result.ok()) {
     platform::log::line("A layer's picture could not be loaded: " + image_str + ": " +
                         result.error);
-    if (_onLoaded) _onLoaded(*this, false);
+    // The owner may let go of this layer in the call: nothing of it is touched afterwards.
+    if (auto onLoaded = std::move(_onLoaded)) onLoaded(*this, false);
     return;
   }
   auto picture = platform::Picture::create(getBitmapCroppedOutWhitespace(result.pixels), true);
   picture->setName("bitmap");
   setBitmap(std::move(picture));
-  if (_onLoaded) _onLoaded(*this, true);
+  if (auto onLoaded = std::move(_onLoaded)) onLoaded(*this, true);
 }
 
 void Layer::setBitmap(std::shared_ptr<platform::Picture> picture) {
