@@ -8,41 +8,25 @@
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
+#include "app/popup/ConfirmButtons.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/screens/FavoriteDisplay.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/Tryon.h"
+#include "app/popup/PopupKeys.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
 
 namespace kelmora {
 
-namespace {
-
-// Reference pixels, multiplied by the screen factor.
-constexpr double kLabelSize = 31;
-// Whole pixels between each button and the view's centre line.
-constexpr double kCentreGap = 10;
-
-}  // namespace
-
 DeletePopup::DeletePopup(Main& main) : _main(main), _stage(main.appStage()) {
   setVisible(false);
 
-  _back = fullViewPicture("IMAGE_CHOOSE_BACK", "deleteBack");
-  addChild(_back);
-
-  _holder = std::make_shared<platform::Container>();
-  _holder->setName("deleteHolder");
-  _holder->setPosition(std::round(Model::viewWidth() / 2.0), std::round(Model::viewHeight() / 2.0));
-  addChild(_holder);
-
-  _deleteButton = makeButton("Delete", "deleteConfirm");
-  _cancelButton = makeButton("Cancel", "deleteCancel");
-  const double faceW = _deleteButton->upTexture()->width();
-  const double faceH = _deleteButton->upTexture()->height();
-  _deleteButton->setPosition(std::round(-faceW / 2), -kCentreGap - faceH);
-  _cancelButton->setPosition(std::round(-faceW / 2), kCentreGap);
+  ConfirmButtons parts = ConfirmButtons::build(*this, "delete", "deleteConfirm", "deleteCancel");
+  _back = parts.back;
+  _holder = parts.holder;
+  _deleteButton = parts.confirm;
+  _cancelButton = parts.cancel;
   _deleteButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onDelete(); });
   _cancelButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { hidePopup(); });
 
@@ -52,25 +36,6 @@ DeletePopup::DeletePopup(Main& main) : _main(main), _stage(main.appStage()) {
 }
 
 DeletePopup::~DeletePopup() = default;
-
-std::shared_ptr<UIButton> DeletePopup::makeButton(const char* label, const char* name) {
-  auto button = std::make_shared<UIButton>(Assets::getTexture("DELETE_BUTTON_UP"),
-                                           Assets::getTexture("DELETE_BUTTON_DOWN"));
-  button->setName(name);
-  button->setFont(platform::kFontRegular);
-  button->setFontSize(scaledInt(kLabelSize));
-  button->setFontColor(art::colour::kBlack);
-  button->setFontColorDown(art::colour::kWhite);
-  button->setLabel(label);
-  // One line of the label's text high and centred on the face, whatever the face's line
-  // spacing.
-  platform::TextField& text = *button->textField();
-  const double boxH = std::ceil(text.textHeight() + 2 * platform::TextField::kGutter);
-  text.setHeight(boxH);
-  text.setY(std::round((button->upTexture()->height() - boxH) / 2));
-  _holder->addChild(button);
-  return button;
-}
 
 void DeletePopup::showPopup(int type) {
   deleteType = type;
@@ -98,10 +63,7 @@ void DeletePopup::onDelete() {
 }
 
 void DeletePopup::onKey(platform::KeyboardEvent& e) {
-  // One key closes one popup: another one may have taken it already.
-  if (!visible() || e.key != platform::Key::Escape || e.isDefaultPrevented()) return;
-  e.preventDefault();
-  hidePopup();
+  if (takeEscape(*this, e)) hidePopup();
 }
 
 }  // namespace kelmora

@@ -48,7 +48,6 @@ class DeletePopup : public platform::Container {
   const std::shared_ptr<UIButton>& cancelButton() const { return _cancelButton; }
 
  private:
-  std::shared_ptr<UIButton> makeButton(const char* label, const char* name);
   void onDelete();
   void onKey(platform::KeyboardEvent& e);
 

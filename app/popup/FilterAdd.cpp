@@ -8,6 +8,7 @@
 #include "app/mobile/ui/UIListItem.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/screens/AddNewItem.h"
+#include "app/popup/PopupKeys.h"
 #include "platform/display/Stage.h"
 
 namespace kelmora {
@@ -126,10 +127,7 @@ void FilterAdd::onCancel() {
 }
 
 void FilterAdd::onKey(platform::KeyboardEvent& e) {
-  // One key closes one popup: another one may have taken it already.
-  if (!visible() || e.key != platform::Key::Escape || e.isDefaultPrevented()) return;
-  e.preventDefault();
-  onCancel();
+  if (takeEscape(*this, e)) onCancel();
 }
 
 }  // namespace kelmora

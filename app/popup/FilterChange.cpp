@@ -15,6 +15,7 @@
 #include "app/mobile/ui/events/UIListChangeEvent.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
+#include "app/popup/PopupKeys.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
 
@@ -304,10 +305,7 @@ void FilterChange::onCancel() {
 }
 
 void FilterChange::onKey(platform::KeyboardEvent& e) {
-  // One key closes one popup: another one may have taken it already.
-  if (!visible() || e.key != platform::Key::Escape || e.isDefaultPrevented()) return;
-  e.preventDefault();
-  onCancel();
+  if (takeEscape(*this, e)) onCancel();
 }
 
 }  // namespace kelmora

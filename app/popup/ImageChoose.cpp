@@ -11,6 +11,7 @@
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/screens/Profile.h"
 #include "app/screens/Tryon.h"
+#include "app/popup/PopupKeys.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 
@@ -24,6 +25,7 @@ constexpr const char* kCanceled = "Media capture canceled.";
 constexpr const char* kCameraError = "Error: ";
 constexpr const char* kUnreadable = "Picked picture not used: ";
 constexpr const char* kNoLibrary = "Image browsing is not supported on this device.";
+constexpr const char* kReplaced = "A picture still being read is replaced by the next one.";
 
 std::shared_ptr<UIButton> addButton(platform::Container& panel, const std::string& face,
                                     const std::string& name) {
@@ -113,6 +115,7 @@ void PicturePopupParts::picked(Source source, const platform::MediaHandle& handl
   // large, and two of them need not be held at once.
   _picture.reset();
   _exifOrientation = 0;
+  if (_reader.reading()) platform::log::line(kReplaced);
   if (_steps.picked) _steps.picked(source, handle);
   _reader.read(handle, [this](platform::DecodedImage result) { pictureRead(std::move(result)); });
 }
@@ -146,6 +149,13 @@ ImageChoose::ImageChoose(Main& main) : _main(main) {
   _parts->take().addEventListener(TapEvent::TAP, [this](platform::Event&) { onTake(); });
   _parts->choose().addEventListener(TapEvent::TAP, [this](platform::Event&) { onChoose(); });
   _parts->cancel().addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
+  // No input lies in the popup, so its keys reach the stage whatever has the focus.
+  _stageKeys = main.appStage().addEventListener<platform::KeyboardEvent>(
+      platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
+}
+
+void ImageChoose::onKey(platform::KeyboardEvent& e) {
+  if (takeEscape(*this, e)) onCancel();
 }
 
 ImageChoose::~ImageChoose() = default;

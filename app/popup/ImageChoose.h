@@ -7,6 +7,8 @@
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/PixelBuffer.h"
+#include "platform/events/EventDispatcher.h"
+#include "platform/events/InputEvents.h"
 #include "platform/io/ImageDecode.h"
 #include "platform/media/MediaHandle.h"
 #include "platform/media/MediaSource.h"
@@ -37,6 +39,8 @@ class UIButton;
 //   library error       the popup's prefix and the text        -
 //   picture upright     -                                      Steps.upright
 //   picture unreadable  "Picked picture not used: " and why    Steps.unreadable
+//   a shot or a pick    "A picture still being read is          Steps.picked, the reading
+//   while one is read   replaced by the next one."
 //
 // One picture at a time: a new shot or pick replaces the kept handle, and the reading of
 // the one before never ends.
@@ -119,6 +123,7 @@ class PicturePopupParts {
 //            logs "Image browsing is not supported on this device."
 //   cancel   hides the popup, ends its open request, if any, and drops a picture picked
 //            but not yet handed over
+//   Escape   (while the popup shows) as cancel
 //
 // The upright picture goes to the target of the latest showPopup(), at once: target 1 to
 // profile.newUserPhoto, any other to tryon.showMedia. A library error is logged as
@@ -149,9 +154,11 @@ class ImageChoose : public platform::Container {
   void onChoose();
   void onCancel();
   void handOver(const platform::PixelBufferPtr& upright);
+  void onKey(platform::KeyboardEvent& e);
 
   Main& _main;
   std::unique_ptr<PicturePopupParts> _parts;
+  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

@@ -1,19 +1,584 @@
 #include "app/screens/Tryon.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/Main.h"
+#include "app/Model.h"
+#include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
+#include "app/apputils/Navigator.h"
+#include "app/apputils/ScreenIndex.h"
+#include "app/apputils/PlainFileName.h"
+#include "app/apputils/ScreenTransEvent.h"
+#include "app/art/Style.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/events/TapEvent.h"
+#include "app/objects/Layer.h"
+#include "app/popup/DeleteLayerPopup.h"
+#include "app/popup/DeletePopup.h"
+#include "app/popup/ImageChoose.h"
+#include "app/popup/SaveFavPopup.h"
+#include "app/screens/MainMenu.h"
+#include "app/screens/ResizeItem.h"
+#include "app/screens/RotateItem.h"
+#include "app/screens/SocialScreen.h"
+#include "app/screens/Tools.h"
+#include "platform/Log.h"
+#include "platform/display/Resample.h"
+#include "platform/text/Fonts.h"
+
 namespace kelmora {
 
-Tryon::Tryon(Main& main) : _main(main) {}
+namespace {
 
-void Tryon::addTools(const std::shared_ptr<platform::Container>& tools) { addChild(tools); }
+constexpr const char* kTitle = "Kelmora";
+constexpr uint32_t kTitleColor = art::colour::kText;
+constexpr uint32_t kOverlayColor = art::colour::kWhite;
+// Reference pixels, multiplied by the screen factor.
+constexpr double kTitleSize = 38;
+constexpr double kPercentSize = 70;
+constexpr double kSavingSize = 41;
+constexpr double kQuarterTurn = 90;
 
-void Tryon::showMedia(const platform::PixelBufferPtr& /*bitmap*/) {}
-void Tryon::clearScreen() {}
+constexpr const char* kEraseTool = "ERASE_BUTTON";
+constexpr const char* kMagicTool = "MAGIC_BUTTON";
+constexpr const char* kDistortTool = "DISTORT_BUTTON";
 
-void Tryon::showPreload(int visibility) {
-  _preloadShown = visibility != 0;
-  _preloadText = "0%";
+// A one-line label, centred in a box `width` wide and one line high.
+std::shared_ptr<platform::TextField> centredLabel(const std::string& name, double width,
+                                                  double size, uint32_t color) {
+  const platform::TextFormat f = textFormat(size, color, platform::TextAlign::Center);
+  std::shared_ptr<platform::TextField> tf = makeLabel(name, f);
+  tf->setWidth(width);
+  tf->setHeight(std::ceil(lineBoxHeight(f)));
+  return tf;
 }
 
-void Tryon::setPreload(int percent) { _preloadText = std::to_string(percent) + "%"; }
+}  // namespace
+
+// --- construction -----------------------------------------------------------------------------
+
+Tryon::Tryon(Main& main) : _main(main), _stage(main.appStage()) {
+  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  _back = Assets::getTexture("BACK");
+  _back->setName("tryonBack");
+  _back->setWidth(viewW);
+  _back->setHeight(viewH);
+  addChild(_back);
+
+  container_sp = std::make_shared<platform::Container>();
+  container_sp->setName("canvas");
+  userImage_sp = std::make_shared<platform::Container>();
+  userImage_sp->setName("userImage");
+  userImage_sp->setPosition(viewW / 2, viewH / 2);
+  layers_sp = std::make_shared<platform::Container>();
+  layers_sp->setName("layers");
+  container_sp->addChild(userImage_sp);
+  container_sp->addChild(layers_sp);
+  addChild(container_sp);
+  // Heard after the touched layer's own listener: the layer is active by then.
+  layers_sp->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
+                                      [this](platform::TouchEvent&) { onCanvasDown(); });
+
+  _arrival = _main.addEventListener<ScreenTransEvent>(
+      ScreenTransEvent::TRANS_COMPLETE, [this](ScreenTransEvent& e) { onTransComplete(e.prop); });
+  _keys = _stage.addEventListener<platform::KeyboardEvent>(
+      platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
+}
+
+// The layers' loads and the drag go with their handles.
+Tryon::~Tryon() {
+  _layerDrag.reset();
+  for (const auto& layer : _layers) layer->remove();
+}
+
+void Tryon::addTools(const std::shared_ptr<Tools>& toolBar) {
+  tools = toolBar;
+  buildHeader();
+  buildFooter();
+  const double viewW = Model::viewWidth();
+  const double stripH = Model::viewHeight() - _headerHeight - _footerHeight;
+  _resizeItem = std::make_shared<ResizeItem>(_main, viewW, stripH);
+  _resizeItem->setName("ResizeItem");
+  _resizeItem->setY(_headerHeight);
+  _rotateItem = std::make_shared<RotateItem>(_main, viewW, stripH);
+  _rotateItem->setName("RotateItem");
+  _rotateItem->setY(_headerHeight);
+  addChild(_resizeItem);
+  addChild(_rotateItem);
+  // FIXME: the eraser, the distort tool and the magic wand take their places here, in this
+  // order, when they are built.
+  if (tools) addChild(tools);
+  addChild(_footer);
+  addChild(_header);
+  buildOverlay();
+}
+
+std::shared_ptr<UIButton> Tryon::makeButton(const std::string& name, const std::string& picture) {
+  auto button = std::make_shared<UIButton>(Assets::getTexture(picture + "_UP"),
+                                           Assets::getTexture(picture + "_DOWN"));
+  button->setName(name);
+  return button;
+}
+
+void Tryon::buildHeader() {
+  const double viewW = Model::viewWidth();
+  _header = std::make_shared<platform::Container>();
+  _header->setName("tryonHeader");
+  auto bar = Assets::getTexture("TRYON_HEADER");
+  bar->setName("tryonHeaderBack");
+  _header->addChild(bar);
+  _headerHeight = static_cast<int>(std::round(bar->height()));
+
+  _itemTryonButton = makeButton("itemTryonButton", "ITEMTRYON_BUTTON");
+  _header->addChild(_itemTryonButton);
+  _shareButton = makeButton("shareButton", "SOCIAL_BUTTON");
+  _shareButton->setX(viewW - _shareButton->width());
+  _header->addChild(_shareButton);
+
+  _title = centredLabel("tryonTitle", scaled(304), scaled(kTitleSize), kTitleColor);
+  _title->setText(kTitle);
+  _title->setPosition(std::round((viewW - _title->boxWidth()) / 2),
+                      std::round((_headerHeight - _title->boxHeight()) / 2));
+  _header->addChild(_title);
+
+  _itemTryonButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onItemTryonTap(); });
+  _shareButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onShareTap(); });
+}
+
+void Tryon::buildFooter() {
+  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  _footer = std::make_shared<platform::Container>();
+  _footer->setName("tryonFooter");
+  auto bar = Assets::getTexture("TRYON_FOOTER");
+  bar->setName("tryonFooterBack");
+  _footer->addChild(bar);
+  _footerHeight = static_cast<int>(std::round(bar->height()));
+  _footer->setY(viewH - _footerHeight);
+
+  _camButton = makeButton("camButton", "CAM_BUTTON");
+  _clearButton = makeButton("clearButton", "CLEAR_BUTTON");
+  _clearButton->setX(_camButton->width());
+  _saveButton = makeButton("saveButton", "SAVE_BUTTON");
+  _saveButton->setX(_clearButton->x() + _clearButton->width());
+  _toolButton = makeButton("toolButton", "TOOL_BUTTON");
+  _toolButton->toggle = true;
+  _toolButton->setX(viewW - _toolButton->width());
+  for (const auto& b : {_camButton, _clearButton, _saveButton, _toolButton}) _footer->addChild(b);
+
+  _camButton->on<TapEvent>(TapEvent::PRESS, [this](TapEvent&) { _main.imageChoose->showPopup(0); });
+  _clearButton->on<TapEvent>(
+      TapEvent::TAP, [this](TapEvent&) { _main.deleteItem->showPopup(DeletePopup::kTryonCanvas); });
+  _saveButton->on<TapEvent>(TapEvent::TAP, [](TapEvent&) {
+    // FIXME: opens the save-favourite popup once it is built; its Done calls
+    // saveComposition with the name.
+  });
+  _toolButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onToolsButtonTap(); });
+}
+
+void Tryon::buildOverlay() {
+  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  preloader_sp = std::make_shared<platform::Container>();
+  preloader_sp->setName("preloader");
+  auto scrim = Assets::getTexture("BACK_TRANS");
+  scrim->setName("preloaderBack");
+  scrim->setWidth(viewW);
+  scrim->setHeight(viewH);
+  preloader_sp->addChild(scrim);
+  preload_tf = centredLabel("preload_tf", viewW, scaled(kPercentSize), kOverlayColor);
+  preload_tf->setText("0%");
+  preloadText_tf = centredLabel("preloadText_tf", viewW, scaled(kSavingSize), kOverlayColor);
+  preloadText_tf->setText("Saving image");
+  const double blockH = preload_tf->boxHeight() + preloadText_tf->boxHeight();
+  preload_tf->setY(std::round((viewH - blockH) / 2));
+  preloadText_tf->setY(preload_tf->y() + preload_tf->boxHeight());
+  preloader_sp->addChild(preload_tf);
+  preloader_sp->addChild(preloadText_tf);
+  preloader_sp->setVisible(false);
+  addChild(preloader_sp);
+}
+
+// --- the overlay --------------------------------------------------------------------------------
+
+void Tryon::showPreload(int visibility) {
+  if (!preloader_sp) return;
+  preloader_sp->setVisible(visibility != 0);
+  preload_tf->setText("0%");
+}
+
+void Tryon::setPreload(int percent) {
+  if (preload_tf) preload_tf->setText(std::to_string(percent) + "%");
+}
+
+bool Tryon::preloadShown() const {
+  return preloader_sp && preloader_sp->visible();
+}
+
+std::string Tryon::preloadText() const {
+  return preload_tf ? preload_tf->text() : "0%";
+}
+
+// --- header and footer ------------------------------------------------------------------------
+
+void Tryon::onItemTryonTap() {
+  _main.navigator->goBackScreen();
+  _goBackPress = true;
+  if (_toolButton->activState) {
+    if (tools) tools->showTools(false);
+    _toolButton->activState = false;
+    deactivToolButton();
+  }
+}
+
+void Tryon::onShareTap() {
+  const platform::PixelBufferPtr composite = getTryonBitmapdata();
+  if (!composite) {
+    platform::log::line("Nothing on the try-on canvas to share.");
+    return;
+  }
+  _main.model->getDressedImage = platform::Picture::create(composite, true);
+  // FIXME: shows the share popup once it is built; it sends Model.getDressedImage.
+}
+
+void Tryon::onToolsButtonTap() {
+  if (!tools) return;
+  if (_toolButton->activState) {
+    tools->showTools(false);
+    _toolButton->activState = false;
+  } else {
+    tools->showTools(true);
+    _toolButton->activState = true;
+  }
+}
+
+void Tryon::deactivToolButton() {
+  _toolButton->deactivate();
+}
+
+// --- arrival ----------------------------------------------------------------------------------
+
+void Tryon::onTransComplete(int screen) {
+  if (_goBackPress) {
+    // The end of this screen's own back navigation: swipes are recognised again.
+    _stage.setInputMode(platform::InputMode::Gesture);
+    _goBackPress = false;
+    return;
+  }
+  if (screen != ScreenIndex::Tryon) return;
+  const std::optional<ItemRecord>& item = _main.model->activItem;
+  if (!item || item->image.empty()) return;
+  addNewLayer(item->image);
+  _main.mainMenu->deactivateItem();
+  // The sheet clears the selection it made; one set by other means goes too, so that the
+  // next arrival does not add the piece again.
+  _main.model->activItem.reset();
+}
+
+// --- the photo --------------------------------------------------------------------------------
+
+void Tryon::showMedia(const platform::PixelBufferPtr& bitmap) {
+  _main.imageChoose->hidePopup();
+  if (!bitmap || bitmap->width() <= 0 || bitmap->height() <= 0) {
+    platform::log::line("The photo for the try-on canvas has no pixels.");
+    return;
+  }
+  const double viewH = Model::viewHeight();
+  const bool landscape = bitmap->width() > bitmap->height();
+  const double scale = viewH / (landscape ? bitmap->width() : bitmap->height());
+  // Kept at the size it is shown: a camera photo is many times the view's size.
+  const int w = std::max(1, static_cast<int>(std::lround(bitmap->width() * scale)));
+  const int h = std::max(1, static_cast<int>(std::lround(bitmap->height() * scale)));
+  platform::PixelBufferPtr shown = platform::resampleArea(*bitmap, w, h);
+  if (!shown || shown->width() <= 0) {
+    platform::log::line("The photo for the try-on canvas could not be scaled.");
+    return;
+  }
+  auto photo = platform::Picture::create(std::move(shown), true);
+  photo->setName("userPhoto");
+  photo->setPosition(-w / 2.0, -h / 2.0);
+  userImage_sp->setRotation(landscape ? kQuarterTurn : 0);
+  userImage_sp->removeChildren();
+  userImage_sp->addChild(photo);
+}
+
+std::shared_ptr<platform::Picture> Tryon::userImage() const {
+  if (userImage_sp->numChildren() == 0) return nullptr;
+  return std::dynamic_pointer_cast<platform::Picture>(userImage_sp->getChildAt(0));
+}
+
+// --- layers -----------------------------------------------------------------------------------
+
+void Tryon::addNewLayer(const std::string& image) {
+  if (!isPlainFileName(image)) {
+    platform::log::line("A piece has no usable picture name: " + image);
+    return;
+  }
+  const std::filesystem::path file =
+      _main.environment().documentsDir / ".kelmora" / "items" / Model::getUserId() / image;
+  auto layer = std::make_shared<Layer>(_stage.clock(), file, image, Model::viewWidth() / 2.0,
+                                       Model::viewHeight() / 2.0,
+                                       [this](Layer& l, bool ok) { layerLoaded(l, ok); });
+  layer->setName("layer_" + std::to_string(_layers.size()));
+  Layer* raw = layer.get();
+  layer->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
+                                  [this, raw](platform::TouchEvent&) { onLayerDown(*raw); });
+  // Layers frozen for the distort tool: the new one too.
+  if (!_layersSelectable) layer->setChildrenTakeTouches(true);
+  _layers.push_back(layer);
+  layers_sp->addChild(layer);
+  _activLayer = static_cast<int>(_layers.size()) - 1;
+  layer->index = _activLayer;
+  layer->level = layers_sp->getChildIndex(layer.get());
+}
+
+void Tryon::layerLoaded(Layer& layer, bool ok) {
+  if (ok) return;
+  // A layer without its picture could never be seen nor touched: it leaves the list.
+  const auto it = std::find_if(_layers.begin(), _layers.end(),
+                               [&](const auto& l) { return l.get() == &layer; });
+  if (it == _layers.end()) return;
+  const int position = static_cast<int>(it - _layers.begin());
+  const bool wasActive = position == _activLayer;
+  dropLayer(static_cast<size_t>(position));
+  if (wasActive || _activLayer >= static_cast<int>(_layers.size()))
+    _activLayer = static_cast<int>(_layers.size()) - 1;
+  else if (_activLayer > position)
+    --_activLayer;
+}
+
+void Tryon::onLayerDown(Layer& layer) {
+  if (!_layersSelectable) return;
+  _activLayer = layer.index;
+}
+
+void Tryon::onCanvasDown() {
+  if (!draggingEnabled) return;
+  Layer* layer = getActivLayer();
+  if (!layer) return;
+  endLayerDrag();
+  // While the layer moves, pictures are drawn with nearest sampling, as during a slide: a
+  // frame then costs what copying the pieces costs, not what smoothing turned ones does.
+  _layerDrag = _stage.capturePointer(
+      *layers_sp, {.move =
+                       [this](const platform::TouchEvent&) {
+                         if (_stage.quality() != platform::RenderQuality::High) return;
+                         _stage.setQuality(platform::RenderQuality::Low);
+                         _loweredQuality = true;
+                       },
+                   .release = [this](const platform::TouchEvent&) { endLayerDrag(); },
+                   .lost = [this] { endLayerDrag(); }});
+  if (!_layerDrag) return;
+  _dragged = std::static_pointer_cast<Layer>(layer->shared_from_this());
+  layer->startDrag();
+}
+
+void Tryon::endLayerDrag() {
+  _layerDrag.reset();
+  if (_loweredQuality) _stage.setQuality(platform::RenderQuality::High);
+  _loweredQuality = false;
+  if (const auto layer = _dragged.lock()) layer->stopDrag();
+  _dragged.reset();
+}
+
+void Tryon::renumberLevels() {
+  for (const auto& layer : _layers) layer->level = layers_sp->getChildIndex(layer.get());
+}
+
+void Tryon::restack(Layer& layer, int level) {
+  layers_sp->setChildIndex(&layer, level);
+  renumberLevels();
+}
+
+void Tryon::levelUp() {
+  Layer* layer = getActivLayer();
+  if (!layer) return;
+  restack(*layer, std::min(layer->level + 1, static_cast<int>(_layers.size()) - 1));
+}
+
+void Tryon::levelDown() {
+  Layer* layer = getActivLayer();
+  if (!layer) return;
+  restack(*layer, std::max(layer->level - 1, 0));
+}
+
+void Tryon::dropLayer(size_t position) {
+  if (position >= _layers.size()) return;
+  if (_dragged.lock() == _layers[position]) endLayerDrag();
+  _layers[position]->remove();
+  _layers.erase(_layers.begin() + static_cast<std::ptrdiff_t>(position));
+  for (size_t i = position; i < _layers.size(); ++i) _layers[i]->index = static_cast<int>(i);
+  renumberLevels();
+}
+
+void Tryon::closeOpenTool() {
+  if (!tools) return;
+  const std::string& tool = tools->getActivTool();
+  if (tool == kEraseTool) hideErase();
+  if (tool == kMagicTool) hideMagicWand();
+  if (tool == kDistortTool) hideDistort();
+}
+
+void Tryon::removeItem() {
+  if (_layers.empty() || !getActivLayer()) return;
+  closeOpenTool();
+  dropLayer(static_cast<size_t>(_activLayer));
+  _activLayer = static_cast<int>(_layers.size()) - 1;
+}
+
+void Tryon::clearScreen() {
+  if (tools) tools->dactivButtons();
+  closeOpenTool();
+  endLayerDrag();
+  for (const auto& layer : _layers) layer->remove();
+  _layers.clear();
+  userImage_sp->removeChildren();
+  _activLayer = -1;
+}
+
+Layer* Tryon::getActivLayer() const {
+  if (_activLayer < 0 || _activLayer >= static_cast<int>(_layers.size())) return nullptr;
+  return _layers[static_cast<size_t>(_activLayer)].get();
+}
+
+platform::Container* Tryon::getActivImage() const {
+  Layer* layer = getActivLayer();
+  return layer ? layer->image().get() : nullptr;
+}
+
+void Tryon::resizeActivItem(double x, double y) {
+  Layer* layer = getActivLayer();
+  if (!layer || !layer->bitmap()) return;
+  layer->bitmap()->setScaleX(1 - x);
+  layer->bitmap()->setScaleY(1 - y);
+  layer->centreBitmap();
+}
+
+void Tryon::rotateActivItem(double angle) {
+  if (platform::Container* image = getActivImage()) image->setRotation(360 * angle);
+}
+
+// --- tool bridges -----------------------------------------------------------------------------
+
+void Tryon::showErase() {
+  Layer* layer = getActivLayer();
+  if (!layer || !layer->bitmap()) return;
+  endLayerDrag();
+  layer->setChildrenTakeTouches(true);
+  enableDragging(false);
+  _eraseShown = true;
+  // FIXME: opens the eraser on the layer's picture and frame once it is built.
+}
+
+void Tryon::hideErase() {
+  Layer* layer = getActivLayer();
+  if (!layer) return;
+  layer->setChildrenTakeTouches(false);
+  enableDragging(true);
+  _eraseShown = false;
+}
+
+void Tryon::showMagicWand() {
+  Layer* layer = getActivLayer();
+  if (!layer || !layer->bitmap()) return;
+  endLayerDrag();
+  layer->setChildrenTakeTouches(true);
+  enableDragging(false);
+  _magicWandShown = true;
+  // FIXME: opens the magic wand on the layer's picture and frame once it is built.
+}
+
+void Tryon::hideMagicWand() {
+  Layer* layer = getActivLayer();
+  if (!layer) return;
+  layer->setChildrenTakeTouches(false);
+  enableDragging(true);
+  _magicWandShown = false;
+}
+
+void Tryon::stopDraging() {
+  if (!getActivLayer()) return;
+  endLayerDrag();
+  for (const auto& layer : _layers) layer->setChildrenTakeTouches(true);
+  _layersSelectable = false;
+  enableDragging(false);
+}
+
+void Tryon::startDraging() {
+  if (!getActivLayer()) return;
+  endLayerDrag();
+  for (const auto& layer : _layers) layer->setChildrenTakeTouches(false);
+  _layersSelectable = true;
+  enableDragging(true);
+}
+
+void Tryon::showDistort() {
+  if (!getActivLayer()) return;
+  stopDraging();
+  _distortShown = true;
+  // FIXME: opens the distort tool on the active layer once it is built.
+}
+
+void Tryon::hideDistort() {
+  if (!getActivLayer()) return;
+  startDraging();
+  _distortShown = false;
+}
+
+// --- the composite ----------------------------------------------------------------------------
+
+platform::PixelBufferPtr Tryon::getTryonBitmapdata() const {
+  if (container_sp->localBounds().isEmpty()) return nullptr;
+  const int w = Model::viewWidth();
+  const int h = Model::viewHeight() - _headerHeight - _footerHeight;
+  if (w <= 0 || h <= 0) return nullptr;
+  auto composite = platform::PixelBuffer::create(w, h, false, 0xFFFFFFFF);
+  platform::Matrix m = container_sp->transform();
+  m.translate(0, -_headerHeight);
+  composite->draw(*container_sp, m, nullptr, platform::Rect{0, 0, double(w), double(h)}, true);
+  return composite;
+}
+
+void Tryon::saveComposition(const std::string& name) {
+  FavoriteRecord favorite;
+  favorite.name = name;
+  favorite.item = favorite_bool;
+  const platform::PixelBufferPtr composite = getTryonBitmapdata();
+  if (!composite) {
+    platform::log::line("Nothing on the try-on canvas to save.");
+    return;
+  }
+  _main.model->saveFavorite(favorite, composite);
+}
+
+// --- keys -------------------------------------------------------------------------------------
+
+void Tryon::onKey(platform::KeyboardEvent& e) {
+  if (e.isDefaultPrevented() || Navigator::activScreen() != ScreenIndex::Tryon) return;
+  // An open popup has the keys to itself.
+  for (const platform::Container* popup :
+       {static_cast<const platform::Container*>(_main.deleteItem.get()),
+        static_cast<const platform::Container*>(_main.deleteLayer.get()),
+        static_cast<const platform::Container*>(_main.imageChoose.get()),
+        static_cast<const platform::Container*>(_main.saveFavPopup.get()),
+        static_cast<const platform::Container*>(_main.socialPopup.get())})
+    if (popup && popup->visible()) return;
+  if (e.key == platform::Key::Z && e.mods.ctrl) {
+    e.preventDefault();
+    if (tools) tools->undoActions();
+  } else if (e.key == platform::Key::Delete && getActivLayer()) {
+    e.preventDefault();
+    _main.deleteLayer->showPopup();
+  } else if (e.key == platform::Key::Escape) {
+    if (tools && tools->closeActiveTool()) {
+      e.preventDefault();
+    } else if (_toolButton->activState) {
+      e.preventDefault();
+      onToolsButtonTap();
+      deactivToolButton();
+    }
+  }
+}
 
 }  // namespace kelmora

@@ -1,41 +1,191 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display/Container.h"
+#include "platform/display/Picture.h"
 #include "platform/display/PixelBuffer.h"
+#include "platform/display/Stage.h"
+#include "platform/events/EventDispatcher.h"
+#include "platform/events/InputEvents.h"
+#include "platform/text/TextField.h"
 
 namespace kelmora {
 
 class Main;
+class Layer;
+class Tools;
+class UIButton;
+class ResizeItem;
+class RotateItem;
 
-// FIXME: built out with its own feature; for now it is an empty, correctly placed layer.
+// The try-on workspace (screen 2): the canvas with the user's photo at the bottom and the
+// pieces laid over it as layers, a header (back, title, share), a footer (photo, clear,
+// save, tools), the tool panels, the tool bar and the progress overlay of a favourite's save.
+//
+// Stacking, bottom to top: background, canvas (photo, then layers), resize, rotate, the
+// other tool panels, tool bar, footer, header, progress overlay.
+//
+// Layers. `_layers` holds them in the order they were added; a layer's `index` is its place
+// there and its `level` its place among the canvas's children (0 the bottom). Both are kept
+// equal to the real places through every addition, raise, lowering and removal. Whenever
+// the list is not empty `_activLayer` names one of its layers, -1 otherwise.
+//
+// Arrival: when the navigator reaches this screen with a piece selected on the items sheet
+// (Model.activItem), the piece becomes a new, active layer and the selection is cleared. The
+// screen's own back navigation ends with a notice that carries this screen's index too;
+// `_goBackPress` keeps it from adding a layer.
+//
+// A touch-down on a layer (the topmost whose picture rectangle, as turned and scaled, holds
+// the point) makes it active, and while dragging is enabled the layer follows the pointer
+// until the press ends, wherever that is.
+//
+// Left open by the design and decided here: the share button with nothing on the canvas
+// logs one line and opens nothing; a piece whose file cannot be read logs one line and its
+// layer leaves the list (it would be an invisible layer nobody can touch); a piece with no
+// coloured pixel becomes one transparent pixel that can still be selected and removed.
+//
+// Keys (desktop habits on top of touch): Ctrl+Z is the tool bar's undo, Delete opens the
+// delete-layer popup when a layer is active, Escape closes the open tool panel.
 class Tryon : public platform::Container {
  public:
   explicit Tryon(Main& main);
+  ~Tryon() override;
 
-  // FIXME: the try-on screen's feature builds these out; until then the calls land here.
-  // The photo of the user to dress, from the picture popup.
+  // Keeps the tool bar and builds the header, the footer, the tool panels and the overlay.
+  void addTools(const std::shared_ptr<Tools>& tools);
+
+  // The photo of the user to dress, from the picture popup. A picture wider than high is
+  // turned by 90 degrees; the long side spans the view's height. The photo is kept at the
+  // size it is shown.
   void showMedia(const platform::PixelBufferPtr& bitmap);
-  // Clears the canvas (the delete popup's canvas mode).
+  // Removes the photo and every layer (the delete popup's canvas mode).
   void clearScreen();
+  // Removes the active layer (the delete-layer popup).
+  void removeItem();
+  // Restack the active layer one place up or down.
+  void levelUp();
+  void levelDown();
+  // A new active layer for the picture file `image` of the current user's items folder.
+  void addNewLayer(const std::string& image);
+
   // The progress overlay while a favourite outfit is saved: 0 hides it, any other value
   // shows it; either way the percentage text becomes "0%".
   void showPreload(int visibility = 0);
   // Percentage text := percent + "%".
   void setPreload(int percent);
+  bool preloadShown() const;
+  std::string preloadText() const;
 
-  // The overlay's state as the screen draws it.
-  bool preloadShown() const { return _preloadShown; }
-  const std::string& preloadText() const { return _preloadText; }
+  // The footer's tools button: slides the tool bar in or out.
+  void onToolsButtonTap();
+  // The footer's tools button shows its up look.
+  void deactivToolButton();
 
-  // Takes the tool bar in; it lies inside the try-on screen.
-  void addTools(const std::shared_ptr<platform::Container>& tools);
+  Layer* getActivLayer() const;
+  platform::Container* getActivImage() const;
+  // Ratios of the resize tool: the active picture's scale becomes (1 - x, 1 - y), centred.
+  void resizeActivItem(double x, double y);
+  // The rotate slider's ratio: the active frame turns by 360 x angle degrees.
+  void rotateActivItem(double angle);
+
+  // Tool bridges; they do nothing without an active layer.
+  void showErase();
+  void hideErase();
+  void showMagicWand();
+  void hideMagicWand();
+  void showDistort();
+  void hideDistort();
+  void startDraging();
+  void stopDraging();
+  void enableDragging(bool activ) { draggingEnabled = activ; }
+  // Whether the eraser, the magic wand and the distort tool are open on a layer.
+  bool eraseShown() const { return _eraseShown; }
+  bool magicWandShown() const { return _magicWandShown; }
+  bool distortShown() const { return _distortShown; }
+
+  // The canvas drawn into an opaque white picture of the view's width and the height
+  // between header and footer; null when neither a photo nor a loaded layer is on it.
+  platform::PixelBufferPtr getTryonBitmapdata() const;
+  // Builds the composite and hands it to Model.saveFavorite under `name`.
+  void saveComposition(const std::string& name);
+
+  const std::vector<std::shared_ptr<Layer>>& layers() const { return _layers; }
+  int activLayer() const { return _activLayer; }
+  const std::shared_ptr<platform::Container>& canvas() const { return container_sp; }
+  const std::shared_ptr<platform::Container>& layersHolder() const { return layers_sp; }
+  // The photo on the canvas, or null.
+  std::shared_ptr<platform::Picture> userImage() const;
+  int headerHeight() const { return _headerHeight; }
+  int footerHeight() const { return _footerHeight; }
+  UIButton& toolButton() const { return *_toolButton; }
+  bool layerDragging() const { return _layerDrag.active(); }
+
+  bool draggingEnabled = true;
+  bool favorite_bool = false;
+  std::shared_ptr<Tools> tools;
+  std::shared_ptr<ResizeItem> _resizeItem;
+  std::shared_ptr<RotateItem> _rotateItem;
 
  private:
+  void buildHeader();
+  void buildFooter();
+  void buildOverlay();
+  std::shared_ptr<UIButton> makeButton(const std::string& name, const std::string& picture);
+  void onTransComplete(int screen);
+  void onItemTryonTap();
+  void onShareTap();
+  void onLayerDown(Layer& layer);
+  void onCanvasDown();
+  void endLayerDrag();
+  // Takes the layer at `position` of the list off the canvas and renumbers the others.
+  void dropLayer(size_t position);
+  void layerLoaded(Layer& layer, bool ok);
+  // Puts `layer` at child place `level` of the canvas and renumbers every level.
+  void restack(Layer& layer, int level);
+  void renumberLevels();
+  void closeOpenTool();
+  void onKey(platform::KeyboardEvent& e);
+
   Main& _main;
-  bool _preloadShown = false;
-  std::string _preloadText = "0%";
+  platform::Stage& _stage;
+  std::vector<std::shared_ptr<Layer>> _layers;
+  int _activLayer = -1;
+  bool _goBackPress = false;
+  // Whether a touch-down on a layer selects it (not while the distort tool freezes them).
+  bool _layersSelectable = true;
+  bool _eraseShown = false;
+  bool _magicWandShown = false;
+  bool _distortShown = false;
+  int _headerHeight = 0;
+  int _footerHeight = 0;
+
+  std::shared_ptr<platform::Picture> _back;
+  std::shared_ptr<platform::Container> container_sp;
+  std::shared_ptr<platform::Container> userImage_sp;
+  std::shared_ptr<platform::Container> layers_sp;
+  std::shared_ptr<platform::Container> _header;
+  std::shared_ptr<platform::Container> _footer;
+  std::shared_ptr<UIButton> _itemTryonButton;
+  std::shared_ptr<UIButton> _shareButton;
+  std::shared_ptr<UIButton> _camButton;
+  std::shared_ptr<UIButton> _clearButton;
+  std::shared_ptr<UIButton> _saveButton;
+  std::shared_ptr<UIButton> _toolButton;
+  std::shared_ptr<platform::TextField> _title;
+  std::shared_ptr<platform::Container> preloader_sp;
+  std::shared_ptr<platform::TextField> preload_tf;
+  std::shared_ptr<platform::TextField> preloadText_tf;
+
+  platform::ListenerHandle _arrival;
+  platform::ListenerHandle _keys;
+  platform::PointerCapture _layerDrag;
+  // Whether the drag turned the stage's quality down (it turns it up again at its end).
+  bool _loweredQuality = false;
+  // The layer being dragged, while a drag lasts.
+  std::weak_ptr<Layer> _dragged;
 };
 
 }  // namespace kelmora

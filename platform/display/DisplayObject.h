@@ -119,6 +119,9 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
 
   // The text a text field shows, for dumps and scripts; empty for everything else.
   virtual std::string displayText() const { return {}; }
+  // Words that a dump line adds after the object's common fields (state a script may read);
+  // empty for most objects.
+  virtual std::string dumpDetails() const { return {}; }
 
  protected:
   DisplayObject() = default;

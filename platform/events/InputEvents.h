@@ -75,6 +75,7 @@ enum class Key {
   C,  // with Ctrl: copy
   V,  // with Ctrl: paste
   X,  // with Ctrl: cut
+  Z,  // with Ctrl: undo
 };
 
 struct KeyModifiers {

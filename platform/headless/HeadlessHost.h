@@ -83,6 +83,7 @@ class HeadlessHost {
   // - touch says whether the object itself can be the target of a touch: its own flag is
   //   on and no ancestor has children-take-touches off (whether something covers it aside);
   // - text fields add the text they show (a password as its bullets);
+  // - an object with dump details (DisplayObject::dumpDetails) adds them last;
   // - the name and the text escape \" as \", \\ as \\, a line break as \n, a tab as \t, a
   //   carriage return as \r and other control characters as \xHH.
   // Every line ends with '\n'.

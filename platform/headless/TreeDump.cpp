@@ -87,6 +87,7 @@ void dumpObject(const DisplayObject& obj, int depth, std::string& out) {
     out += " text=";
     appendQuoted(out, obj.displayText());
   }
+  if (const std::string details = obj.dumpDetails(); !details.empty()) out += ' ' + details;
   out += '\n';
 
   if (const auto* c = dynamic_cast<const Container*>(&obj)) {

@@ -16,6 +16,9 @@
 #include "app/screens/MainMenu.h"
 #include "app/popup/LoginPopup.h"
 #include "app/screens/StartScreen.h"
+#include "app/screens/Tools.h"
+#include "app/screens/Tryon.h"
+#include "tests/support/TryonScene.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/display/Stage.h"
 #include "tests/support/AppHarness.h"
@@ -129,4 +132,57 @@ TEST_F(Teardown, DuringTheFirstSlideOfTheStartScreen) {
   app->advance(2000 + 300 + 150);
   ASSERT_TRUE(app->host.stage().animating());
   tearDown({});
+}
+
+// On the try-on screen with two pieces laid on the canvas, one of them the active layer.
+struct TryonTeardown : Teardown {
+  void openTryon() {
+    registerAnn();
+    settle();
+    const std::string user = app->main->userID;
+    const auto items = app->docs.path() / ".kelmora" / "items" / user;
+    testing_support::writePiece(items / "a.png", 140, 140, 10, 10, 120, 120, 0xC0392B);
+    ItemRecord piece;
+    piece.id = "1";
+    piece.image = "a.png";
+    app->main->model->activItem = piece;
+    app->main->navigator->goForvardScreen(2);
+    settle();
+    app->main->tryon->addNewLayer("a.png");
+    app->advance(50);
+    ASSERT_EQ(app->main->tryon->layers().size(), 2u);
+  }
+};
+
+TEST_F(TryonTeardown, DuringALayerDrag) {
+  openTryon();
+  const double cx = Model::viewWidth() / 2.0, cy = Model::viewHeight() / 2.0;
+  app->host.touchDown(cx, cy);
+  for (int i = 1; i <= 4; ++i) {
+    app->host.touchMove(cx + 10 * i, cy + 5 * i);
+    app->advance(16);
+  }
+  ASSERT_TRUE(app->main->tryon->layerDragging());
+  std::weak_ptr<platform::DisplayObject> layer = app->main->tryon->layers().back();
+  std::weak_ptr<platform::DisplayObject> tryon = app->main->tryon;
+  tearDown({layer, tryon});
+}
+
+TEST_F(TryonTeardown, DuringAResizeHandleDrag) {
+  openTryon();
+  app->main->tools->onToolTap(*app->main->tools->button("RESIZE_BUTTON"));
+  auto handle = named("dragerHor");
+  pressAndMove("dragerHor", 60, 0);
+  ASSERT_TRUE(app->host.stage().pointerCaptured());
+  tearDown({handle, app->main->tools});
+}
+
+TEST_F(TryonTeardown, DuringARotateHandleDragWhileTheBarSlides) {
+  openTryon();
+  app->main->tools->onToolTap(*app->main->tools->button("ROTATE_BUTTON"));
+  app->main->tryon->onToolsButtonTap();
+  auto handle = named("dragerRot");
+  pressAndMove("dragerRot", -40, 0);
+  ASSERT_TRUE(app->host.stage().pointerCaptured());
+  tearDown({handle, app->main->tools});
 }

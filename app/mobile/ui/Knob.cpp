@@ -49,11 +49,30 @@ Knob::Knob(const std::string& name, double trackY, bool turned, platform::Contai
   _press = _button->addEventListener<TapEvent>(TapEvent::PRESS, [this](TapEvent&) { startDrag(); });
 }
 
+Knob::Knob(std::shared_ptr<UIButton> face, platform::Point start, double length, bool upwards,
+           platform::Container& parent)
+    : _button(std::move(face)),
+      _trackY(start.y),
+      _length(std::max(0.0, length)),
+      _originX(start.x),
+      _originY(start.y),
+      _upwards(upwards) {
+  _button->setPosition(start.x, start.y);
+  parent.addChild(_button);
+  _press = _button->addEventListener<TapEvent>(TapEvent::PRESS, [this](TapEvent&) { startDrag(); });
+}
+
 Knob::~Knob() { stopDrag(); }
 
-double Knob::left() const { return _button->x() - _originX; }
+double Knob::left() const { return _upwards ? _originY - _button->y() : _button->x() - _originX; }
 
-void Knob::setLeft(double v) { _button->setX(_originX + std::clamp(v, 0.0, _length)); }
+void Knob::setLeft(double v) {
+  const double at = std::clamp(v, 0.0, _length);
+  if (_upwards)
+    _button->setY(_originY - at);
+  else
+    _button->setX(_originX + at);
+}
 
 void Knob::startDrag() {
   stopDrag();
@@ -66,7 +85,10 @@ void Knob::startDrag() {
   if (!_drag) return;
   _dragging = true;
   _reportedLeft = left();
-  _button->startDrag(platform::Rect{_originX, _button->y(), _length, 0});
+  if (_upwards)
+    _button->startDrag(platform::Rect{_button->x(), _originY - _length, 0, _length});
+  else
+    _button->startDrag(platform::Rect{_originX, _button->y(), _length, 0});
   if (onPress) onPress();
 }
 

@@ -24,6 +24,11 @@ class Knob {
   // Adds the bar and the face to `parent`. The track runs from x 0 to the view's width at
   // `trackY` (the face's top edge).
   Knob(const std::string& name, double trackY, bool turned, platform::Container& parent);
+  // A knob with its own face on a track of any place: the face's position is `start` at
+  // track position 0 and moves by up to `length` to the right or, when `upwards`, up. No
+  // bar is drawn.
+  Knob(std::shared_ptr<UIButton> face, platform::Point start, double length, bool upwards,
+       platform::Container& parent);
   ~Knob();
   Knob(const Knob&) = delete;
   Knob& operator=(const Knob&) = delete;
@@ -57,8 +62,10 @@ class Knob {
   std::shared_ptr<UIButton> _button;
   double _trackY = 0;
   double _length = 0;
-  // The face's x where its left edge lies at track position 0.
+  // The face's x where its left edge lies at track position 0 (its y for an upward track).
   double _originX = 0;
+  double _originY = 0;
+  bool _upwards = false;
   bool _dragging = false;
   // The left edge when it was last reported (at the press or the last move).
   double _reportedLeft = 0;

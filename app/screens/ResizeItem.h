@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "app/mobile/ui/Knob.h"
+#include "platform/display/Container.h"
+#include "platform/events/EventDispatcher.h"
+
+namespace kelmora {
+
+class Main;
+class UIButton;
+
+// The resize panel of the try-on workspace: a horizontal and a vertical handle that shrink
+// the active layer, bound together by a lock. No background: touches beside the controls
+// reach the canvas.
+//
+// Layout: the lock in the bottom-left corner; the horizontal track along the bottom edge from
+// 5 pixels right of the lock (handle x 0..horSlide, 0 being full size); the vertical track up
+// the left edge from 5 pixels above the lock to the top (handle y 0..-vertSlide).
+//
+// Mappings: a handle reads ratioH = x / (horSlide + 20) and ratioV = y / -(vertSlide + 20);
+// a ratio places its handle at x = ratioH x horSlide (y = -ratioV x vertSlide). The layer's
+// scale is 1 - ratio, so the smallest scale is 20 / (track + 20), never 0. With the lock on,
+// a move of either handle sets both ratios to that handle's ratio.
+//
+// Undo record {ratioH, ratioV}: taken when the panel opens on a layer and at each press of a
+// handle; undo places the handles for it and gives the active layer exactly that scale.
+class ResizeItem : public platform::Container {
+ public:
+  struct Record {
+    double ratioH = 0;
+    double ratioV = 0;
+  };
+
+  ResizeItem(Main& main, double appWidth, double appHeight);
+  ~ResizeItem() override;
+
+  void showResize();
+  void hideResize();
+  void undoAction();
+
+  const std::shared_ptr<UIButton>& dragerHor() const { return _hor->button(); }
+  const std::shared_ptr<UIButton>& dragerVert() const { return _vert->button(); }
+  const std::shared_ptr<UIButton>& lockedButton() const { return _lockedButton; }
+  // The handles' positions on their tracks, as the mappings read them.
+  double horX() const { return _hor->left(); }
+  double vertY() const { return -_vert->left(); }
+  bool dragging() const { return _hor->dragging() || _vert->dragging(); }
+  const std::optional<Record>& undoValue() const { return _undoValue; }
+
+  bool locked = true;
+  double ratioH = 0;
+  double ratioV = 0;
+  double horSlide = 0;
+  double vertSlide = 0;
+
+ private:
+  void placeHandles();
+  void takeRecord();
+  void onHorMove();
+  void onVertMove();
+  void apply();
+
+  Main& _main;
+  std::shared_ptr<UIButton> _lockedButton;
+  std::unique_ptr<Knob> _hor;
+  std::unique_ptr<Knob> _vert;
+  std::optional<Record> _undoValue;
+  platform::ListenerHandle _lockTap;
+};
+
+}  // namespace kelmora
