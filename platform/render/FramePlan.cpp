@@ -21,7 +21,9 @@ bool invertible(const Matrix& m) {
   return det != 0 && std::isfinite(det) && std::isfinite(m.tx) && std::isfinite(m.ty);
 }
 
-bool axisAligned(const Matrix& m) { return (m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0); }
+bool axisAligned(const Matrix& m) {
+  return (m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0);
+}
 
 ColorTransform opacity(double alpha) {
   ColorTransform ct;
@@ -107,7 +109,9 @@ IntRect rectCover(const Matrix& m, const Rect& r, const IntRect& clip) {
 
 }  // namespace
 
-void FramePlan::forget() { _havePrevious = false; }
+void FramePlan::forget() {
+  _havePrevious = false;
+}
 
 void FramePlan::build(const DisplayObject& root, int width, int height) {
   _current ^= 1;
@@ -211,9 +215,9 @@ void FramePlan::findOcclusion() {
   _covers.clear();
   for (size_t i = f.leaves.size(); i-- > 0;) {
     Record& r = f.records[f.leaves[i]];
-    r.occluded = r.rect.isEmpty() ||
-                 std::any_of(_covers.begin(), _covers.end(),
-                             [&](const IntRect& c) { return inside(r.rect, c); });
+    r.occluded =
+        r.rect.isEmpty() || std::any_of(_covers.begin(), _covers.end(),
+                                        [&](const IntRect& c) { return inside(r.rect, c); });
     if (r.cover.isEmpty()) continue;
     if (std::any_of(_covers.begin(), _covers.end(),
                     [&](const IntRect& c) { return inside(r.cover, c); }))
@@ -223,10 +227,9 @@ void FramePlan::findOcclusion() {
       continue;
     }
     auto area = [](const IntRect& c) { return static_cast<int64_t>(c.width) * c.height; };
-    auto smallest = std::min_element(_covers.begin(), _covers.end(),
-                                     [&](const IntRect& a, const IntRect& b) {
-                                       return area(a) < area(b);
-                                     });
+    auto smallest =
+        std::min_element(_covers.begin(), _covers.end(),
+                         [&](const IntRect& a, const IntRect& b) { return area(a) < area(b); });
     if (area(*smallest) < area(r.cover)) *smallest = r.cover;
   }
   // A container is left out when every leaf under it is.
