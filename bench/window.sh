@@ -2,7 +2,7 @@
 # Kelmora in a real window on a virtual X server (Xvfb: no GPU, so SDL's OpenGL renderer
 # would run on Mesa's software rasteriser), measured from outside the process:
 #   - CPU of the process during the start screen's slides, as a share of one core, from
-#     /proc/PID/stat (utime + stime) between two points in time;
+#     /proc/PID/stat (utime + stime), sampled every 0.25 s;
 #   - its resident memory (VmRSS, and the peak VmHWM) on the start screen;
 #   - for comparison, the peak resident memory of the headless app once its start screen is up
 #     (build/kelmora_bench's StartUp benchmark, one process per run).
@@ -19,11 +19,14 @@ bin=build/kelmora
 [ -x "$bin" ] || { echo "build $bin first" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "Xvfb is missing (scripts/packages.txt installs it)" >&2; exit 1; }
 
-# The start screen is up by 3 s; its first two slides run from about 7.4 s to 10.3 s after the
-# start (the splash takes 2 s, the slideshow's first slide starts 5.15 s after it).
+# The start screen is up by 3 s; its first two slides (one picture sliding in over the one
+# shown, which then slides out under it) move for about 2.5 s from about 8 s after the start.
+# The CPU is sampled every 0.25 s from 6 s to 12 s; the figures are the busiest 2.5 s (the
+# slides) and the busiest 0.5 s.
 rss_at=4
-cpu_from=7
-cpu_to=11
+sample_from=6
+sample_to=12
+slide=2.5
 
 display=""
 for n in $(seq 90 130); do
@@ -49,6 +52,7 @@ median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (
 spread() { sort -n | awk 'NR == 1 {lo = $1} {hi = $1} END {print lo "-" hi}'; }
 
 : >"$work/cpu"
+: >"$work/peak"
 : >"$work/rss"
 : >"$work/hwm"
 : >"$work/headless"
@@ -63,29 +67,40 @@ for i in $(seq "$runs"); do
   at "$rss_at"
   rss=$(statuskb "$pid" VmRSS)
   hwm=$(statuskb "$pid" VmHWM)
-  at "$cpu_from"
-  c0=$(cputicks "$pid")
-  t0=$(date +%s.%N)
-  at "$cpu_to"
-  c1=$(cputicks "$pid")
-  t1=$(date +%s.%N)
+  : >"$work/samples"
+  for t in $(awk -v a="$sample_from" -v b="$sample_to" 'BEGIN {for (t = a; t <= b + 1e-9; t += 0.25) print t}'); do
+    at "$t"
+    echo "$(date +%s.%N) $(cputicks "$pid")" >>"$work/samples"
+  done
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  cpu=$(awk -v a="$c0" -v b="$c1" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-        'BEGIN {printf "%.1f", 100 * (b - a) / hz / (t1 - t0)}')
+  # Busiest stretches: the most CPU over any run of samples spanning `slide` seconds, and
+  # over any 0.5 s.
+  busiest() {
+    awk -v span="$1" -v hz="$hz" '{t[NR] = $1; c[NR] = $2}
+      END {best = 0; for (i = 1; i <= NR; ++i) for (j = i + 1; j <= NR; ++j)
+             if (t[j] - t[i] >= span - 0.05) {v = 100 * (c[j] - c[i]) / hz / (t[j] - t[i]);
+                                              if (v > best) best = v; break}
+           printf "%.1f", best}' "$work/samples"
+  }
+  cpu=$(busiest "$slide")
+  peak=$(busiest 0.5)
   # The headless app's own start-up benchmark, in a process of its own: its peak once the
   # start screen is up.
   hl=$(taskset -c "$core" build/kelmora_bench --benchmark_filter="StartUp/$w/" 2>/dev/null |
        sed -n 's/.*peak_MB=\([0-9.]*\)M\{0,1\}.*/\1/p' | head -1)
   hl=$(awk -v m="$hl" 'BEGIN {printf "%d", m * 1024}')
-  echo "run $i: CPU ${cpu} % of a core (${cpu_from}-${cpu_to} s), RSS $((rss / 1024)) MB," \
+  echo "run $i: CPU ${cpu} % of a core over the slides (${slide} s), ${peak} % over the busiest 0.5 s," \
+       "RSS $((rss / 1024)) MB,"\
        "peak $((hwm / 1024)) MB; headless peak $((hl / 1024)) MB"
   echo "$cpu" >>"$work/cpu"
+  echo "$peak" >>"$work/peak"
   echo "$((rss / 1024))" >>"$work/rss"
   echo "$((hwm / 1024))" >>"$work/hwm"
   echo "$((hl / 1024))" >>"$work/headless"
 done
 grep -h "window frames" "$work/log1" || true
-echo "median of $runs: CPU $(median <"$work/cpu") % ($(spread <"$work/cpu")), RSS $(median <"$work/rss") MB" \
+echo "median of $runs: CPU over the slides $(median <"$work/cpu") % ($(spread <"$work/cpu")), busiest" \
+     "0.5 s $(median <"$work/peak") % ($(spread <"$work/peak")), RSS $(median <"$work/rss") MB" \
      "($(spread <"$work/rss")), peak $(median <"$work/hwm") MB ($(spread <"$work/hwm")); headless peak" \
      "$(median <"$work/headless") MB ($(spread <"$work/headless"))"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include <poll.h>
@@ -442,6 +443,24 @@ bool SdlHost::copyToSurface(const std::vector<IntRect>* rects) {
     // A window the desktop made another size: the frame is scaled into it, whole.
     _shownRects.clear();
     return SDL_BlitScaled(_frameSurface, nullptr, window, nullptr) == 0;
+  }
+  const Uint32 format = window->format->format;
+  if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+    // The same 32-bit words (an X window's 24-bit depth reads the same bytes and leaves the
+    // top one): row copies, where SDL's blit would convert pixel by pixel.
+    if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) != 0) return false;
+    const std::vector<SDL_Rect> whole{{0, 0, frame->width(), frame->height()}};
+    for (const SDL_Rect& r : rects ? _shownRects : whole) {
+      const uint32_t* from = frame->data() + static_cast<size_t>(r.y) * frame->rowPixels() + r.x;
+      auto* to = static_cast<uint8_t*>(window->pixels) + static_cast<size_t>(r.y) * window->pitch +
+                 static_cast<size_t>(r.x) * 4;
+      for (int y = 0; y < r.h; ++y)
+        std::memcpy(to + static_cast<size_t>(y) * window->pitch,
+                    from + static_cast<size_t>(y) * frame->rowPixels(),
+                    static_cast<size_t>(r.w) * 4);
+    }
+    if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
+    return true;
   }
   if (!rects) return SDL_BlitSurface(_frameSurface, nullptr, window, nullptr) == 0;
   for (SDL_Rect r : _shownRects) {
