@@ -178,9 +178,11 @@ void removeBackgroundOpenCv(benchmark::State& state, const std::string& name, ui
   const int viewWidth = name == kPhoto1080 ? 1080 : source->width();
   const int height = static_cast<int>(int64_t{source->height()} * viewWidth / source->width());
   const cv::Mat bgr = toBgr(*source);
-  cv::Mat scaled;
   int filled = 0;
   for (auto _ : state) {
+    // A new picture each time, as the removal hands out (a reused one would spare OpenCV
+    // the fresh memory that the removal's result costs).
+    cv::Mat scaled;
     cv::resize(bgr, scaled, cv::Size(viewWidth, height), 0, 0,
                viewWidth < bgr.cols ? cv::INTER_AREA : cv::INTER_LINEAR);
     filled = fillOpenCv(scaled, threshold);

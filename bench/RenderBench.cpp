@@ -72,9 +72,12 @@ struct Scene {
 };
 
 // Each frame moves one button by a pixel, so that every frame is really drawn, as it is
-// while a screen reacts to a touch. Arg: 1 smooth pictures, 0 nearest.
+// while a screen reacts to a touch. Args: smooth pictures (1) or nearest (0); the frame
+// drawn whole (1), every object in it, or only the damaged rectangles (0: the moved
+// button's old and new place).
 void BM_RenderScene(benchmark::State& state) {
   Scene scene(state.range(0) != 0);
+  if (state.range(1) == 1) scene.renderer.setFrameMode(FrameMode::Whole);
   scene.renderer.render(*scene.stage);
   scene.renderer.render(*scene.stage, true);  // builds the copies at drawn size
   int frame = 0;
@@ -84,11 +87,14 @@ void BM_RenderScene(benchmark::State& state) {
     ++frame;
     if (!scene.renderer.render(*scene.stage)) state.SkipWithError("nothing was drawn");
   }
+  state.counters["pixels_drawn"] = static_cast<double>(scene.renderer.pixelsDrawn());
 }
 BENCHMARK(BM_RenderScene)
-    ->ArgName("smooth")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"smooth", "whole"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -1,5 +1,6 @@
 #include "platform/display/DisplayObject.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "platform/display/Changes.h"
@@ -10,11 +11,17 @@ namespace platform {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-}
+std::atomic<uint64_t> nextSerial{1};
+}  // namespace
+
+DisplayObject::DisplayObject() : _serial(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 DisplayObject::~DisplayObject() = default;
 
-void DisplayObject::changed() { markDisplayChanged(); }
+void DisplayObject::changed() {
+  ++_version;
+  markDisplayChanged();
+}
 
 void DisplayObject::setX(double v) {
   if (_x == v) return;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/display/Geometry.h"
 #include "platform/events/EventDispatcher.h"
@@ -123,10 +124,23 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   // empty for most objects.
   virtual std::string dumpDetails() const { return {}; }
 
+  // For the renderer's damage tracking. A number no other object of the process has.
+  uint64_t serial() const { return _serial; }
+  // Bumped by every change of the object's own properties or content.
+  uint64_t version() const { return _version; }
+  // What the object's look depends on besides its own version (a picture's buffer, a
+  // drawing's commands and bitmaps): while the first value stays the same the second only
+  // grows with every change.
+  virtual std::pair<uint64_t, uint64_t> lookStamp() const { return {0, 0}; }
+  // The extent paint() draws into, in the object's own coordinates; the local bounds unless
+  // the content is drawn larger.
+  virtual Rect paintBounds() const { return localBounds(); }
+
  protected:
-  DisplayObject() = default;
+  DisplayObject();
   EventDispatcher* propagationParent() const override;
-  static void changed();
+  // Asks for a redraw and bumps version().
+  void changed();
 
  private:
   friend class Container;
@@ -137,6 +151,8 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   ColorTransform _colorTransform;
   std::optional<Rect> _clipRect;
   Container* _parent = nullptr;
+  uint64_t _serial;
+  uint64_t _version = 1;
 };
 
 using DisplayObjectPtr = std::shared_ptr<DisplayObject>;

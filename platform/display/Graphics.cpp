@@ -86,6 +86,7 @@ bool invertible(const Matrix& m) {
 // --- recording ------------------------------------------------------------------------------
 
 void Graphics::changed() {
+  ++_version;
   _geometry.reset();
   markDisplayChanged();
 }
@@ -410,6 +411,41 @@ bool Graphics::hitFill(Point local) const {
 
 bool Graphics::empty() const {
   return _items.empty() && !_openFill && _afterFill.empty() && !_openStroke;
+}
+
+uint64_t Graphics::bitmapVersions() const {
+  uint64_t sum = 0;
+  auto add = [&sum](const std::optional<Fill>& f) {
+    if (f && f->buffer) sum += f->buffer->version();
+  };
+  forEachItem(Overloaded{[&](const FillItem& f) { add(f.fill); }, [](const StrokeItem&) {},
+                         [&](const TrianglesItem& t) { add(t.fill); }});
+  return sum;
+}
+
+std::optional<Rect> Graphics::opaqueRect() const {
+  const FillItem* only = nullptr;
+  int count = 0;
+  forEachItem(Overloaded{[&](const FillItem& f) {
+                           only = &f;
+                           ++count;
+                         },
+                         [&](const StrokeItem&) { count += 2; },
+                         [&](const TrianglesItem&) { count += 2; }});
+  if (count != 1 || only->fill.buffer || only->fill.alpha < 1) return std::nullopt;
+  const Path& p = only->path;
+  using T = PathOp::Type;
+  if (p.size() != 5 || p[0].type != T::Move || p[4].type != T::Close) return std::nullopt;
+  for (size_t i = 1; i < 4; ++i)
+    if (p[i].type != T::Line) return std::nullopt;
+  // Corners in drawRect()'s order: each edge runs along one axis.
+  const double x0 = p[0].p[0], y0 = p[0].p[1], x1 = p[2].p[0], y1 = p[2].p[1];
+  if (p[1].p[0] != x1 || p[1].p[1] != y0 || p[3].p[0] != x0 || p[3].p[1] != y1)
+    return std::nullopt;
+  const Rect r{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+  if (!(r.width > 0) || !(r.height > 0) || !std::isfinite(r.width) || !std::isfinite(r.height))
+    return std::nullopt;
+  return r;
 }
 
 // --- drawing --------------------------------------------------------------------------------

@@ -86,6 +86,15 @@ class Graphics {
   bool hitFill(Point local) const;
   bool empty() const;
 
+  // Bumped by every command.
+  uint64_t version() const { return _version; }
+  // The sum of the versions of the buffers that bitmap fills show: grows whenever one of
+  // their pixels change while the commands stay the same.
+  uint64_t bitmapVersions() const;
+  // When the whole drawing is one opaque solid fill of one axis-aligned rectangle: that
+  // rectangle, in the shape's coordinates.
+  std::optional<Rect> opaqueRect() const;
+
   // Draws into the context's current transform with its opacity and colour transform.
   void paint(RenderContext& rc) const;
 
@@ -154,6 +163,7 @@ class Graphics {
   std::optional<Line> _line;
   Point _pen;
   mutable std::optional<Geometry> _geometry;
+  uint64_t _version = 1;
 };
 
 }  // namespace platform

@@ -32,6 +32,9 @@ class Picture : public DisplayObject {
   Rect localBounds() const override;
   bool coversPoint(Point local) const override;
   void paint(RenderContext& rc) const override;
+  std::pair<uint64_t, uint64_t> lookStamp() const override {
+    return {reinterpret_cast<uintptr_t>(_buffer.get()), _buffer ? _buffer->version() : 0};
+  }
 
  private:
   PixelBufferPtr _buffer;

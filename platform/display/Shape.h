@@ -23,6 +23,9 @@ class Shape : public DisplayObject {
   Rect localBounds() const override;
   bool coversPoint(Point local) const override;
   void paint(RenderContext& rc) const override;
+  std::pair<uint64_t, uint64_t> lookStamp() const override {
+    return {_graphics.version(), _graphics.bitmapVersions()};
+  }
 
  private:
   Graphics _graphics;

@@ -25,6 +25,10 @@ class GtkNativeChooser : public NativeFileChooser {
     if (!_available) {
       // GTK would otherwise set the locale from the environment, under the whole program.
       gtk_disable_setlocale();
+      // The dialog draws nothing with OpenGL; left enabled, GDK loads the OpenGL driver
+      // (on machines without a GPU a software rasteriser of tens of megabytes) just to pick
+      // visuals when it opens the display.
+      g_setenv("GDK_GL", "disable", FALSE);
       _available = gtk_init_check(nullptr, nullptr) == TRUE;
       if (!*_available) log::line("GTK cannot open the display: no file chooser");
     }

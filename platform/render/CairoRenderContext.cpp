@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/display/DisplayObject.h"
 #include "platform/display/PixelBuffer.h"
@@ -83,6 +84,7 @@ void CairoRenderContext::paintWithin(const DisplayObject& obj, const ColorTransf
 
 void CairoRenderContext::drawChild(const DisplayObject& child) {
   if (!child.visible() || !(child.alpha() > 0)) return;
+  if (_filter && !_filter->draws(child)) return;
   const Matrix m = child.transform();
   if (!invertible(m)) return;  // squashed flat: nothing to see, and Cairo refuses it
   cairo_save(_cr);
@@ -115,6 +117,11 @@ void CairoRenderContext::flushClear() {
   _clearPending = false;
   cairo_save(_cr);
   cairo_reset_clip(_cr);
+  if (_rootClip) {
+    cairo_identity_matrix(_cr);
+    for (const IntRect& r : *_rootClip) cairo_rectangle(_cr, r.x, r.y, r.width, r.height);
+    cairo_clip(_cr);
+  }
   cairo_set_source_rgb(_cr, ((_clearRgb >> 16) & 0xFF) / 255.0, ((_clearRgb >> 8) & 0xFF) / 255.0,
                        (_clearRgb & 0xFF) / 255.0);
   cairo_set_operator(_cr, CAIRO_OPERATOR_SOURCE);
@@ -213,9 +220,20 @@ void CairoRenderContext::drawAligned(const PixelBuffer& buffer, int x, int y, in
   const bool opaque = !buffer.transparent() && _state.alpha >= 1 &&
                       _state.ct.alphaMultiplier == 1 && _state.ct.alphaOffset == 0;
   cairo_surface_t* target = cairo_get_target(_cr);
-  if (opaque && !_state.clipped && x <= 0 && y <= 0 &&
-      x + w >= cairo_image_surface_get_width(target) &&
-      y + h >= cairo_image_surface_get_height(target))
+  int left = 0, top = 0, right = cairo_image_surface_get_width(target),
+      bottom = cairo_image_surface_get_height(target);
+  if (_rootClip && !_rootClip->empty()) {
+    // What the frame draws into: the extent of its rectangles.
+    left = top = std::numeric_limits<int>::max();
+    right = bottom = std::numeric_limits<int>::min();
+    for (const IntRect& r : *_rootClip) {
+      left = std::min(left, r.x);
+      top = std::min(top, r.y);
+      right = std::max(right, r.right());
+      bottom = std::max(bottom, r.bottom());
+    }
+  }
+  if (opaque && !_state.clipped && x <= left && y <= top && x + w >= right && y + h >= bottom)
     _clearPending = false;
   flushClear();
   if (opaque) cairo_set_operator(_cr, CAIRO_OPERATOR_SOURCE);

@@ -3,12 +3,20 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/render/RenderContext.h"
 
 namespace platform {
 
 class PictureCache;
+
+// Decides, object by object, what a frame leaves out (see FramePlan).
+class DrawFilter {
+ public:
+  virtual ~DrawFilter() = default;
+  virtual bool draws(const DisplayObject& obj) = 0;
+};
 
 // The one way a display tree is drawn, shared by the stage's frames and by drawing into
 // pixel buffers, so that what is saved looks like what is shown.
@@ -40,6 +48,12 @@ class CairoRenderContext final : public RenderContext {
   // nothing was drawn at all.
   void clearFirst(uint32_t rgb);
   void finish() { flushClear(); }
+  // Draws only within `rects` (target pixels; the caller has clipped `cr` to them), asking
+  // `filter` (when given) before each object. Both must outlive the context.
+  void limitTo(const std::vector<IntRect>* rects, DrawFilter* filter) {
+    _rootClip = rects;
+    _filter = filter;
+  }
 
   cairo_t* cairo() override;
   double alpha() const override { return _state.alpha; }
@@ -87,6 +101,8 @@ class CairoRenderContext final : public RenderContext {
   Accumulated _state;
   bool _clearPending = false;
   uint32_t _clearRgb = 0;
+  const std::vector<IntRect>* _rootClip = nullptr;
+  DrawFilter* _filter = nullptr;
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/display/Geometry.h"
 #include "platform/render/Renderer.h"
@@ -18,8 +19,16 @@ namespace platform {
 class Stage;
 
 // The desktop back end: one SDL2 window of the stage's size, titled "Kelmora", showing the
-// renderer's frames through a streaming texture, with the mouse or a touch screen, the
-// wheel, the keyboard and the input method feeding the stage (SdlInput).
+// renderer's frames, with the mouse or a touch screen, the wheel, the keyboard and the input
+// method feeding the stage (SdlInput).
+//
+// Only the rectangles a frame redrew are handed on. Where the renderer SDL picks draws with
+// a GPU they are uploaded into a streaming texture (SDL_UpdateTexture with a rectangle) and
+// the texture is presented, in step with the display's refresh when SDL offers that. Where
+// it would draw in software (SDL's software renderer, or OpenGL on a software rasteriser
+// such as llvmpipe) the frame goes into the window's own surface instead and only those
+// rectangles are shown (SDL_UpdateWindowSurfaceRects): a whole-window texture drawn by the
+// CPU every frame would cost more than the frame itself. The choice is logged once.
 //
 // The loop ties the stage's frame clock to real time (milliseconds from SDL's tick counter,
 // 0 when run() starts). It ticks 60 times a second only while there is something to move:
@@ -80,6 +89,21 @@ class SdlHost {
   uint64_t ticksRun() const { return _ticksRun; }
   uint64_t framesPresented() const { return _framesPresented; }
 
+  // How frames reach the window. Automatic (the default) picks as described above, from what
+  // a short-lived child process finds when openDisplay() starts; the others are for tests
+  // and comparisons and must be set before openDisplay() to spare that child. Takes effect
+  // at the next open().
+  enum class Presentation { Automatic, Texture, WindowSurface };
+  void setPresentation(Presentation p) { _wantedPresentation = p; }
+  // Texture or WindowSurface once a window is open.
+  Presentation presentation() const { return _presentation; }
+  // Whether presents wait for the display's refresh (and so pace the frames).
+  bool pacedByDisplay() const { return _vsync; }
+  // The pixels the window shows (0xAARRGGBB, row by row, stage-sized), read back from the
+  // window surface or the renderer; false when they cannot be read.
+  bool readPresented(std::vector<uint32_t>& out) const;
+  const Renderer& renderer() const { return _renderer; }
+
  private:
   double elapsedMs() const;
   // Whether the clock must tick every frame period rather than only when a call is due.
@@ -89,7 +113,12 @@ class SdlHost {
   // Draws the stage when anything changed (or `force`), uploads the new frame and shows it.
   void drawAndPresent(bool force = false);
   void present();
-  void uploadFrame();
+  // Hands the frame's rectangles `rects` (all of it when null) to the texture or the
+  // window surface.
+  void uploadFrame(const std::vector<IntRect>* rects = nullptr);
+  // Picks the texture or the window surface for the new window; false when neither works.
+  bool choosePresentation();
+  bool copyToSurface(const std::vector<IntRect>* rects);
   // Text input (and with it the input method) is on exactly while an input field has focus.
   void syncTextInput();
   void closeWindow();
@@ -98,6 +127,14 @@ class SdlHost {
   SDL_Window* _window = nullptr;
   SDL_Renderer* _sdlRenderer = nullptr;
   SDL_Texture* _texture = nullptr;
+  SDL_Surface* _frameSurface = nullptr;  // wraps the renderer's frame for blits
+  const void* _frameSurfacePixels = nullptr;
+  Presentation _wantedPresentation = Presentation::Automatic;
+  Presentation _presentation = Presentation::Texture;
+  bool _vsync = false;
+  // What a child process found SDL's renderer to be: drawing in software, and what it is.
+  std::optional<std::pair<bool, std::string>> _probed;
+  std::vector<SDL_Rect> _shownRects;
   int _textureWidth = 0;
   int _textureHeight = 0;
   std::shared_ptr<Stage> _stage;

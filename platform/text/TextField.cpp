@@ -297,7 +297,7 @@ void TextField::refresh(Invalidate what, bool reveal) {
   }
   if (reveal) revealCaret();
   _renderedDirty = true;
-  markDisplayChanged();
+  changed();
 }
 
 PangoLayout* TextField::layout() const {

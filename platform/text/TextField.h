@@ -2,6 +2,7 @@
 
 #include <pango/pango.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,6 +122,8 @@ class TextField : public DisplayObject {
   Rect localBounds() const override { return {0, 0, _boxWidth, _boxHeight}; }
   bool coversPoint(Point local) const override { return localBounds().contains(local); }
   void paint(RenderContext& rc) const override;
+  // The box, grown to whole pixels as it is drawn.
+  Rect paintBounds() const override { return {0, 0, std::ceil(_boxWidth), std::ceil(_boxHeight)}; }
 
   // --- focus and input, called by the stage ---
   bool acceptsFocus() const override { return _type == TextFieldType::Input && visible(); }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/display/Picture.h"
 #include "platform/display/Stage.h"
@@ -96,4 +97,64 @@ TEST_F(SdlHostTest, TicksWhileSomethingMovesAndQuitFromTheApp) {
   EXPECT_EQ(host.run(), 0);
   EXPECT_EQ(ticks, 3);
   EXPECT_EQ(host.ticksRun(), 3u);
+}
+
+// Frames shown rectangle by rectangle, through the window surface and through a texture,
+// leave the window showing what a whole upload of each frame would: the frame itself.
+TEST_F(SdlHostTest, DamagedPresentationShowsTheWholeFrame) {
+  for (SdlHost::Presentation way :
+       {SdlHost::Presentation::WindowSurface, SdlHost::Presentation::Texture}) {
+    const bool surface = way == SdlHost::Presentation::WindowSurface;
+    SCOPED_TRACE(surface ? "window surface" : "texture");
+    auto stage = std::make_shared<Stage>(90, 70);
+    stage->setBackgroundColor(0x204060);
+    auto sprite = Picture::create(PixelBuffer::create(12, 9, true, 0xC0FF8000));
+    auto other = Picture::create(PixelBuffer::create(20, 5, false, 0xFF10A0F0));
+    other->setPosition(50, 40);
+    stage->addChild(sprite);
+    stage->addChild(other);
+    SdlHost host;
+    host.setPresentation(way);
+    ASSERT_TRUE(host.open(stage)) << host.error();
+    EXPECT_EQ(host.presentation(), way);
+    int ticks = 0, compared = 0, partial = 0;
+    std::vector<uint32_t> shown;
+    stage->clock().addFrameListener([&] {
+      // What the last tick presented.
+      if (ticks > 0) {
+        ASSERT_TRUE(host.readPresented(shown)) << SDL_GetError();
+        const PixelBuffer& f = *host.renderer().frame();
+        int differ = 0;
+        for (int y = 0; y < f.height(); ++y)
+          for (int x = 0; x < f.width(); ++x)
+            differ += (shown[static_cast<size_t>(y) * f.width() + x] | 0xFF000000u) !=
+                      f.getPixel32(x, y);
+        EXPECT_EQ(differ, 0) << "tick " << ticks;
+        ++compared;
+        partial += host.renderer().pixelsDrawn() < f.width() * f.height();
+      }
+      sprite->setPosition(3 + ticks * 4, 2 + ticks * 3);
+      if (ticks % 3 == 0) other->buffer()->fillRect({ticks % 20, 0, 1, 5}, 0xFFFFFFFF);
+      if (++ticks == 12) host.quit();
+    });
+    EXPECT_EQ(host.run(), 0);
+    EXPECT_EQ(compared, 11);
+    EXPECT_GE(partial, 10);
+  }
+}
+
+// Without a display that paces presents, the dummy driver's frames come through the window
+// surface, as they do on any renderer that draws in software, and the choice is logged.
+TEST_F(SdlHostTest, ASoftwareRendererPresentsThroughTheWindowSurface) {
+  log::clear();
+  auto stage = std::make_shared<Stage>(40, 30);
+  SdlHost host;
+  ASSERT_TRUE(host.open(stage)) << host.error();
+  EXPECT_EQ(host.presentation(), SdlHost::Presentation::WindowSurface);
+  EXPECT_FALSE(host.pacedByDisplay());
+  const auto lines = log::lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "window frames: rectangles of the window surface (SDL renderer software, which "
+            "draws in software), paced by the frame clock");
 }
