@@ -59,6 +59,8 @@ std::optional<Key> keyFromSdl(SDL_Keycode key, KeyModifiers mods) {
       return Key::V;
     case SDLK_x:
       return Key::X;
+    case SDLK_z:
+      return Key::Z;
     default:
       return std::nullopt;
   }

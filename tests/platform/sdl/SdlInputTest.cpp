@@ -217,6 +217,7 @@ TEST(SdlInput, KeyTable) {
       {SDLK_c, ctrl, Key::C},
       {SDLK_v, ctrl, Key::V},
       {SDLK_x, ctrl, Key::X},
+      {SDLK_z, ctrl, Key::Z},
       {SDLK_a, none, std::nullopt},
       {SDLK_v, none, std::nullopt},
       {SDLK_b, ctrl, std::nullopt},
