@@ -124,7 +124,7 @@ class PicturePopupParts {
 // library until its receiver hides it or the user taps cancel.
 //
 //   tap      does
-//   take     with a camera, launches it (the popup stays); without one, nothing
+//   take     with a camera, launches it (the popup stays); without one it is unavailable
 //   choose   with the library (asked on each tap), opens it (the popup stays); without,
 //            logs "Image browsing is not supported on this device."
 //   cancel   hides the popup, ends its open request, if any, and drops a picture picked
