@@ -146,6 +146,9 @@ CameraPreview::~CameraPreview() = default;
 
 void CameraPreview::showFrame(const PixelBufferPtr& frame) {
   if (_frame->buffer() != frame) _frame->setBuffer(frame);
+  // The frame covers the view: the black behind it need not be drawn (it still takes the
+  // touches that land on the frame).
+  if (_back->alpha() != 0) _back->setAlpha(0);
   if (!_shutter->takesTouches()) {
     _shutter->setTakesTouches(true);
     _shutter->setAlpha(1);
@@ -154,6 +157,7 @@ void CameraPreview::showFrame(const PixelBufferPtr& frame) {
 
 void CameraPreview::clearFrame() {
   _frame->setBuffer(nullptr);
+  _back->setAlpha(1);
   _shutter->setTakesTouches(false);
   _shutter->setAlpha(0.3);
 }
