@@ -63,6 +63,7 @@ std::shared_ptr<platform::TextField> ListItem::makeTitle(double width) const {
   title->setTakesTouches(false);
   title->setSelectable(false);
   title->setMultiline(false);
+  title->setEllipsize(true);
   platform::TextFormat f;
   f.font = platform::kFontRegular;
   f.size = scaled(kTitleSize);

@@ -111,6 +111,7 @@ void Categories::buildHeader() {
   name_tf->setTakesTouches(false);
   name_tf->setSelectable(false);
   name_tf->setMultiline(false);
+  name_tf->setEllipsize(true);
   platform::TextFormat f;
   f.font = platform::kFontRegular;
   f.size = scaled(kNameSize);

@@ -123,6 +123,7 @@ std::shared_ptr<platform::TextField> Items::addLabel(platform::Container& parent
   tf->setTakesTouches(false);
   tf->setSelectable(false);
   tf->setMultiline(false);
+  tf->setEllipsize(true);
   platform::TextFormat f;
   f.font = platform::kFontRegular;
   f.size = size;
