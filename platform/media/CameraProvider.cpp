@@ -104,12 +104,16 @@ class PortalProvider : public CameraProvider {
     }
     _done = std::move(done);
     _cancellable = g_cancellable_new();
+    _pending = new Pending{this};
     xdp_portal_access_camera(_portal, nullptr, XDP_CAMERA_FLAG_NONE, _cancellable,
-                             &PortalProvider::onAccess, this);
+                             &PortalProvider::onAccess, _pending);
   }
 
   void close() override {
     _done = nullptr;
+    // The answer of a request still in flight finds nobody (the callback frees it).
+    if (_pending) _pending->self = nullptr;
+    _pending = nullptr;
     if (_cancellable) {
       g_cancellable_cancel(_cancellable);
       g_object_unref(_cancellable);
@@ -119,6 +123,8 @@ class PortalProvider : public CameraProvider {
       gst_object_unref(_provider);
       _provider = nullptr;
     }
+    if (_providerFd >= 0) ::close(_providerFd);
+    _providerFd = -1;
   }
 
  private:
@@ -148,16 +154,23 @@ class PortalProvider : public CameraProvider {
     return present;
   }
 
-  // Runs from the GLib loop; a cancelled request (close()) finds its error and stops.
+  // The request in flight: the provider while it still waits for the answer.
+  struct Pending {
+    PortalProvider* self;
+  };
+
+  // Runs from the GLib loop; the answer of a request that close() dropped is let go.
   static void onAccess(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* pending = static_cast<Pending*>(data);
+    PortalProvider* self = pending->self;
+    delete pending;
     GError* error = nullptr;
     const bool granted = xdp_portal_access_camera_finish(XDP_PORTAL(source), result, &error);
-    if (!granted && error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) &&
-        g_cancellable_is_cancelled(static_cast<PortalProvider*>(data)->_cancellable)) {
-      g_error_free(error);
+    if (!self) {
+      if (error) g_error_free(error);
       return;
     }
-    auto* self = static_cast<PortalProvider*>(data);
+    self->_pending = nullptr;
     Access access;
     if (!granted) {
       access.refused = true;
@@ -178,7 +191,9 @@ class PortalProvider : public CameraProvider {
     if (ensureGstreamer()) {
       _provider = gst_device_provider_factory_get_by_name("pipewiredeviceprovider");
       if (_provider) {
-        g_object_set(_provider, "fd", dup(fd), nullptr);
+        // Kept open while its cameras may be made into sources (they connect through it).
+        _providerFd = dup(fd);
+        g_object_set(_provider, "fd", _providerFd, nullptr);
         if (gst_device_provider_start(_provider)) {
           access.cameras = providerCameras(_provider);
           gst_device_provider_stop(_provider);
@@ -186,8 +201,11 @@ class PortalProvider : public CameraProvider {
       }
     }
     if (access.cameras.empty()) {
-      // The remote's default camera.
-      auto shared = std::make_shared<int>(dup(fd));
+      // The remote's default camera; the remote stays open while the camera is listed.
+      std::shared_ptr<int> shared(new int(dup(fd)), [](int* held) {
+        if (*held >= 0) ::close(*held);
+        delete held;
+      });
       access.cameras.push_back({"camera",
                                 [shared] {
                                   GstElement* src = gst_element_factory_make("pipewiresrc", nullptr);
@@ -203,7 +221,9 @@ class PortalProvider : public CameraProvider {
   std::optional<bool> _present;
   XdpPortal* _portal = nullptr;
   GCancellable* _cancellable = nullptr;
+  Pending* _pending = nullptr;
   GstDeviceProvider* _provider = nullptr;
+  int _providerFd = -1;
   Done _done;
 };
 

@@ -48,15 +48,16 @@ std::string writeFrameJpeg(const CameraFrame& frame, const std::filesystem::path
 // their pixels only, and the UI thread marks them modified when it takes them.
 class CameraStream {
  public:
-  // `source`: the source element (the stream takes its floating reference), or a pipeline
-  // description of it (gst_parse_bin_from_description with ghost pads) when null.
+  // Frames are shown at previewWidth x previewHeight (the view's size).
   CameraStream(int previewWidth, int previewHeight);
   // Stops the pipeline (waits for the streaming thread to leave).
   ~CameraStream();
   CameraStream(const CameraStream&) = delete;
   CameraStream& operator=(const CameraStream&) = delete;
 
-  // Builds and plays `source ! ...`. False with `error` set when it cannot be built or
+  // Builds and plays `source ! videoconvert ! videoflip ! appsink`. `source` is an element
+  // (the stream takes its floating reference) or a pipeline description that ends in an
+  // element (made a bin with ghost pads). False with `error` set when it cannot be built or
   // played; an error that comes later arrives through takeEnd().
   bool start(GstElement* source, std::string& error);
   bool start(const std::string& sourceDescription, std::string& error);
