@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/events/InputEvents.h"
 #include "platform/time/FrameClock.h"
 
 namespace platform {
@@ -67,6 +68,13 @@ void DesktopCamera::accessAnswered(CameraProvider::Access access) {
   _preview->clearFrame();
   _preview->setSwitchShown(_cameras.size() > 1);
   stage->addChild(_preview);
+  // Escape and Back close the preview, as its close button does; the screens below do not
+  // hear them.
+  _keys = stage->addEventListener<KeyboardEvent>(KeyboardEvent::kKeyDown, [this](KeyboardEvent& e) {
+    if (!previewOpen() || (e.key != Key::Escape && e.key != Key::Back)) return;
+    e.preventDefault();
+    closePreview();
+  });
   std::string error;
   if (!play(0, error)) {
     shutDown();
@@ -183,6 +191,7 @@ void DesktopCamera::closePreview() {
 }
 
 void DesktopCamera::shutDown() {
+  _keys.reset();
   if (_stream) _stream->stop();
   _stream.reset();
   _shownFrame.reset();

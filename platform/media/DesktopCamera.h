@@ -33,7 +33,7 @@ namespace platform {
 //                                             handle, finished with the shot's JPEG once it
 //                                             is written (off the UI thread)
 //   switch (several cameras)                the next camera plays in the same preview
-//   close                                   the preview closes; cancel
+//   close, or Escape or Back                the preview closes; cancel
 //   the stream fails or ends                the preview closes; error with GStreamer's text
 //   the app cancels the request             the preview closes, no answer
 //
@@ -94,6 +94,7 @@ class DesktopCamera : public MediaSource {
   CameraFramePtr _shownFrame;
   int _framesShown = 0;
   CallId _frameListener = 0;
+  ListenerHandle _keys;
 
   // The shot being written: the handle it finishes, the worker, and its answer.
   struct Shot {

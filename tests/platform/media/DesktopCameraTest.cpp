@@ -134,6 +134,21 @@ TEST_F(DesktopCameraTest, SwitchCloseAndTheAppsCancel) {
   EXPECT_FALSE(cam->previewOpen());
   EXPECT_EQ(heard.answers, std::vector<std::string>{"cancel"});
 
+  // Escape and Back close it the same way.
+  for (Key key : {Key::Escape, Key::Back}) {
+    heard.answers.clear();
+    cam->open(heard.listener());
+    frames(2);
+    ASSERT_TRUE(cam->previewOpen());
+    host.key(key);
+    frames(1);
+    EXPECT_FALSE(cam->previewOpen());
+    EXPECT_EQ(heard.answers, std::vector<std::string>{"cancel"});
+  }
+  host.key(Key::Escape);
+  frames(1);
+  EXPECT_EQ(heard.answers, std::vector<std::string>{"cancel"}) << "a closed preview hears no key";
+
   // The app no longer wants a picture: the preview goes without an answer.
   const MediaSource::RequestId id = cam->open(heard.listener());
   frames(3);
