@@ -41,9 +41,9 @@ struct Preview {
 
   Preview(int w, int h) : stage(std::make_shared<Stage>(w, h)) {
     registerAppFonts(std::filesystem::path(KELMORA_ASSETS_DIR) / "fonts");
-    camera = std::make_shared<DesktopCamera>(stage, makePipelineCameraProvider({kCamera}),
-                                             std::filesystem::temp_directory_path() /
-                                                 "kelmora-camera-bench");
+    camera = std::make_shared<DesktopCamera>(
+        stage, makePipelineCameraProvider({kCamera}),
+        std::filesystem::temp_directory_path() / "kelmora-camera-bench");
     camera->open({nullptr, nullptr, nullptr});
   }
   ~Preview() {

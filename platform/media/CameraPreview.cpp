@@ -33,7 +33,8 @@ constexpr const char* kSwitchGlyph = "\xEE\x90\x9E";  // U+E41E
 // A round button, drawn round its own origin.
 class CameraPreview::Button : public Container {
  public:
-  Button(double radius, std::function<void()> action) : _radius(radius), _action(std::move(action)) {
+  Button(double radius, std::function<void()> action)
+      : _radius(radius), _action(std::move(action)) {
     setChildrenTakeTouches(false);
     _press = addEventListener<TouchEvent>(TouchEvent::kBegin, [this](TouchEvent&) { pressed(); });
   }
@@ -162,10 +163,18 @@ void CameraPreview::clearFrame() {
   _shutter->setAlpha(0.3);
 }
 
-DisplayObject& CameraPreview::shutter() const { return *_shutter; }
-DisplayObject& CameraPreview::closeButton() const { return *_close; }
-DisplayObject& CameraPreview::switchButton() const { return *_switch; }
+DisplayObject& CameraPreview::shutter() const {
+  return *_shutter;
+}
+DisplayObject& CameraPreview::closeButton() const {
+  return *_close;
+}
+DisplayObject& CameraPreview::switchButton() const {
+  return *_switch;
+}
 
-void CameraPreview::setSwitchShown(bool shown) { _switch->setVisible(shown); }
+void CameraPreview::setSwitchShown(bool shown) {
+  _switch->setVisible(shown);
+}
 
 }  // namespace platform

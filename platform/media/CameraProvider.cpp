@@ -208,7 +208,8 @@ class PortalProvider : public CameraProvider {
       });
       access.cameras.push_back({"camera",
                                 [shared] {
-                                  GstElement* src = gst_element_factory_make("pipewiresrc", nullptr);
+                                  GstElement* src =
+                                      gst_element_factory_make("pipewiresrc", nullptr);
                                   if (src) g_object_set(src, "fd", dup(*shared), nullptr);
                                   return src;
                                 },
@@ -257,7 +258,8 @@ class DesktopProvider : public CameraProvider {
 
 class PipelineProvider : public CameraProvider {
  public:
-  explicit PipelineProvider(std::vector<std::string> pipelines) : _pipelines(std::move(pipelines)) {}
+  explicit PipelineProvider(std::vector<std::string> pipelines)
+      : _pipelines(std::move(pipelines)) {}
   bool present() override { return !_pipelines.empty(); }
   void open(Done done) override {
     Access access;

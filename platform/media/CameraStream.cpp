@@ -96,7 +96,9 @@ std::string writeFrameJpeg(const CameraFrame& frame, const std::filesystem::path
 CameraStream::CameraStream(int previewWidth, int previewHeight)
     : _previewWidth(std::max(1, previewWidth)), _previewHeight(std::max(1, previewHeight)) {}
 
-CameraStream::~CameraStream() { stop(); }
+CameraStream::~CameraStream() {
+  stop();
+}
 
 bool CameraStream::start(const std::string& sourceDescription, std::string& error) {
   if (!ensureGstreamer()) {

@@ -145,8 +145,8 @@ void DesktopCamera::pressShutter() {
   if (_shot && _shot->worker.joinable()) _shot->worker.join();
   _shot = std::make_unique<Shot>();
   _shot->handle = MediaHandle::pending();
-  _shot->file = _shotFolder / ("shot-" + std::to_string(getpid()) + "-" +
-                               std::to_string(++_shotCount) + ".jpg");
+  _shot->file = _shotFolder /
+                ("shot-" + std::to_string(getpid()) + "-" + std::to_string(++_shotCount) + ".jpg");
   _written.push_back(_shot->file);
   CameraFramePtr frame = std::move(_shownFrame);
   Shot* shot = _shot.get();

@@ -195,7 +195,7 @@ class TextField : public DisplayObject {
   mutable bool _layoutDirty = true;
   mutable std::vector<size_t> _layoutByteOf;  // index of text() -> byte of the laid-out text
   mutable PangoRectangle _extents{};          // logical, pixels
-  mutable bool _ellipsized = false;  // the layout has the box's width and its ellipsis
+  mutable bool _ellipsized = false;           // the layout has the box's width and its ellipsis
   mutable PixelBufferPtr _rendered;
   mutable bool _renderedDirty = true;
 };

@@ -46,9 +46,10 @@ struct CameraApp {
   AppHarness app;
 
   explicit CameraApp(std::function<std::unique_ptr<platform::CameraProvider>()> provider)
-      : app(640, 960, AppHarness::Devices{.makeCamera = [this, provider](platform::HeadlessHost& h) {
-              camera = std::make_shared<platform::DesktopCamera>(h.stagePtr(), provider(),
-                                                                 shots.path());
+      : app(640, 960,
+            AppHarness::Devices{.makeCamera = [this, provider](platform::HeadlessHost& h) {
+              camera =
+                  std::make_shared<platform::DesktopCamera>(h.stagePtr(), provider(), shots.path());
               return std::shared_ptr<platform::MediaSource>(camera);
             }}) {}
 };
@@ -140,9 +141,8 @@ TEST_F(CameraFlow, AShotThroughThePreviewBecomesANewPiece) {
   settle();
   for (int i = 0; i < 400 && app().main->mainMenu->itemsScreen->preloader->visible(); ++i)
     app().advance(50);
-  platform::db::Result rows =
-      platform::db::Database(app().docs.path() / ".kelmora" / "kelmora.db")
-          .run("SELECT ItemName FROM Items", {});
+  platform::db::Result rows = platform::db::Database(app().docs.path() / ".kelmora" / "kelmora.db")
+                                  .run("SELECT ItemName FROM Items", {});
   ASSERT_TRUE(rows.ok()) << rows.error;
   ASSERT_EQ(rows.rows.size(), 1u);
   EXPECT_EQ(rows.rows[0].at("ItemName"), "Striped top");
@@ -152,7 +152,9 @@ TEST_F(CameraFlow, TheTryonAndProfileTargetsTakeTheirShotsThroughTheSamePopup) {
   start(pipelines({kTestCamera}));
   ImageChoose& popup = *app().main->imageChoose;
   std::vector<std::pair<std::string, platform::PixelBufferPtr>> got;
-  popup.receivers.tryonPhoto = [&](const platform::PixelBufferPtr& b) { got.emplace_back("tryon", b); };
+  popup.receivers.tryonPhoto = [&](const platform::PixelBufferPtr& b) {
+    got.emplace_back("tryon", b);
+  };
   popup.receivers.profilePhoto = [&](const platform::PixelBufferPtr& b) {
     got.emplace_back("profile", b);
   };

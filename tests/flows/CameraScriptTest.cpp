@@ -57,7 +57,8 @@ TEST(CameraScript, TheShutterOfATestPipelineGivesTheEditorItsPhoto) {
             "wait 1000\n"
             "dump editor.txt\n");
   const std::string cmd =
-      "cd '" + dir.path().string() + "' && '" KELMORA_PROGRAM
+      "cd '" + dir.path().string() +
+      "' && '" KELMORA_PROGRAM
       "' --headless --documents docs --script steps.txt --camera-source "
       "'videotestsrc is-live=true pattern=solid-color foreground-color=0xFF10C040 ! "
       "capsfilter caps=video/x-raw,width=320,height=240' >out.txt 2>err.txt";

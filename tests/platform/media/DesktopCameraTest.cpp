@@ -35,12 +35,13 @@ struct Heard {
   std::vector<std::string> answers;
   std::vector<MediaHandle> handles;
   MediaSource::Listener listener() {
-    MediaSource::Listener l{[this](const MediaHandle& h) {
-                              answers.push_back("select");
-                              handles.push_back(h);
-                            },
-                            [this] { answers.push_back("cancel"); },
-                            [this](const std::string& text) { answers.push_back("error " + text); }};
+    MediaSource::Listener l{
+        [this](const MediaHandle& h) {
+          answers.push_back("select");
+          handles.push_back(h);
+        },
+        [this] { answers.push_back("cancel"); },
+        [this](const std::string& text) { answers.push_back("error " + text); }};
     l.onUnavailable = [this] { answers.push_back("unavailable"); };
     return l;
   }

@@ -29,7 +29,8 @@ const std::string kLatin300 = [] {
   while (s.size() < 300) s += words;
   return s.substr(0, 300);
 }();
-const std::string kCjk = repeat("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE5\x90\x8D", 12);  // 日本語名
+const std::string kCjk =
+    repeat("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE5\x90\x8D", 12);  // 日本語名
 
 std::shared_ptr<TextField> label(double width, TextAlign align, double size = 24) {
   auto f = std::make_shared<TextField>();
@@ -135,13 +136,14 @@ TEST_P(TextFieldEllipsize, ATooLongLineEndsWithAnEllipsisInsideItsBox) {
   EXPECT_LT(lastInk(*f->renderedBuffer()), static_cast<int>(width - TextField::kGutter));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, TextFieldEllipsize,
-    ::testing::Values(Case{"Latin300Left", kLatin300, TextAlign::Left},
-                      Case{"Latin300Centre", kLatin300, TextAlign::Center},
-                      Case{"CjkLeft", kCjk, TextAlign::Left},
-                      Case{"CjkCentre", kCjk, TextAlign::Center}),
-    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Names, TextFieldEllipsize,
+                         ::testing::Values(Case{"Latin300Left", kLatin300, TextAlign::Left},
+                                           Case{"Latin300Centre", kLatin300, TextAlign::Center},
+                                           Case{"CjkLeft", kCjk, TextAlign::Left},
+                                           Case{"CjkCentre", kCjk, TextAlign::Center}),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return std::string(i.param.what);
+                         });
 
 TEST(TextFieldEllipsizeRules, OnlyATooLongUneditedOneLineFieldIsEllipsized) {
   text_test::useAppFonts();
