@@ -4,10 +4,12 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/Main.h"
 #include "platform/display/Stage.h"
 #include "platform/media/CameraProvider.h"
 #include "platform/media/DesktopCamera.h"
@@ -32,15 +34,26 @@ int64_t nowUs() {
 }
 
 // The camera's preview open on a stage of the given size, driven as the desktop loop drives
-// it: a tick of the frame clock (which takes the newest frame), then a render.
+// it: a tick of the frame clock (which takes the newest frame), then a render. With `withApp`
+// the whole app lies below the preview, on its start screen (and is drawn too).
 struct Preview {
   std::shared_ptr<Stage> stage;
   std::shared_ptr<DesktopCamera> camera;
+  std::filesystem::path docs;
   Renderer renderer;
   double ms = 0;
 
-  Preview(int w, int h) : stage(std::make_shared<Stage>(w, h)) {
+  Preview(int w, int h, bool withApp = false) : stage(std::make_shared<Stage>(w, h)) {
     registerAppFonts(std::filesystem::path(KELMORA_ASSETS_DIR) / "fonts");
+    if (withApp) {
+      docs = std::filesystem::temp_directory_path() /
+             ("kelmora-camera-bench-" + std::to_string(std::random_device{}()));
+      kelmora::AppEnvironment env;
+      env.documentsDir = docs;
+      env.installDir = std::filesystem::path(KELMORA_ASSETS_DIR).parent_path();
+      kelmora::Main::create(stage, std::move(env));
+      for (int i = 0; i < 200; ++i) frame();  // screens built, start screen slid in
+    }
     camera = std::make_shared<DesktopCamera>(
         stage, makePipelineCameraProvider({kCamera}),
         std::filesystem::temp_directory_path() / "kelmora-camera-bench");
@@ -49,6 +62,7 @@ struct Preview {
   ~Preview() {
     camera.reset();
     stage.reset();
+    if (!docs.empty()) std::filesystem::remove_all(docs);
   }
   // One frame of the UI thread.
   void frame() {
@@ -61,7 +75,7 @@ struct Preview {
 // the render that shows it. Only frames that bring a new picture are timed.
 void BM_CameraPreviewFrame(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  Preview p(w, h);
+  Preview p(w, h, state.range(2) != 0);
   if (!p.camera->previewOpen()) {
     state.SkipWithError("the test camera does not play");
     return;
@@ -88,8 +102,10 @@ void BM_CameraPreviewFrame(benchmark::State& state) {
   state.counters["render_ms"] = renderS * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CameraPreviewFrame)
-    ->Args({640, 960})
-    ->Args({1080, 1920})
+    ->Args({640, 960, 0})
+    ->Args({1080, 1920, 0})
+    ->Args({640, 960, 1})
+    ->Args({1080, 1920, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(120);

@@ -107,7 +107,26 @@ bool DesktopCamera::showNewestFrame() {
   _shownFrame = std::move(taken->frame);
   _preview->showFrame(taken->preview);
   ++_framesShown;
+  if (!_covering) coverStage();
   return true;
+}
+
+void DesktopCamera::coverStage() {
+  const std::shared_ptr<Stage> stage = _stage.lock();
+  if (!stage || !_preview) return;
+  _covering = true;
+  for (const DisplayObjectPtr& child : stage->children()) {
+    if (child == _preview || !child->visible()) continue;
+    child->setVisible(false);
+    _covered.push_back(child);
+  }
+}
+
+void DesktopCamera::uncoverStage() {
+  _covering = false;
+  for (const std::weak_ptr<DisplayObject>& weak : _covered)
+    if (const DisplayObjectPtr child = weak.lock()) child->setVisible(true);
+  _covered.clear();
 }
 
 void DesktopCamera::tick() {
@@ -192,6 +211,7 @@ void DesktopCamera::closePreview() {
 
 void DesktopCamera::shutDown() {
   _keys.reset();
+  uncoverStage();
   if (_stream) _stream->stop();
   _stream.reset();
   _shownFrame.reset();

@@ -28,7 +28,10 @@ namespace platform {
 //                                             plays; refused or no camera: unavailable, and
 //                                             the camera is not supported from then on
 //   a frame arrives (streaming thread)      converted and scaled there, into the mailbox;
-//                                             the next frame tick shows the newest
+//                                             the next frame tick shows the newest; while a
+//                                             frame covers the stage, the stage's other
+//                                             children are hidden (not drawn under it) and
+//                                             shown again when the preview closes
 //   shutter (once a frame shows)            the preview closes; select, an asynchronous
 //                                             handle, finished with the shot's JPEG once it
 //                                             is written (off the UI thread)
@@ -80,6 +83,9 @@ class DesktopCamera : public MediaSource {
   void tick();
   void shutDown();
   void shotWritten();
+  // Hides the stage's other children under the preview / shows again those it hid.
+  void coverStage();
+  void uncoverStage();
 
   std::weak_ptr<Stage> _stage;
   std::unique_ptr<CameraProvider> _provider;
@@ -95,6 +101,8 @@ class DesktopCamera : public MediaSource {
   int _framesShown = 0;
   CallId _frameListener = 0;
   ListenerHandle _keys;
+  std::vector<std::weak_ptr<DisplayObject>> _covered;
+  bool _covering = false;
 
   // The shot being written: the handle it finishes, the worker, and its answer.
   struct Shot {

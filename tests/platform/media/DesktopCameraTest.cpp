@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/Container.h"
 #include "platform/headless/HeadlessHost.h"
 #include "platform/io/ImageDecode.h"
 #include "platform/media/CameraProvider.h"
@@ -116,9 +117,16 @@ TEST_F(DesktopCameraTest, ThePreviewCoversTheStageAndTheShutterGivesTheFrameAsAJ
 }
 
 TEST_F(DesktopCameraTest, SwitchCloseAndTheAppsCancel) {
+  // What lies below is not drawn while frames cover it, and comes back as it was.
+  auto below = std::make_shared<Container>();
+  auto hiddenBelow = std::make_shared<Container>();
+  hiddenBelow->setVisible(false);
+  host.stage().addChild(below);
+  host.stage().addChild(hiddenBelow);
   auto cam = camera({solid("0xFFFF0000"), solid("0xFF0000FF")});
   cam->open(heard.listener());
   frames(5);
+  EXPECT_FALSE(below->visible());
   ASSERT_TRUE(host.findTouchable("cameraSwitch"));
   EXPECT_LE(distance(centre(*cam), 0xFFFF0000), 2);
   ASSERT_TRUE(host.tap("cameraSwitch"));
@@ -134,6 +142,8 @@ TEST_F(DesktopCameraTest, SwitchCloseAndTheAppsCancel) {
   frames(1);
   EXPECT_FALSE(cam->previewOpen());
   EXPECT_EQ(heard.answers, std::vector<std::string>{"cancel"});
+  EXPECT_TRUE(below->visible());
+  EXPECT_FALSE(hiddenBelow->visible());
 
   // Escape and Back close it the same way.
   for (Key key : {Key::Escape, Key::Back}) {
