@@ -312,6 +312,12 @@ bool CameraStream::waitForNews(double ms) {
                         [this] { return _mailbox.has_value() || (_end && !_endTaken); });
 }
 
+bool CameraStream::waitForEnd(double ms) {
+  std::unique_lock lock(_mutex);
+  return _news.wait_for(lock, std::chrono::duration<double, std::milli>(ms),
+                        [this] { return _end && !_endTaken; });
+}
+
 uint64_t CameraStream::droppedFrames() const {
   std::lock_guard lock(_mutex);
   return _dropped;

@@ -76,6 +76,8 @@ class CameraStream {
   // Blocks until a frame newer than the last taken or the end is there, or `ms` pass.
   // Answers whether one is.
   bool waitForNews(double ms);
+  // Blocks until the stream has ended (not yet taken), or `ms` pass. Answers whether it has.
+  bool waitForEnd(double ms);
 
   // How many frames the streaming thread dropped unseen (a newer one replaced them).
   uint64_t droppedFrames() const;

@@ -10,6 +10,7 @@
 #include "platform/headless/HeadlessHost.h"
 #include "platform/io/ImageDecode.h"
 #include "platform/media/CameraProvider.h"
+#include "platform/media/CameraStream.h"
 #include "platform/media/DesktopCamera.h"
 #include "platform/media/MediaHandle.h"
 #include "tests/support/TempDir.h"
@@ -208,4 +209,25 @@ TEST_F(DesktopCameraTest, NoCameraAndARefusedAccessAreUnavailable) {
   EXPECT_EQ(heard.answers, (std::vector<std::string>{"unavailable", "unavailable"}));
   EXPECT_FALSE(refused->isSupported());
   EXPECT_FALSE(refused->previewOpen());
+}
+
+// Frames the UI thread does not take in time are dropped: only the newest waits for it.
+TEST(CameraStream, OnlyTheNewestFrameIsKept) {
+  CameraStream stream(64, 48);
+  std::string error;
+  ASSERT_TRUE(stream.start(
+      "videotestsrc num-buffers=10 ! capsfilter caps=video/x-raw,width=160,height=120", error))
+      << error;
+  ASSERT_TRUE(stream.waitForEnd(10000)) << "ten frames, then the end";
+  EXPECT_EQ(stream.droppedFrames(), 9u);
+  const std::optional<CameraStream::Taken> taken = stream.takeFrame();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(GST_BUFFER_OFFSET(gst_sample_get_buffer(taken->frame->sample)), 9u) << "the last";
+  EXPECT_EQ(taken->frame->width, 160);
+  EXPECT_EQ(taken->preview->width(), 64);
+  EXPECT_EQ(taken->preview->height(), 48);
+  EXPECT_FALSE(stream.takeFrame()) << "taken once";
+  const std::optional<std::string> end = stream.takeEnd();
+  ASSERT_TRUE(end);
+  EXPECT_FALSE(stream.takeEnd()) << "the end is told once";
 }
