@@ -1,6 +1,8 @@
 // The program: reads the command line, picks the back end (an SDL window, or headless on a
 // virtual clock), puts the app on the stage and runs it.
 
+#include <glib.h>
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/Main.h"
 #include "desktop/RemoveBackground.h"
@@ -17,6 +20,8 @@
 #include "platform/display/Stage.h"
 #include "platform/headless/HeadlessHost.h"
 #include "platform/headless/Script.h"
+#include "platform/media/CameraProvider.h"
+#include "platform/media/DesktopCamera.h"
 #include "platform/media/DesktopFileChooser.h"
 #include "platform/media/DesktopPhotoLibrary.h"
 #include "platform/media/GlibLoopPump.h"
@@ -28,6 +33,7 @@ namespace {
 
 constexpr const char* kUsage =
     R"(Usage: kelmora [--size WxH] [--documents DIR] [--headless] [--script FILE]
+                      [--camera-source PIPELINE]...
        kelmora --remove-background IN OUT.png [--threshold T] [--view-width W]
 
 Kelmora, a personal wardrobe and virtual try-on app.
@@ -40,6 +46,12 @@ Options:
                     for one second of virtual time and the program exits with status 0
   --script FILE     play the input steps in FILE headless (implies --headless) and exit:
                     status 0 when every step ran, 2 with "line N: reason" on a bad line
+  --camera-source PIPELINE
+                    a GStreamer source pipeline that serves as a camera instead of the
+                    device's (e.g. "videotestsrc is-live=true"); given more than once, one
+                    camera each, to switch between. Headless, the camera is then that
+                    pipeline's live preview (its shutter is the object "cameraShutter")
+                    instead of the answers of the script step pick
   --help            show this help and exit
 
   --remove-background IN OUT.png
@@ -80,6 +92,7 @@ struct Options {
   std::optional<std::pair<std::filesystem::path, std::filesystem::path>> removeBackground;
   int threshold = 30;
   int viewWidth = 640;
+  std::vector<std::string> cameraSources;
 };
 
 std::optional<int> parseInt(std::string_view t, int lo, int hi) {
@@ -118,7 +131,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     }
     const std::string name(arg);
     const bool takesValue = arg == "--size" || arg == "--documents" || arg == "--script" ||
-                            arg == "--threshold" || arg == "--view-width";
+                            arg == "--threshold" || arg == "--view-width" ||
+                            arg == "--camera-source";
     if (takesValue && !value) {
       if (i + 1 >= argc) return "option " + name + " needs a value";
       value = argv[++i];
@@ -148,6 +162,9 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
       const auto w = parseInt(*value, 1, 16384);
       if (!w) return "bad view width '" + std::string(*value) + "' (expected 1 to 16384)";
       o.viewWidth = *w;
+    } else if (arg == "--camera-source") {
+      if (value->empty()) return std::string("--camera-source needs a pipeline");
+      o.cameraSources.emplace_back(*value);
     } else if (arg == "--script") {
       if (value->empty()) return std::string("--script needs a file");
       o.script = std::string(*value);
@@ -157,6 +174,12 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     }
   }
   return std::nullopt;
+}
+
+// Where the camera's shots are written on their way to the app; the camera removes them when
+// it goes.
+std::filesystem::path shotFolder() {
+  return std::filesystem::path(g_get_user_cache_dir()) / "kelmora" / "camera";
 }
 
 // Puts the app's root object on the stage and starts it. `documents` is the folder for the
@@ -192,7 +215,11 @@ int runHeadless(const Options& o, const std::filesystem::path& documents) {
     }
   }
   platform::HeadlessHost host(w, h);
-  attachApp(host.stagePtr(), documents, nullptr, host.media().camera(), host.media().library());
+  std::shared_ptr<platform::MediaSource> camera = host.media().camera();
+  if (!o.cameraSources.empty())
+    camera = std::make_shared<platform::DesktopCamera>(
+        host.stagePtr(), platform::makePipelineCameraProvider(o.cameraSources), shotFolder());
+  attachApp(host.stagePtr(), documents, nullptr, camera, host.media().library());
   if (!script) {
     host.advance(1000);
     return 0;
@@ -222,14 +249,19 @@ int runDesktop(const Options& o, const std::filesystem::path& documents) {
   auto stage = std::make_shared<platform::Stage>(size.first, size.second);
 
   // The photo library is the desktop's file chooser, and files dropped on the window while it
-  // waits. No capture device is supported: the camera takes its "not supported" path.
+  // waits. The camera is the portal's or a V4L2 device (or the pipelines given).
   auto library = std::make_shared<platform::DesktopPhotoLibrary>(
       stage->clock(), platform::makeDesktopFileChooser([&sdl] { return sdl.portalWindowHandle(); }));
-  auto camera = std::make_shared<platform::UnsupportedMediaSource>(
-      stage->clock(), "no camera is supported on this desktop");
+  auto camera = std::make_shared<platform::DesktopCamera>(
+      stage,
+      o.cameraSources.empty() ? platform::makeDesktopCameraProvider()
+                              : platform::makePipelineCameraProvider(o.cameraSources),
+      shotFolder());
   sdl.onFileDropped = [library](std::string path) { library->takeDroppedFile(path); };
-  // The choosers answer through GLib, which the loop serves only while one is open.
-  platform::GlibLoopPump glib([library] { return library->requestOpen(); });
+  // The choosers and the portal's camera access answer through GLib, which the loop serves
+  // only while one of them is open.
+  platform::GlibLoopPump glib(
+      [library, camera] { return library->requestOpen() || camera->requestOpen(); });
   sdl.setLoopHooks({[&glib](const std::function<void()>& wake) { return glib.prepareWait(wake); },
                     [&glib] { glib.finishWait(); }});
 

@@ -54,6 +54,7 @@ ListItem::~ListItem() {
 std::shared_ptr<platform::TextField> ListItem::makeTitle(double width) const {
   const platform::TextFormat f = textFormat(scaled(kTitleSize), art::colour::kText);
   auto title = makeLabel("title", f);
+  title->setEllipsize(true);
   // The reference height is shorter than one line of the shipped face, which would cut the
   // name off at its baseline: the box is at least one whole line high.
   title->setSize(width, std::max(scaled(kTitleSize) + kTitleExtraHeight, lineBoxHeight(f)));

@@ -26,6 +26,8 @@ constexpr const char* kCameraError = "Error: ";
 constexpr const char* kUnreadable = "Picked picture not used: ";
 constexpr const char* kNoLibrary = "Image browsing is not supported on this device.";
 constexpr const char* kReplaced = "A picture still being read is replaced by the next one.";
+// A control that cannot be used is shown at this opacity and takes no touches.
+constexpr double kUnavailableAlpha = 0.3;
 
 std::shared_ptr<UIButton> addButton(platform::Container& panel, const std::string& face,
                                     const std::string& name) {
@@ -75,6 +77,25 @@ PicturePopupParts::PicturePopupParts(Main& main, platform::Container& popup,
   _library = main.environment().photoLibrary;
   _cameraSupported = _camera && _camera->isSupported();
   platform::log::line(_cameraSupported ? kCameraReady : kNoCamera);
+  setTakeAvailable(_cameraSupported);
+}
+
+void PicturePopupParts::setTakeAvailable(bool available) {
+  _take->setAlpha(available ? 1 : kUnavailableAlpha);
+  _take->setTakesTouches(available);
+}
+
+void PicturePopupParts::refreshCamera() {
+  if (!_cameraSupported || (_camera && _camera->isSupported())) return;
+  _cameraSupported = false;
+  setTakeAvailable(false);
+}
+
+void PicturePopupParts::cameraUnavailable() {
+  if (!_cameraSupported) return;
+  _cameraSupported = false;
+  platform::log::line(kNoCamera);
+  setTakeAvailable(false);
 }
 
 PicturePopupParts::~PicturePopupParts() { cancelRequests(); }
@@ -84,13 +105,18 @@ bool PicturePopupParts::librarySupported() const { return _library && _library->
 platform::MediaSource::Listener PicturePopupParts::listener(Source source) {
   const std::string errorPrefix = source == Source::Camera ? kCameraError : _libraryErrorPrefix;
   std::weak_ptr<bool> alive = _alive;
-  return {
+  platform::MediaSource::Listener l{
       [this, alive, source](const platform::MediaHandle& handle) {
         if (alive.lock()) picked(source, handle);
       },
       [] { platform::log::line(kCanceled); },
       [errorPrefix](const std::string& text) { platform::log::line(errorPrefix + text); },
   };
+  if (source == Source::Camera)
+    l.onUnavailable = [this, alive] {
+      if (alive.lock()) cameraUnavailable();
+    };
+  return l;
 }
 
 void PicturePopupParts::openCamera() {
@@ -162,6 +188,7 @@ ImageChoose::~ImageChoose() = default;
 
 void ImageChoose::showPopup(int type) {
   type_int = type;
+  _parts->refreshCamera();
   setVisible(true);
 }
 

@@ -30,12 +30,16 @@ class UIButton;
 // ("CANCEL_BUTTON_UP"/"_DOWN"), named <prefix>Take, <prefix>Choose and <prefix>Cancel.
 //
 // The camera is tested once, here: "Initializing camera..." when the device has one,
-// "Camera interface is not supported." when not. Answers of a request:
+// "Camera interface is not supported." when not; without one the take button is shown as
+// unavailable (30 %, no touches). Answers of a request:
 //
 //   answer              log line                               then
 //   a shot or a pick    -                                      Steps.picked, the reading
 //   cancelled           "Media capture canceled."              -
 //   camera error        "Error: " and the platform's text      -
+//   camera unavailable  "Camera interface is not supported."   take unavailable from then
+//     (access refused,                                           on; the other popup's take
+//     no device)                                                 follows when it is shown
 //   library error       the popup's prefix and the text        -
 //   picture upright     -                                      Steps.upright
 //   picture unreadable  "Picked picture not used: " and why    Steps.unreadable
@@ -62,8 +66,12 @@ class PicturePopupParts {
   UIButton& choose() const { return *_choose; }
   UIButton& cancel() const { return *_cancel; }
 
-  // Whether the device offered a camera when the popup was built.
+  // Whether the device offers a camera: asked when the popup was built, and false once the
+  // camera turned out unavailable.
   bool cameraSupported() const { return _cameraSupported; }
+  // Asks the camera again (cheap) and shows take as unavailable when it no longer is; for
+  // showPopup, so that a camera refused through the other popup shows here too.
+  void refreshCamera();
   // Whether the device offers the photo library, asked now.
   bool librarySupported() const;
   // Launches the camera for a still image / opens the library for images. The caller has
@@ -89,6 +97,8 @@ class PicturePopupParts {
 
  private:
   platform::MediaSource::Listener listener(Source source);
+  void setTakeAvailable(bool available);
+  void cameraUnavailable();
   void picked(Source source, const platform::MediaHandle& handle);
   void pictureRead(platform::DecodedImage result);
 
@@ -118,7 +128,7 @@ class PicturePopupParts {
 // library until its receiver hides it or the user taps cancel.
 //
 //   tap      does
-//   take     with a camera, launches it (the popup stays); without one, nothing
+//   take     with a camera, launches it (the popup stays); without one it is unavailable
 //   choose   with the library (asked on each tap), opens it (the popup stays); without,
 //            logs "Image browsing is not supported on this device."
 //   cancel   hides the popup, ends its open request, if any, and drops a picture picked

@@ -43,7 +43,10 @@ NewItem::NewItem(Main& main) : _main(main) {
 
 NewItem::~NewItem() = default;
 
-void NewItem::showPopup() { setVisible(true); }
+void NewItem::showPopup() {
+  _parts->refreshCamera();
+  setVisible(true);
+}
 
 void NewItem::hidePopup() { setVisible(false); }
 

@@ -18,7 +18,7 @@ class Main;
 // that follows and hands the picture over 700 ms later.
 //
 //   tap      does
-//   take     with a camera, hides the popup and launches it; without one, nothing
+//   take     with a camera, hides the popup and launches it; without one it is unavailable
 //   choose   with the library (asked once, when the popup is built), hides the popup and
 //            opens it; without, logs "Image browsing is not supported on this device."
 //   cancel   hides the popup, ends its open request, if any, and drops a picture picked

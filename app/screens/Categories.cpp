@@ -92,6 +92,7 @@ void Categories::buildHeader() {
 
   const platform::TextFormat f = textFormat(scaled(kNameSize), art::colour::kText);
   name_tf = makeLabel("name_tf", f);
+  name_tf->setEllipsize(true);
   const double nameH = lineBoxHeight(f);
   name_tf->setSize(back->width() - scaled(kNameX) - scaled(kNameRightMargin), nameH);
   name_tf->setPosition(scaled(kNameX), scaled(kNameY));

@@ -113,6 +113,7 @@ std::shared_ptr<platform::TextField> Items::addLabel(platform::Container& parent
                                                      double size, uint32_t color) {
   const platform::TextFormat f = textFormat(size, color, platform::TextAlign::Center);
   auto tf = makeLabel(name, f);
+  tf->setEllipsize(true);
   // One line of the face at this size, whatever the text.
   tf->setSize(width, lineBoxHeight(f));
   parent.addChild(tf);

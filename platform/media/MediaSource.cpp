@@ -57,6 +57,15 @@ void MediaSource::deliverError(const std::string& text) {
   });
 }
 
+void MediaSource::deliverUnavailable(const std::string& why) {
+  deliver([why](const Listener& l) {
+    if (l.onUnavailable)
+      l.onUnavailable();
+    else if (l.onError)
+      l.onError(why);
+  });
+}
+
 UnsupportedMediaSource::UnsupportedMediaSource(FrameClock& clock, std::string why)
     : MediaSource(clock), _why(std::move(why)) {}
 

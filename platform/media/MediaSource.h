@@ -13,13 +13,16 @@ namespace platform {
 // A device service that hands out pictures: the camera (a still image) or the photo library
 // (an image file). Kept narrow so that each platform can put its own behind it.
 //
-// A request, once open, ends in exactly one of its listener's three answers, each delivered
+// A request, once open, ends in exactly one of its listener's four answers, each delivered
 // on the UI thread inside a later tick of the frame clock (never inside open()):
 //
-//   answer     when                                   the listener hears
-//   select     the user took or picked a picture       onSelect(handle)
-//   cancel     the user closed the camera or browser   onCancel()
-//   error      the platform could not serve it         onError(the platform's text)
+//   answer       when                                   the listener hears
+//   select       the user took or picked a picture       onSelect(handle)
+//   cancel       the user closed the camera or browser   onCancel()
+//   error        the platform could not serve it         onError(the platform's text)
+//   unavailable  the service turned out not to be there  onUnavailable(), or onError(why)
+//                (access refused, no device after all);   without one; isSupported() is
+//                                                         false from then on
 //
 // At most one request is open per source. open() while one is open gives the new listener
 // the answer (the earlier listener hears nothing more) and leaves the back end's window
@@ -32,6 +35,7 @@ class MediaSource {
     std::function<void(const MediaHandle&)> onSelect;
     std::function<void()> onCancel;
     std::function<void(const std::string&)> onError;
+    std::function<void()> onUnavailable = nullptr;
   };
 
   // The clock delivers the answers. It must outlive every answer that is due, not the
@@ -65,6 +69,7 @@ class MediaSource {
   void deliverSelect(const MediaHandle& handle);
   void deliverCancel();
   void deliverError(const std::string& text);
+  void deliverUnavailable(const std::string& why);
 
   FrameClock& clock() const { return _clock; }
 

@@ -259,6 +259,18 @@ void TextField::setMultiline(bool v) {
   _multiline = v;
 }
 
+void TextField::setEllipsize(bool v) {
+  if (_ellipsize == v) return;
+  _ellipsize = v;
+  _scrollX = 0;
+  refresh(Invalidate::Layout);
+}
+
+bool TextField::ellipsized() const {
+  layout();
+  return _ellipsized;
+}
+
 void TextField::setWordWrap(bool v) {
   if (_wordWrap == v) return;
   _wordWrap = v;
@@ -361,6 +373,8 @@ void TextField::buildLayout() const {
   pango_layout_set_attributes(l, attrs);
   pango_attr_list_unref(attrs);
 
+  pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_NONE);
+  _ellipsized = false;
   if (_wordWrap) {
     pango_layout_set_width(l, std::max(1, toPango(_boxWidth - 2 * kGutter)));
     pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
@@ -383,6 +397,16 @@ void TextField::buildLayout() const {
   }
   pango_layout_set_alignment(l, align);
   pango_layout_get_pixel_extents(l, nullptr, &_extents);
+  // Too wide for the box: laid out again at the box's width with the ellipsis, Pango then
+  // placing the line by the alignment.
+  const double innerW = _boxWidth - 2 * kGutter;
+  if (_ellipsize && !_wordWrap && _autoSize == AutoSize::None && !editing() &&
+      _extents.width > innerW) {
+    pango_layout_set_width(l, std::max(1, toPango(innerW)));
+    pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
+    pango_layout_get_pixel_extents(l, nullptr, &_extents);
+    _ellipsized = pango_layout_is_ellipsized(l);
+  }
   _layoutDirty = false;
 }
 
@@ -434,6 +458,8 @@ void TextField::revealCaret() {
 double TextField::alignOffset() const {
   if (_wordWrap) return 0;
   layout();
+  // An ellipsized line fills the box's width: Pango gives the ellipsis what is left over.
+  if (_ellipsized) return 0;
   const double innerW = _boxWidth - 2 * kGutter;
   return std::max(0.0, std::round((innerW - _extents.width) * alignFactor(_format.align)));
 }

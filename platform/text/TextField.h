@@ -95,6 +95,14 @@ class TextField : public DisplayObject {
   void setMultiline(bool v);
   bool wordWrap() const { return _wordWrap; }
   void setWordWrap(bool v);
+  // A one-line field (no word wrap, no autoSize) whose text is wider than its box ends with
+  // "…" at the box's edge (Pango's ellipsizing) instead of being cut; text() keeps the whole
+  // text, and textWidth() is the width shown. Not while the field is being edited: the caret
+  // then scrolls through the whole text.
+  bool ellipsize() const { return _ellipsize; }
+  void setEllipsize(bool v);
+  // Whether the text shown ends with the ellipsis now.
+  bool ellipsized() const;
   bool displayAsPassword() const { return _password; }
   void setDisplayAsPassword(bool v);
   // A field that is not selectable never shows a selection and ignores select-all.
@@ -176,6 +184,7 @@ class TextField : public DisplayObject {
   bool _multiline = false;
   bool _wordWrap = false;
   bool _password = false;
+  bool _ellipsize = false;
   bool _selectable = true;
   int _maxChars = 0;
   bool _focused = false;
@@ -189,6 +198,7 @@ class TextField : public DisplayObject {
   mutable bool _layoutDirty = true;
   mutable std::vector<size_t> _layoutByteOf;  // index of text() -> byte of the laid-out text
   mutable PangoRectangle _extents{};          // logical, pixels
+  mutable bool _ellipsized = false;           // the layout has the box's width and its ellipsis
   mutable PixelBufferPtr _rendered;
   mutable bool _renderedDirty = true;
 };

@@ -50,7 +50,8 @@ void TextField::focusChanged(bool focused) {
     refresh(Invalidate::Layout);
     return;
   }
-  refresh(Invalidate::Drawing, focused);
+  // An ellipsized field shows its whole text while it is edited.
+  refresh(_ellipsize ? Invalidate::Layout : Invalidate::Drawing, focused);
 }
 
 void TextField::onTouchBegin(Point local) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +27,9 @@ class AppHarness {
   struct Devices {
     bool camera = true;
     bool photoLibrary = true;
+    // Another camera than the headless one (a live pipeline), made on the harness's stage.
+    std::function<std::shared_ptr<platform::MediaSource>(platform::HeadlessHost&)> makeCamera =
+        nullptr;
   };
 
   explicit AppHarness(int width = 640, int height = 960,
@@ -49,7 +53,7 @@ class AppHarness {
     env.screenWidth = screenWidth;
     env.screenHeight = screenHeight;
     env.quit = [this] { ++quitRequests; };
-    env.camera = host.media().camera();
+    env.camera = devices.makeCamera ? devices.makeCamera(host) : host.media().camera();
     env.photoLibrary = host.media().library();
     main = kelmora::Main::create(host.stagePtr(), std::move(env));
   }

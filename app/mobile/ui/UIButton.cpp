@@ -97,6 +97,7 @@ void UIButton::setLabel(const std::string& text) {
   _textField->setTakesTouches(false);
   _textField->setMultiline(false);
   _textField->setSelectable(false);
+  _textField->setEllipsize(true);
   _textField->setDefaultTextFormat(labelFormat(_fontColor));
   if (_up) {
     _textField->setWidth(_up->width());

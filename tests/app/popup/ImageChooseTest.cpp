@@ -48,6 +48,16 @@ struct ImageChooseTest : testing::Test {
   ImageChoose& popup() { return *app.main->imageChoose; }
   platform::ScriptedMedia& media() { return app.host.media(); }
   void tap(const std::string& name) { ASSERT_TRUE(app.host.tap(name)) << name; }
+  // A take button without a camera is shown as unavailable: at 30 %, taking no touches. A
+  // touch where it lies lands on the panel behind it.
+  void tapUnavailableTake() {
+    const platform::DisplayObject* take = testing_support::findIn(popup(), "imageChooseTake");
+    ASSERT_NE(take, nullptr);
+    EXPECT_FALSE(app.host.findTouchable("imageChooseTake"));
+    EXPECT_DOUBLE_EQ(take->alpha(), 0.3);
+    const platform::Rect r = take->getBounds(&app.host.stage());
+    app.host.tap(r.x + r.width / 2, r.y + r.height / 2);
+  }
   // Taps choose, picks `file` in the library and lets the picture arrive.
   void chooseFile(const std::filesystem::path& file) {
     tap("imageChooseChoose");
@@ -149,7 +159,7 @@ TEST_F(NoCamera, TakeDoesNothingAndChooseSaysBrowsingIsNotSupported) {
   // The line is said when the popup is built, never again on a tap.
   platform::log::clear();
   popup().showPopup();
-  tap("imageChooseTake");
+  tapUnavailableTake();
   app.advance(100);
   EXPECT_EQ(media().camera()->requestCount(), 0);
   EXPECT_TRUE(popup().visible());

@@ -52,6 +52,16 @@ struct NewItemTest : testing::Test {
   platform::ScriptedMedia& media() { return app.host.media(); }
   double now() { return app.host.stage().clock().now(); }
   void tap(const std::string& name) { ASSERT_TRUE(app.host.tap(name)) << name; }
+  // A take button without a camera is shown as unavailable: at 30 %, taking no touches. A
+  // touch where it lies lands on the panel behind it.
+  void tapUnavailableTake() {
+    const platform::DisplayObject* take = testing_support::findIn(popup(), "newItemTake");
+    ASSERT_NE(take, nullptr);
+    EXPECT_FALSE(app.host.findTouchable("newItemTake"));
+    EXPECT_DOUBLE_EQ(take->alpha(), 0.3);
+    const platform::Rect r = take->getBounds(&app.host.stage());
+    app.host.tap(r.x + r.width / 2, r.y + r.height / 2);
+  }
   std::vector<std::string> calls() const {
     std::vector<std::string> out;
     for (const Heard& h : heard) out.push_back(h.call);
@@ -182,7 +192,7 @@ TEST_F(NoLibraryAtBuild, ChooseIsNotOfferedAndTakeDoesNothing) {
   EXPECT_EQ(logged("Image browsing is not supported on this device."), 1u);
   EXPECT_EQ(media().library()->requestCount(), 0);
   EXPECT_TRUE(popup().visible());
-  tap("newItemTake");
+  tapUnavailableTake();
   app.advance(100);
   EXPECT_EQ(media().camera()->requestCount(), 0);
   EXPECT_TRUE(popup().visible()) << "without a camera take does nothing";
