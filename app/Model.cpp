@@ -38,7 +38,9 @@ constexpr int kStartTick = 2;
 // (KELMORA_GRAPH_PICTURE_BASE in CMake).
 constexpr std::string_view kGraphPictureEndpoint = KELMORA_GRAPH_PICTURE_BASE;
 
-bool hasPixels(const PixelBufferPtr& b) { return b && b->width() > 0 && b->height() > 0; }
+bool hasPixels(const PixelBufferPtr& b) {
+  return b && b->width() > 0 && b->height() > 0;
+}
 
 // Progress as the overlays show it: a whole percentage, rounded down, so that it never
 // reaches 100 while pixels remain.
@@ -57,8 +59,8 @@ std::unique_ptr<AsyncImageEncoder> makeEncoder(platform::FrameClock& clock, Imag
       format == ImageFormat::Png ? AsyncImageEncoder::kPngSliceMs : AsyncImageEncoder::kJpegSliceMs;
   auto encoder = std::make_unique<AsyncImageEncoder>(clock, format, sliceMs);
   if (progress)
-    encoder->on<EncodeProgressEvent>(EncodeProgressEvent::kType,
-                                     [progress](EncodeProgressEvent& e) { progress(percentOf(e)); });
+    encoder->on<EncodeProgressEvent>(
+        EncodeProgressEvent::kType, [progress](EncodeProgressEvent& e) { progress(percentOf(e)); });
   encoder->addEventListener(platform::events::kComplete,
                             [complete](platform::Event&) { complete(); });
   encoder->addEventListener(platform::EncodeErrorEvent::kType,
@@ -87,8 +89,8 @@ Model::Model(Main& main) : _main(main), _pictures(main.environment().documentsDi
   _itemEncoder = makeEncoder(
       clock, ImageFormat::Png, [this](int p) { _main.mainMenu->setPreload(p); },
       [this] { onItemEncoded(); }, [this] { finishItemSave(); });
-  _thumbEncoder = makeEncoder(clock, ImageFormat::Png, nullptr, [this] { onThumbEncoded(); },
-                              [this] { finishItemSave(); });
+  _thumbEncoder = makeEncoder(
+      clock, ImageFormat::Png, nullptr, [this] { onThumbEncoded(); }, [this] { finishItemSave(); });
   _favoriteEncoder = makeEncoder(
       clock, ImageFormat::Jpeg, [this](int p) { _main.tryon->setPreload(p); },
       [this] {
@@ -144,16 +146,18 @@ void Model::installDeviceHandlers() {
   // window quits, once no picture is being written.
   _exitListener = stage.addEventListener<platform::Event>(platform::events::kExiting,
                                                           [this](platform::Event& e) {
-    if (isMobile()) {
-      e.preventDefault();
-    } else if (_pictureWrites > 0) {
-      e.preventDefault();
-      _quitWhenWritten = true;
-    }
-  });
+                                                            if (isMobile()) {
+                                                              e.preventDefault();
+                                                            } else if (_pictureWrites > 0) {
+                                                              e.preventDefault();
+                                                              _quitWhenWritten = true;
+                                                            }
+                                                          });
 }
 
-void Model::beginPictureWrite() { ++_pictureWrites; }
+void Model::beginPictureWrite() {
+  ++_pictureWrites;
+}
 
 void Model::endPictureWrite() {
   if (_pictureWrites == 0) return;
@@ -366,8 +370,8 @@ void Model::deleteItem(const std::string& itemID, const std::string& file) {
 
 void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap) {
   if (!hasPixels(bitmap)) {
-    platform::log::line(std::string("saveFavorite: ") +
-                        (bitmap ? AsyncImageEncoder::kEmptySource : AsyncImageEncoder::kNullSource));
+    platform::log::line(std::string("saveFavorite: ") + (bitmap ? AsyncImageEncoder::kEmptySource
+                                                                : AsyncImageEncoder::kNullSource));
     return;
   }
   if (_favoriteEncoder->running()) {

@@ -116,18 +116,19 @@ class Model {
   // Saves a new piece: makes its thumbnail (longer side thumbSize_int x the screen factor),
   // sets item.image to its file name (Item::fileName with the main menu's itemsCount, and the
   // first free copy number when a file of the user's folders or one of the user's rows
-  // already has that name), inserts the Items row for the current user, then with mainMenu's overlay shown encodes and writes
-  // the picture, then the thumbnail, hides the overlay and reloads the items of the item's
-  // category. Nothing happens (one log line) without pixels or while an item is still being
-  // saved.
+  // already has that name), inserts the Items row for the current user, then with mainMenu's
+  // overlay shown encodes and writes the picture, then the thumbnail, hides the overlay and reloads
+  // the items of the item's category. Nothing happens (one log line) without pixels or while an
+  // item is still being saved.
   void saveItem(Item& item, const platform::PixelBufferPtr& bitmap);
   // Removes the item's picture and thumbnail files (a missing file is no obstacle), then its
   // row, then reloads the items of the active category.
   void deleteItem(const std::string& itemID, const std::string& file);
   // Saves a new outfit: sets favorite.image to favoriteFileName(name, number of favourites),
-  // with a copy number like an item's when the name is taken, inserts the Favorites row, then with the try-on screen's overlay shown encodes and writes
-  // the JPEG, hides the overlay and reloads the favourites. Nothing happens (one log line)
-  // without pixels or while an outfit is still being saved.
+  // with a copy number like an item's when the name is taken, inserts the Favorites row, then with
+  // the try-on screen's overlay shown encodes and writes the JPEG, hides the overlay and reloads
+  // the favourites. Nothing happens (one log line) without pixels or while an outfit is still being
+  // saved.
   void saveFavorite(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap);
   // Removes the outfit's file (a missing file is no obstacle), then its row, then reloads the
   // favourites.

@@ -37,8 +37,9 @@ void BM_AboutTextLayout(benchmark::State& state) {
   useAppFonts();
   std::string markup;
   for (int p = 0; p < 8; ++p)
-    markup += "<b>Section.</b> Your pieces stay on this device; <font color=\"#008ED4\">nothing"
-              "</font> is uploaded unless you share it. Read <a href=\"help\">the help</a>.<br>";
+    markup +=
+        "<b>Section.</b> Your pieces stay on this device; <font color=\"#008ED4\">nothing"
+        "</font> is uploaded unless you share it. Read <a href=\"help\">the help</a>.<br>";
   auto f = std::make_shared<TextField>();
   f->setWordWrap(true);
   f->setSize(600, 2000);

@@ -251,7 +251,8 @@ int runDesktop(const Options& o, const std::filesystem::path& documents) {
   // The photo library is the desktop's file chooser, and files dropped on the window while it
   // waits. The camera is the portal's or a V4L2 device (or the pipelines given).
   auto library = std::make_shared<platform::DesktopPhotoLibrary>(
-      stage->clock(), platform::makeDesktopFileChooser([&sdl] { return sdl.portalWindowHandle(); }));
+      stage->clock(),
+      platform::makeDesktopFileChooser([&sdl] { return sdl.portalWindowHandle(); }));
   auto camera = std::make_shared<platform::DesktopCamera>(
       stage,
       o.cameraSources.empty() ? platform::makeDesktopCameraProvider()
@@ -265,7 +266,8 @@ int runDesktop(const Options& o, const std::filesystem::path& documents) {
   sdl.setLoopHooks({[&glib](const std::function<void()>& wake) { return glib.prepareWait(wake); },
                     [&glib] { glib.finishWait(); }});
 
-  attachApp(stage, documents, [&sdl] { sdl.quit(); }, camera, library);
+  attachApp(
+      stage, documents, [&sdl] { sdl.quit(); }, camera, library);
   if (!sdl.open(stage)) {
     std::fprintf(stderr, "kelmora: %s.\n", sdl.error().c_str());
     sdl.setLoopHooks({});

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test twice: once in the normal
-# build and once under AddressSanitizer and UndefinedBehaviorSanitizer. Any failure or
-# sanitizer report fails the run.
+# Installs what is missing, checks the formatting, builds everything and runs every test
+# twice: once in the normal build and once under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Any failure, unformatted file or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh
+
+# The tree stays formatted with the repository's clang-format.
+scripts/format.sh --check
 
 jobs=$(nproc 2>/dev/null || echo 2)
 

@@ -311,7 +311,7 @@ platform::PixelBufferPtr BMPFunctions::brushMask(int diameter) {
 }
 
 void BMPFunctions::eraseDisc(platform::PixelBuffer& bitmap, const platform::PixelBuffer& mask,
-                           platform::Point centre) {
+                             platform::Point centre) {
   const int d = mask.width();
   const int left = static_cast<int>(std::lround(centre.x)) - d / 2;
   const int top = static_cast<int>(std::lround(centre.y)) - mask.height() / 2;

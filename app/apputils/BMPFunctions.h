@@ -43,8 +43,7 @@ struct BMPFunctions {
   // gives `viewWidth` x 0. Shrinking (the usual case: a camera photo to the view) averages
   // every photo pixel into the one it falls in (platform::resampleArea); enlarging draws with
   // the renderer's smooth filter.
-  static platform::PixelBufferPtr scaleToWidth(const platform::PixelBuffer& photo,
-                                               int viewWidth);
+  static platform::PixelBufferPtr scaleToWidth(const platform::PixelBuffer& photo, int viewWidth);
 
   // The background removal run on each new photo of a piece and on each recalculation:
   // the photo scaled as scaleToWidth does, then filled from (1, 1) with `threshold` as the

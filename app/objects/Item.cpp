@@ -46,9 +46,8 @@ std::string composeFileName(std::string_view typed, std::string_view rest) {
 }
 
 std::string Item::fileName(int itemsCount, int copy) const {
-  return composeFileName(_name, "_" + _catId + "_" + _typeId + "_" + _occasionId + "_" +
-                                    _seasonId + "_" + std::to_string(itemsCount) +
-                                    copySuffix(copy) + ".png");
+  return composeFileName(_name, "_" + _catId + "_" + _typeId + "_" + _occasionId + "_" + _seasonId +
+                                    "_" + std::to_string(itemsCount) + copySuffix(copy) + ".png");
 }
 
 std::string favoriteFileName(std::string_view name, std::size_t favoritesCount, int copy) {

@@ -8,10 +8,10 @@
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
-#include "app/popup/ConfirmButtons.h"
 #include "app/mobile/ui/events/TapEvent.h"
-#include "app/screens/Tryon.h"
+#include "app/popup/ConfirmButtons.h"
 #include "app/popup/PopupKeys.h"
+#include "app/screens/Tryon.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
 
@@ -20,7 +20,8 @@ namespace kelmora {
 DeleteLayerPopup::DeleteLayerPopup(Main& main) : _main(main), _stage(main.appStage()) {
   setVisible(false);
 
-  ConfirmButtons parts = ConfirmButtons::build(*this, "deleteLayer", "deleteLayerDone", "deleteLayerCancel");
+  ConfirmButtons parts =
+      ConfirmButtons::build(*this, "deleteLayer", "deleteLayerDone", "deleteLayerCancel");
   _back = parts.back;
   _holder = parts.holder;
   _deleteButton = parts.confirm;

@@ -8,12 +8,12 @@
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
-#include "app/popup/ConfirmButtons.h"
 #include "app/mobile/ui/events/TapEvent.h"
+#include "app/popup/ConfirmButtons.h"
+#include "app/popup/PopupKeys.h"
 #include "app/screens/FavoriteDisplay.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/Tryon.h"
-#include "app/popup/PopupKeys.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
 
@@ -42,7 +42,9 @@ void DeletePopup::showPopup(int type) {
   setVisible(true);
 }
 
-void DeletePopup::hidePopup() { setVisible(false); }
+void DeletePopup::hidePopup() {
+  setVisible(false);
+}
 
 void DeletePopup::onDelete() {
   switch (deleteType) {

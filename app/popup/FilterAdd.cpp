@@ -7,8 +7,8 @@
 #include "app/mobile/ui/UIList.h"
 #include "app/mobile/ui/UIListItem.h"
 #include "app/mobile/ui/events/TapEvent.h"
-#include "app/screens/AddNewItem.h"
 #include "app/popup/PopupKeys.h"
+#include "app/screens/AddNewItem.h"
 #include "platform/display/Stage.h"
 
 namespace kelmora {
@@ -52,7 +52,9 @@ FilterAdd::FilterAdd(Main& main) : _main(main), _stage(main.appStage()) {
 
 FilterAdd::~FilterAdd() = default;
 
-std::string FilterAdd::title() const { return _title->text(); }
+std::string FilterAdd::title() const {
+  return _title->text();
+}
 
 const char* FilterAdd::heading(PickKind kind) {
   switch (kind) {
@@ -66,7 +68,9 @@ const char* FilterAdd::heading(PickKind kind) {
   return "";
 }
 
-void FilterAdd::setText(const std::string& text) { _title->setText(text); }
+void FilterAdd::setText(const std::string& text) {
+  _title->setText(text);
+}
 
 void FilterAdd::createList(PickKind kind, const ChoiceRecords& rows) {
   _kind = kind;

@@ -13,9 +13,9 @@
 #include "app/mobile/ui/UIListItem.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/mobile/ui/events/UIListChangeEvent.h"
+#include "app/popup/PopupKeys.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
-#include "app/popup/PopupKeys.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
 
@@ -112,8 +112,8 @@ std::shared_ptr<UIButton> FilterChange::makeButton(const std::string& label,
   platform::TextField& text = *button->textField();
   const double faceW = button->upTexture()->width(), faceH = button->upTexture()->height();
   const double boxW = scaled(fieldWidth);
-  const double boxH =
-      std::max(scaled(fieldHeight), std::ceil(text.textHeight() + 2 * platform::TextField::kGutter));
+  const double boxH = std::max(scaled(fieldHeight),
+                               std::ceil(text.textHeight() + 2 * platform::TextField::kGutter));
   text.setSize(boxW, boxH);
   text.setPosition(std::round((faceW - boxW) / 2), std::round((faceH - boxH) / 2));
   return button;
@@ -203,7 +203,9 @@ FilterChange::FilterChange(Main& main) : _main(main), _stage(main.appStage()) {
 
 FilterChange::~FilterChange() = default;
 
-std::string FilterChange::title() const { return _title->text(); }
+std::string FilterChange::title() const {
+  return _title->text();
+}
 
 void FilterChange::createList(const ChoiceRecords& rows) {
   list_arr = rows;
@@ -228,7 +230,9 @@ void FilterChange::setCategory(const std::string& name) {
   activSasonId.reset();
 }
 
-void FilterChange::setText(const std::string& text) { _title->setText(text); }
+void FilterChange::setText(const std::string& text) {
+  _title->setText(text);
+}
 
 void FilterChange::hideItem() {
   setVisible(false);

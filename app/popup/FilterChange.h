@@ -108,8 +108,7 @@ class FilterChange : public platform::Container {
   static std::shared_ptr<UIButton> makeButton(const std::string& label, const std::string& name,
                                               double fieldWidth, double fieldHeight, bool toggle);
   // The centred title, 15 pixels below the panel's top, added to the panel.
-  static std::shared_ptr<platform::TextField> addTitle(const Panel& panel,
-                                                       const std::string& text);
+  static std::shared_ptr<platform::TextField> addTitle(const Panel& panel, const std::string& text);
   // "Cancel" at the panel's left edge and "Done" at its right edge, in the panel's footer.
   static CancelDone addCancelDone(const Panel& panel, const std::string& cancelName,
                                   const std::string& doneName);

@@ -9,9 +9,9 @@
 #include "app/apputils/Layout.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
+#include "app/popup/PopupKeys.h"
 #include "app/screens/Profile.h"
 #include "app/screens/Tryon.h"
-#include "app/popup/PopupKeys.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 
@@ -31,8 +31,8 @@ constexpr double kUnavailableAlpha = 0.3;
 
 std::shared_ptr<UIButton> addButton(platform::Container& panel, const std::string& face,
                                     const std::string& name) {
-  auto button =
-      std::make_shared<UIButton>(Assets::getTexture(face + "_UP"), Assets::getTexture(face + "_DOWN"));
+  auto button = std::make_shared<UIButton>(Assets::getTexture(face + "_UP"),
+                                           Assets::getTexture(face + "_DOWN"));
   button->setName(name);
   panel.addChild(button);
   return button;
@@ -98,9 +98,13 @@ void PicturePopupParts::cameraUnavailable() {
   setTakeAvailable(false);
 }
 
-PicturePopupParts::~PicturePopupParts() { cancelRequests(); }
+PicturePopupParts::~PicturePopupParts() {
+  cancelRequests();
+}
 
-bool PicturePopupParts::librarySupported() const { return _library && _library->isSupported(); }
+bool PicturePopupParts::librarySupported() const {
+  return _library && _library->isSupported();
+}
 
 platform::MediaSource::Listener PicturePopupParts::listener(Source source) {
   const std::string errorPrefix = source == Source::Camera ? kCameraError : _libraryErrorPrefix;
@@ -170,8 +174,8 @@ ImageChoose::ImageChoose(Main& main) : _main(main) {
 
   PicturePopupParts::Steps steps;
   steps.upright = [this](const platform::PixelBufferPtr& b) { handOver(b); };
-  _parts = std::make_unique<PicturePopupParts>(main, *this, "imageChoose", "Error: ",
-                                               std::move(steps));
+  _parts =
+      std::make_unique<PicturePopupParts>(main, *this, "imageChoose", "Error: ", std::move(steps));
   _parts->take().addEventListener(TapEvent::TAP, [this](platform::Event&) { onTake(); });
   _parts->choose().addEventListener(TapEvent::TAP, [this](platform::Event&) { onChoose(); });
   _parts->cancel().addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
@@ -192,7 +196,9 @@ void ImageChoose::showPopup(int type) {
   setVisible(true);
 }
 
-void ImageChoose::hidePopup() { setVisible(false); }
+void ImageChoose::hidePopup() {
+  setVisible(false);
+}
 
 void ImageChoose::onTake() {
   if (_parts->cameraSupported()) _parts->openCamera();

@@ -68,9 +68,10 @@ LoginPopup::LoginPopup(Main& main) : _main(main), _stage(main.appStage()) {
   on<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
                               [this](platform::KeyboardEvent& e) { onKey(e); });
   _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
-                                                  [this](platform::KeyboardEvent& e) {
-                                                    if (e.target() == &_stage) onKey(e);
-                                                  });
+                                                                [this](platform::KeyboardEvent& e) {
+                                                                  if (e.target() == &_stage)
+                                                                    onKey(e);
+                                                                });
 }
 
 LoginPopup::~LoginPopup() = default;

@@ -33,8 +33,8 @@ NewItem::NewItem(Main& main) : _main(main) {
   };
   steps.upright = [this](const platform::PixelBufferPtr& b) { upright(b); };
   steps.unreadable = [this] { nothingComing(); };
-  _parts = std::make_unique<PicturePopupParts>(main, *this, "newItem", "Media Error: ",
-                                               std::move(steps));
+  _parts = std::make_unique<PicturePopupParts>(main, *this, "newItem",
+                                               "Media Error: ", std::move(steps));
   _parts->take().addEventListener(TapEvent::TAP, [this](platform::Event&) { onTake(); });
   _parts->choose().addEventListener(TapEvent::TAP, [this](platform::Event&) { onChoose(); });
   _parts->cancel().addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
@@ -48,7 +48,9 @@ void NewItem::showPopup() {
   setVisible(true);
 }
 
-void NewItem::hidePopup() { setVisible(false); }
+void NewItem::hidePopup() {
+  setVisible(false);
+}
 
 void NewItem::onTake() {
   if (!_parts->cameraSupported()) return;

@@ -2,6 +2,8 @@
 
 namespace kelmora {
 
-SaveFavPopup::SaveFavPopup(Main& main) : _main(main) { setVisible(false); }
+SaveFavPopup::SaveFavPopup(Main& main) : _main(main) {
+  setVisible(false);
+}
 
 }  // namespace kelmora

@@ -2,6 +2,6 @@
 
 namespace kelmora {
 
-AboutScreen::AboutScreen(Main& main) : _main(main) {  }
+AboutScreen::AboutScreen(Main& main) : _main(main) {}
 
 }  // namespace kelmora

@@ -87,7 +87,9 @@ AddNewItem::AddNewItem(Main& main) : _main(main), _stage(main.appStage()) {
 
 // What this screen left on the clock goes with it; its listeners and captures go with their
 // handles.
-AddNewItem::~AddNewItem() { cancelPendingRecalc(); }
+AddNewItem::~AddNewItem() {
+  cancelPendingRecalc();
+}
 
 std::shared_ptr<platform::TextField> AddNewItem::makeText(const std::string& name, double size,
                                                           uint32_t color,
@@ -305,8 +307,8 @@ void AddNewItem::buildEditor() {
   _sizeHolder->setVisible(false);
   _editor->addChild(_sizeHolder);
   const double knobH = Assets::getTexture("DRAGERH_BUTTON_UP")->height();
-  _sizeKnob =
-      std::make_unique<Knob>("sizeKnob", footerY - scaled(kSizeKnobGap) - knobH, false, *_sizeHolder);
+  _sizeKnob = std::make_unique<Knob>("sizeKnob", footerY - scaled(kSizeKnobGap) - knobH, false,
+                                     *_sizeHolder);
   _sizeKnob->setLeft(_sizeKnob->length() / 2);
   _sizeKnob->onPress = [this] { onSizePress(); };
   _sizeKnob->onMove = [this] { onSizeMove(); };
@@ -572,8 +574,8 @@ void AddNewItem::stopKnobDrag() {
 }
 
 void AddNewItem::onThresholdMove() {
-  _threshold = std::clamp(static_cast<int>(std::floor(_thresholdKnob->ratio() * kMaxThreshold)),
-                          0, kMaxThreshold);
+  _threshold = std::clamp(static_cast<int>(std::floor(_thresholdKnob->ratio() * kMaxThreshold)), 0,
+                          kMaxThreshold);
   showThreshold();
 }
 

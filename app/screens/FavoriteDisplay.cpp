@@ -2,7 +2,7 @@
 
 namespace kelmora {
 
-FavoriteDisplay::FavoriteDisplay(Main& main) : _main(main) {  }
+FavoriteDisplay::FavoriteDisplay(Main& main) : _main(main) {}
 
 void FavoriteDisplay::hideImage() {}
 void FavoriteDisplay::deleteFav() {}

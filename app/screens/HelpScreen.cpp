@@ -2,6 +2,6 @@
 
 namespace kelmora {
 
-HelpScreen::HelpScreen(Main& main) : _main(main) {  }
+HelpScreen::HelpScreen(Main& main) : _main(main) {}
 
 }  // namespace kelmora

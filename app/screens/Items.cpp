@@ -123,8 +123,8 @@ std::shared_ptr<platform::TextField> Items::addLabel(platform::Container& parent
 void Items::buildHeader() {
   const double viewW = Model::viewWidth();
   _itemButton = addHeaderButton("itemButton", "ITEM_BUTTON", 0);
-  _filterButton = addHeaderButton("filterButton", "FILTER_BUTTON",
-                                  _itemButton->width() + kFilterButtonGap);
+  _filterButton =
+      addHeaderButton("filterButton", "FILTER_BUTTON", _itemButton->width() + kFilterButtonGap);
   _tryonButton = addHeaderButton("tryonButton", "TRYON_BUTTON", 0);
   _tryonButton->setX(viewW - _tryonButton->width());
   _removeButton = addHeaderButton("removeButton", "REMOVE_BUTTON", 0);
@@ -134,9 +134,8 @@ void Items::buildHeader() {
 
   _itemButton->on<TapEvent>(TapEvent::PRESS, [this](TapEvent&) { itemButtonPress_bool = true; });
   _itemButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onItemButtonTap(); });
-  _filterButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
-    _main.filterChange->createList(_main.model->getType());
-  });
+  _filterButton->on<TapEvent>(
+      TapEvent::TAP, [this](TapEvent&) { _main.filterChange->createList(_main.model->getType()); });
   _addButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
     _main.addNewItem->resetScreen();
     _main.navigator->goForvardScreen(ScreenIndex::AddNewItem);

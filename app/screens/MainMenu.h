@@ -8,8 +8,8 @@
 
 #include "app/model/Records.h"
 #include "platform/display/Container.h"
-#include "platform/display/Stage.h"
 #include "platform/display/Picture.h"
+#include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 #include "platform/tween/Tween.h"
 

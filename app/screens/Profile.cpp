@@ -11,6 +11,8 @@ void Profile::showPreload(int visibility) {
   _preloadText = "0%";
 }
 
-void Profile::setPreload(int percent) { _preloadText = std::to_string(percent) + "%"; }
+void Profile::setPreload(int percent) {
+  _preloadText = std::to_string(percent) + "%";
+}
 
 }  // namespace kelmora

@@ -2,6 +2,6 @@
 
 namespace kelmora {
 
-SettingsScreen::SettingsScreen(Main& main) : _main(main) {  }
+SettingsScreen::SettingsScreen(Main& main) : _main(main) {}
 
 }  // namespace kelmora

@@ -2,6 +2,8 @@
 
 namespace kelmora {
 
-SocialScreen::SocialScreen(Main& main) : _main(main) { setVisible(false); }
+SocialScreen::SocialScreen(Main& main) : _main(main) {
+  setVisible(false);
+}
 
 }  // namespace kelmora

@@ -175,8 +175,8 @@ void StartScreen::attachTaps() {
   auto attach = [](const std::shared_ptr<UIButton>& button, platform::ListenerHandle& tap,
                    std::function<void()> action) {
     if (tap) return;
-    tap = button->addEventListener<TapEvent>(
-        TapEvent::TAP, [action = std::move(action)](TapEvent&) { action(); });
+    tap = button->addEventListener<TapEvent>(TapEvent::TAP,
+                                             [action = std::move(action)](TapEvent&) { action(); });
   };
   attach(_facebookButton, _facebookTap, [this] { onFacebookTap(); });
   attach(_loginButton, _loginTap, [this] { _main.loginPopup->showItem("login"); });

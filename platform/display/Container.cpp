@@ -22,7 +22,9 @@ void dispatchStageEvent(DisplayObject& obj, const char* type) {
 
 }  // namespace
 
-Container::~Container() { releaseChildren(); }
+Container::~Container() {
+  releaseChildren();
+}
 
 void Container::releaseChildren() {
   std::vector<DisplayObjectPtr> children = std::move(_children);
@@ -33,7 +35,8 @@ void Container::releaseChildren() {
 
 void Container::attach(const DisplayObjectPtr& child, int index) {
   if (!child || child.get() == this) return;
-  if (auto* asContainer = dynamic_cast<Container*>(child.get()); asContainer && asContainer->contains(this))
+  if (auto* asContainer = dynamic_cast<Container*>(child.get());
+      asContainer && asContainer->contains(this))
     return;  // a container cannot become its own descendant
   if (child->_parent == this) {
     setChildIndex(child.get(), std::min(index, numChildren() - 1));
@@ -71,7 +74,9 @@ void Container::addChild(const DisplayObjectPtr& child) {
   attach(child, numChildren());
 }
 
-void Container::addChildAt(const DisplayObjectPtr& child, int index) { attach(child, index); }
+void Container::addChildAt(const DisplayObjectPtr& child, int index) {
+  attach(child, index);
+}
 
 bool Container::removeChild(const DisplayObject* child) {
   const int i = getChildIndex(child);
@@ -139,11 +144,14 @@ bool Container::contains(const DisplayObject* obj) const {
   return false;
 }
 
-Rect Container::localBounds() const { return boundsThrough(Matrix{}); }
+Rect Container::localBounds() const {
+  return boundsThrough(Matrix{});
+}
 
 Rect Container::boundsThrough(const Matrix& toTarget) const {
   Rect r;
-  for (const DisplayObjectPtr& c : _children) r = r.united(c->boundsThrough(c->transform().then(toTarget)));
+  for (const DisplayObjectPtr& c : _children)
+    r = r.united(c->boundsThrough(c->transform().then(toTarget)));
   if (clipRect()) r = r.intersected(toTarget.transformRect(*clipRect()));
   return r;
 }

@@ -92,8 +92,12 @@ Matrix DisplayObject::transform() const {
   return {_scaleX * cs, _scaleX * sn, -_scaleY * sn, _scaleY * cs, _x, _y};
 }
 
-double DisplayObject::width() const { return boundsThrough(transform()).width; }
-double DisplayObject::height() const { return boundsThrough(transform()).height; }
+double DisplayObject::width() const {
+  return boundsThrough(transform()).width;
+}
+double DisplayObject::height() const {
+  return boundsThrough(transform()).height;
+}
 
 // Bounds of a turned object span |a| w + |c| h across and |b| w + |d| h down (w, h: the
 // unscaled content size). Setting one of them solves for the scale that acts on it; at a
@@ -182,6 +186,8 @@ void DisplayObject::stopDrag() {
   if (Stage* s = stage()) s->endDrag(*this);
 }
 
-EventDispatcher* DisplayObject::propagationParent() const { return _parent; }
+EventDispatcher* DisplayObject::propagationParent() const {
+  return _parent;
+}
 
 }  // namespace platform

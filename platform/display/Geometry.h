@@ -84,9 +84,12 @@ struct Matrix {
 
   // The transform that applies this one first and then `outer`.
   Matrix then(const Matrix& outer) const {
-    return {outer.a * a + outer.c * b,         outer.b * a + outer.d * b,
-            outer.a * c + outer.c * d,         outer.b * c + outer.d * d,
-            outer.a * tx + outer.c * ty + outer.tx, outer.b * tx + outer.d * ty + outer.ty};
+    return {outer.a * a + outer.c * b,
+            outer.b * a + outer.d * b,
+            outer.a * c + outer.c * d,
+            outer.b * c + outer.d * d,
+            outer.a * tx + outer.c * ty + outer.tx,
+            outer.b * tx + outer.d * ty + outer.ty};
   }
 
   // The inverse; a singular matrix (zero scale) inverts to one that maps everything to the
@@ -158,8 +161,14 @@ struct ColorTransform {
   // alpha: amount 1 paints every pixel in that colour.
   static ColorTransform tint(uint32_t rgb, double amount) {
     const double k = 1 - amount;
-    return {k, k, k, 1, ((rgb >> 16) & 0xFF) * amount, ((rgb >> 8) & 0xFF) * amount,
-            (rgb & 0xFF) * amount, 0};
+    return {k,
+            k,
+            k,
+            1,
+            ((rgb >> 16) & 0xFF) * amount,
+            ((rgb >> 8) & 0xFF) * amount,
+            (rgb & 0xFF) * amount,
+            0};
   }
 };
 

@@ -440,8 +440,7 @@ std::optional<Rect> Graphics::opaqueRect() const {
     if (p[i].type != T::Line) return std::nullopt;
   // Corners in drawRect()'s order: each edge runs along one axis.
   const double x0 = p[0].p[0], y0 = p[0].p[1], x1 = p[2].p[0], y1 = p[2].p[1];
-  if (p[1].p[0] != x1 || p[1].p[1] != y0 || p[3].p[0] != x0 || p[3].p[1] != y1)
-    return std::nullopt;
+  if (p[1].p[0] != x1 || p[1].p[1] != y0 || p[3].p[0] != x0 || p[3].p[1] != y1) return std::nullopt;
   const Rect r{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
   if (!(r.width > 0) || !(r.height > 0) || !std::isfinite(r.width) || !std::isfinite(r.height))
     return std::nullopt;

@@ -45,7 +45,9 @@ bool PointerCapture::active() const {
   return e && e->active;
 }
 
-Point TouchEvent::localIn(const DisplayObject& obj) const { return obj.globalToLocal(stage); }
+Point TouchEvent::localIn(const DisplayObject& obj) const {
+  return obj.globalToLocal(stage);
+}
 
 Stage::Stage(int width, int height)
     : _width(width),
@@ -83,11 +85,17 @@ void Stage::setQuality(RenderQuality q) {
   markDisplayChanged();
 }
 
-void Stage::advanceFrame(double nowMs) { _clock->tick(nowMs); }
+void Stage::advanceFrame(double nowMs) {
+  _clock->tick(nowMs);
+}
 
-bool Stage::animating() const { return _clock->busy(); }
+bool Stage::animating() const {
+  return _clock->busy();
+}
 
-bool Stage::needsRedraw() const { return displayGeneration() != _drawnGeneration; }
+bool Stage::needsRedraw() const {
+  return displayGeneration() != _drawnGeneration;
+}
 
 void Stage::markDrawn() {
   _drawnGeneration = displayGeneration();
@@ -106,7 +114,9 @@ DisplayObject* Stage::hitTest(Point p) {
   return this;
 }
 
-DisplayObject* Stage::objectUnderPoint(double x, double y) { return hitTest({x, y}); }
+DisplayObject* Stage::objectUnderPoint(double x, double y) {
+  return hitTest({x, y});
+}
 
 void Stage::dispatchTouch(const char* type, DisplayObject* target, double x, double y) {
   if (!target) target = this;
@@ -147,8 +157,7 @@ void Stage::pointerUp(double x, double y) {
 
   if (_inputMode != InputMode::Gesture) return;
   const double dx = x - _pressPoint.x, dy = y - _pressPoint.y;
-  const double minDist =
-      std::max(kSwipeMinPixels, kSwipeMinFraction * std::min(_width, _height));
+  const double minDist = std::max(kSwipeMinPixels, kSwipeMinFraction * std::min(_width, _height));
   if (_clock->now() - _pressTime > kSwipeMaxMs) return;
   if (std::max(std::fabs(dx), std::fabs(dy)) < minDist) return;
   const bool horizontal = std::fabs(dx) >= std::fabs(dy);

@@ -40,7 +40,9 @@ class Event {
   bool immediatePropagationStopped() const { return _stoppedNow; }
 
   // A fresh copy with the payload and the flags, not yet dispatched.
-  virtual std::unique_ptr<Event> clone() const { return std::make_unique<Event>(_type, _bubbles, _cancelable); }
+  virtual std::unique_ptr<Event> clone() const {
+    return std::make_unique<Event>(_type, _bubbles, _cancelable);
+  }
 
  private:
   friend class EventDispatcher;
@@ -57,13 +59,13 @@ class Event {
 
 // Event types the platform itself raises.
 namespace events {
-inline constexpr const char* kAdded = "added";                    // bubbles
-inline constexpr const char* kRemoved = "removed";                // bubbles
-inline constexpr const char* kAddedToStage = "addedToStage";      // on each object reaching the stage
+inline constexpr const char* kAdded = "added";                // bubbles
+inline constexpr const char* kRemoved = "removed";            // bubbles
+inline constexpr const char* kAddedToStage = "addedToStage";  // on each object reaching the stage
 inline constexpr const char* kRemovedFromStage = "removedFromStage";
-inline constexpr const char* kChange = "change";                  // text edits, bubbles
+inline constexpr const char* kChange = "change";  // text edits, bubbles
 inline constexpr const char* kComplete = "complete";
-inline constexpr const char* kExiting = "exiting";                // cancelable, on the stage
+inline constexpr const char* kExiting = "exiting";  // cancelable, on the stage
 }  // namespace events
 
 }  // namespace platform

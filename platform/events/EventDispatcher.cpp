@@ -75,7 +75,9 @@ void EventDispatcher::removeEventListeners(const std::string& type) {
   std::erase_if(_listeners, [&](const Entry& e) { return e.type == type; });
 }
 
-void EventDispatcher::removeAllEventListeners() { _listeners.clear(); }
+void EventDispatcher::removeAllEventListeners() {
+  _listeners.clear();
+}
 
 bool EventDispatcher::hasEventListener(const std::string& type) const {
   return std::any_of(_listeners.begin(), _listeners.end(),

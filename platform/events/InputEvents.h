@@ -112,7 +112,8 @@ class FocusEvent : public Event {
  public:
   static constexpr const char* kFocusIn = "focusIn";
   static constexpr const char* kFocusOut = "focusOut";
-  FocusEvent(std::string type, DisplayObject* rel) : Event(std::move(type), true, false), related(rel) {}
+  FocusEvent(std::string type, DisplayObject* rel)
+      : Event(std::move(type), true, false), related(rel) {}
   DisplayObject* related = nullptr;
   std::unique_ptr<Event> clone() const override { return std::make_unique<FocusEvent>(*this); }
 };

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/io/FileWrite.h"
 #include "platform/headless/HeadlessHost.h"
+#include "platform/io/FileWrite.h"
 #include "platform/text/Utf8.h"
 #include "platform/time/FrameClock.h"
 

@@ -41,7 +41,6 @@ void appendChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t
   appendUint32(out, static_cast<uint32_t>(crc32(0, out.data() + typeAt, length + 4)));
 }
 
-
 // A stored 0xAARRGGBB value with its red and blue swapped: in memory (little-endian) the
 // bytes then read R, G, B, A as PNG wants them.
 inline uint32_t swapRedBlue(uint32_t p) {

@@ -158,12 +158,13 @@ std::unique_ptr<NativeFileChooser> makeGtkFileChooser() {
   return std::make_unique<GtkNativeChooser>();
 }
 
-std::unique_ptr<NativeFileChooser> makeFallbackFileChooser(std::unique_ptr<NativeFileChooser> first,
-                                                           std::unique_ptr<NativeFileChooser> second) {
+std::unique_ptr<NativeFileChooser> makeFallbackFileChooser(
+    std::unique_ptr<NativeFileChooser> first, std::unique_ptr<NativeFileChooser> second) {
   return std::make_unique<FallbackFileChooser>(std::move(first), std::move(second));
 }
 
-std::unique_ptr<NativeFileChooser> makeDesktopFileChooser(std::function<std::string()> parentWindow) {
+std::unique_ptr<NativeFileChooser> makeDesktopFileChooser(
+    std::function<std::string()> parentWindow) {
   return makeFallbackFileChooser(makePortalFileChooser(std::move(parentWindow)),
                                  makeGtkFileChooser());
 }

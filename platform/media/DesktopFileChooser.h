@@ -27,10 +27,11 @@ std::unique_ptr<NativeFileChooser> makeGtkFileChooser();
 // The first chooser where it is available, else the second. When the first fails at
 // showing (an error answer) and is no longer available afterwards, the request is shown
 // by the second instead of failing.
-std::unique_ptr<NativeFileChooser> makeFallbackFileChooser(std::unique_ptr<NativeFileChooser> first,
-                                                           std::unique_ptr<NativeFileChooser> second);
+std::unique_ptr<NativeFileChooser> makeFallbackFileChooser(
+    std::unique_ptr<NativeFileChooser> first, std::unique_ptr<NativeFileChooser> second);
 
 // The desktop's chooser: the portal where it runs, else GTK's.
-std::unique_ptr<NativeFileChooser> makeDesktopFileChooser(std::function<std::string()> parentWindow);
+std::unique_ptr<NativeFileChooser> makeDesktopFileChooser(
+    std::function<std::string()> parentWindow);
 
 }  // namespace platform

@@ -31,7 +31,9 @@ DesktopPhotoLibrary::~DesktopPhotoLibrary() {
   if (_chooser && _chooser->showing()) _chooser->close();
 }
 
-bool DesktopPhotoLibrary::isSupported() const { return _chooser && _chooser->available(); }
+bool DesktopPhotoLibrary::isSupported() const {
+  return _chooser && _chooser->available();
+}
 
 void DesktopPhotoLibrary::launch() {
   if (!isSupported()) {

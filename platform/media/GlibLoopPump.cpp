@@ -18,7 +18,8 @@ constexpr int kMaxIdleDispatches = 16;
 }  // namespace
 
 GlibLoopPump::GlibLoopPump(std::function<bool()> active, GMainContext* context)
-    : _context(context ? g_main_context_ref(context) : g_main_context_ref(g_main_context_default())),
+    : _context(context ? g_main_context_ref(context)
+                       : g_main_context_ref(g_main_context_default())),
       _active(std::move(active)) {
   _interrupt = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (_interrupt < 0) log::line("GLib loop pump: no eventfd; dialogs are served between frames");

@@ -41,11 +41,21 @@ MediaHandle MediaHandle::pending() {
   return h;
 }
 
-bool MediaHandle::isSynchronous() const { return _state && _state->synchronous; }
-bool MediaHandle::complete() const { return _state && _state->complete; }
-bool MediaHandle::failed() const { return _state && _state->failed; }
-const std::filesystem::path& MediaHandle::file() const { return _state ? _state->file : kNoFile; }
-const std::string& MediaHandle::error() const { return _state ? _state->error : kNoError; }
+bool MediaHandle::isSynchronous() const {
+  return _state && _state->synchronous;
+}
+bool MediaHandle::complete() const {
+  return _state && _state->complete;
+}
+bool MediaHandle::failed() const {
+  return _state && _state->failed;
+}
+const std::filesystem::path& MediaHandle::file() const {
+  return _state ? _state->file : kNoFile;
+}
+const std::string& MediaHandle::error() const {
+  return _state ? _state->error : kNoError;
+}
 
 void MediaHandle::finish(std::filesystem::path file) {
   if (!_state || _state->complete || _state->failed) return;
@@ -58,8 +68,8 @@ void MediaHandle::finish(std::filesystem::path file) {
 void MediaHandle::fail(std::string error) {
   if (!_state || _state->complete || _state->failed) return;
   _state->failed = true;
-  _state->error = error.empty() ? std::string("the picture's data could not be fetched")
-                                : std::move(error);
+  _state->error =
+      error.empty() ? std::string("the picture's data could not be fetched") : std::move(error);
   const std::shared_ptr<State> keep = _state;
   keep->settle();
 }

@@ -34,9 +34,8 @@ void MediaSource::deliver(std::function<void(const Listener&)> answer) {
   _openId = 0;
   Listener listener = std::move(_listener);
   _listener = {};
-  _clock.delayedCall(0, [listener = std::move(listener), answer = std::move(answer)] {
-    answer(listener);
-  });
+  _clock.delayedCall(
+      0, [listener = std::move(listener), answer = std::move(answer)] { answer(listener); });
 }
 
 void MediaSource::deliverSelect(const MediaHandle& handle) {
@@ -69,6 +68,8 @@ void MediaSource::deliverUnavailable(const std::string& why) {
 UnsupportedMediaSource::UnsupportedMediaSource(FrameClock& clock, std::string why)
     : MediaSource(clock), _why(std::move(why)) {}
 
-void UnsupportedMediaSource::launch() { deliverError(_why); }
+void UnsupportedMediaSource::launch() {
+  deliverError(_why);
+}
 
 }  // namespace platform

@@ -6,7 +6,9 @@ namespace platform {
 
 PickedPictureReader::PickedPictureReader(FrameClock& clock) : _clock(clock) {}
 
-PickedPictureReader::~PickedPictureReader() { _load.cancel(); }
+PickedPictureReader::~PickedPictureReader() {
+  _load.cancel();
+}
 
 void PickedPictureReader::read(const MediaHandle& handle, Done done) {
   cancel();

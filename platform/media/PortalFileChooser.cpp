@@ -103,11 +103,11 @@ class PortalFileChooser : public NativeFileChooser {
     g_variant_builder_add(&options, "{sv}", "filters", g_variant_builder_end(&filters));
     g_variant_builder_add(&options, "{sv}", "current_filter", pictureFilter());
     const std::string parent = _parentWindow ? _parentWindow() : std::string();
-    g_dbus_connection_call(_bus, kPortalName, kPortalPath, kFileChooser, "OpenFile",
-                           g_variant_new("(ss@a{sv})", parent.c_str(), kTitle,
-                                         g_variant_builder_end(&options)),
-                           G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, G_MAXINT, p->cancellable,
-                           &PortalFileChooser::onOpened, new std::shared_ptr<Pending>(p));
+    g_dbus_connection_call(
+        _bus, kPortalName, kPortalPath, kFileChooser, "OpenFile",
+        g_variant_new("(ss@a{sv})", parent.c_str(), kTitle, g_variant_builder_end(&options)),
+        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, G_MAXINT, p->cancellable,
+        &PortalFileChooser::onOpened, new std::shared_ptr<Pending>(p));
   }
 
   void close() override {
@@ -118,8 +118,8 @@ class PortalFileChooser : public NativeFileChooser {
     g_cancellable_cancel(p->cancellable);
     unsubscribe(*p);
     // The dialog may be up already; the portal answers Close with nothing we wait for.
-    g_dbus_connection_call(_bus, kPortalName, p->path.c_str(), kRequest, "Close", nullptr,
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    g_dbus_connection_call(_bus, kPortalName, p->path.c_str(), kRequest, "Close", nullptr, nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
   }
 
   bool showing() const override { return _pending != nullptr; }
@@ -165,8 +165,7 @@ class PortalFileChooser : public NativeFileChooser {
   void subscribe(const PendingRef& p) {
     unsubscribe(*p);
     p->subscription = g_dbus_connection_signal_subscribe(
-        _bus, kPortalName, kRequest, "Response", p->path.c_str(), nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE,
+        _bus, kPortalName, kRequest, "Response", p->path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         &PortalFileChooser::onResponse, new PendingRef(p),
         [](gpointer data) { delete static_cast<PendingRef*>(data); });
   }
@@ -212,8 +211,8 @@ class PortalFileChooser : public NativeFileChooser {
     g_variant_unref(reply);
   }
 
-  static void onResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                         const gchar*, GVariant* parameters, gpointer data) {
+  static void onResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                         GVariant* parameters, gpointer data) {
     const PendingRef p = *static_cast<PendingRef*>(data);
     if (!p->owner) return;
     guint32 code = 2;
@@ -252,7 +251,8 @@ class PortalFileChooser : public NativeFileChooser {
 
 }  // namespace
 
-std::unique_ptr<NativeFileChooser> makePortalFileChooser(std::function<std::string()> parentWindow) {
+std::unique_ptr<NativeFileChooser> makePortalFileChooser(
+    std::function<std::string()> parentWindow) {
   return std::make_unique<PortalFileChooser>(std::move(parentWindow));
 }
 

@@ -93,10 +93,16 @@ void ScriptedMedia::pick(const MediaHandle& handle) {
   answer({Answer::Kind::Select, handle, {}});
 }
 
-void ScriptedMedia::cancel() { answer({Answer::Kind::Cancel, {}, {}}); }
+void ScriptedMedia::cancel() {
+  answer({Answer::Kind::Cancel, {}, {}});
+}
 
-void ScriptedMedia::fail(const std::string& text) { answer({Answer::Kind::Error, {}, text}); }
+void ScriptedMedia::fail(const std::string& text) {
+  answer({Answer::Kind::Error, {}, text});
+}
 
-size_t ScriptedMedia::queuedAnswers() const { return _shared->queued.size(); }
+size_t ScriptedMedia::queuedAnswers() const {
+  return _shared->queued.size();
+}
 
 }  // namespace platform

@@ -7,7 +7,9 @@ namespace platform {
 Timer::Timer(FrameClock& clock, double delayMs, int repeatCount)
     : _clock(clock), _delay(delayMs), _repeatCount(repeatCount) {}
 
-Timer::~Timer() { stop(); }
+Timer::~Timer() {
+  stop();
+}
 
 void Timer::start() {
   if (running()) return;

@@ -61,7 +61,9 @@ PixelBufferPtr quadrants(int w, int h) {
   return b;
 }
 
-platform::DecodedImage decode(const fs::path& file) { return platform::decodeImageFile(file); }
+platform::DecodedImage decode(const fs::path& file) {
+  return platform::decodeImageFile(file);
+}
 
 class PictureFiles : public testing::Test {
  protected:
@@ -257,9 +259,10 @@ TEST(ScaleBitmapData, DrawsWithoutSmoothingOverTransparentBlack) {
   ASSERT_EQ(up->width(), 4);
   EXPECT_TRUE(up->transparent());
   // Every pixel is one of the source's, none a blend of two.
-  const std::vector<uint32_t> expected{
-      0xFF0000FF, 0xFF0000FF, 0x80FF0000, 0x80FF0000, 0xFF0000FF, 0xFF0000FF, 0x80FF0000, 0x80FF0000,
-      0x00000000, 0x00000000, 0xFF00FF00, 0xFF00FF00, 0x00000000, 0x00000000, 0xFF00FF00, 0xFF00FF00};
+  const std::vector<uint32_t> expected{0xFF0000FF, 0xFF0000FF, 0x80FF0000, 0x80FF0000,
+                                       0xFF0000FF, 0xFF0000FF, 0x80FF0000, 0x80FF0000,
+                                       0x00000000, 0x00000000, 0xFF00FF00, 0xFF00FF00,
+                                       0x00000000, 0x00000000, 0xFF00FF00, 0xFF00FF00};
   EXPECT_EQ(up->getPixels(up->rect()), expected);
 
   // Places the source does not cover stay transparent black; an opaque source gives an
@@ -326,8 +329,11 @@ TEST_F(PictureFiles, ThumbnailsKeepTheAspectAndAreAtLeastOnePixelThick) {
   struct Case {
     int w, h, tw, th;
   };
-  const Case cases[] = {{1000, 500, 240, 120}, {500, 1000, 120, 240}, {120, 60, 240, 120},
-                        {2000, 4, 240, 1},     {3, 1500, 1, 240}};
+  const Case cases[] = {{1000, 500, 240, 120},
+                        {500, 1000, 120, 240},
+                        {120, 60, 240, 120},
+                        {2000, 4, 240, 1},
+                        {3, 1500, 1, 240}};
   for (const Case& c : cases) {
     const Item item = saveItem("piece " + std::to_string(c.w), quadrants(c.w, c.h));
     const auto picture = decode(items() / item.image());
@@ -566,8 +572,8 @@ TEST_F(PictureFiles, AFailedWriteLogsOneLineAndTheFlowStillEnds) {
   };
   Items& sheet = *menu().itemsScreen;
   const Case cases[] = {
-      {"item picture", kelmora() / "items" / uid,
-       [&] { saveItem("lost", quadrants(50, 50)); }, [&] { return sheet.preloader->visible(); }},
+      {"item picture", kelmora() / "items" / uid, [&] { saveItem("lost", quadrants(50, 50)); },
+       [&] { return sheet.preloader->visible(); }},
       {"thumbnail", kelmora() / "thumbs" / uid, [&] { saveItem("half", quadrants(50, 50)); },
        [&] { return sheet.preloader->visible(); }},
       {"favourite", kelmora() / "favorites" / uid,

@@ -12,17 +12,17 @@
 
 #include "app/Main.h"
 #include "app/apputils/Navigator.h"
+#include "app/popup/LoginPopup.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/MainMenu.h"
-#include "app/popup/LoginPopup.h"
 #include "app/screens/StartScreen.h"
 #include "app/screens/Tools.h"
 #include "app/screens/Tryon.h"
-#include "tests/support/TryonScene.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/display/Stage.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/Lookup.h"
+#include "tests/support/TryonScene.h"
 
 using namespace kelmora;
 using testing_support::AppHarness;

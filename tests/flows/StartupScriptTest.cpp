@@ -48,7 +48,8 @@ TEST(StartupScript, SplashFirstThenTheStartScreenInView) {
             "wait 4000\n"
             "shot start.png\n"
             "dump start.txt\n");
-  const std::string cmd = "cd '" + dir.path().string() + "' && '" KELMORA_PROGRAM
+  const std::string cmd = "cd '" + dir.path().string() +
+                          "' && '" KELMORA_PROGRAM
                           "' --headless --size 720x1280 --documents docs --script steps.txt"
                           " >out.txt 2>err.txt";
   const int raw = std::system(cmd.c_str());
@@ -67,9 +68,9 @@ TEST(StartupScript, SplashFirstThenTheStartScreenInView) {
   int startScreens = 0;
   for (const std::string& l : tree) {
     // Only the start screen is visible: the others are parked, hidden, below the view.
-    for (const char* parked : {"\"MainMenu\"", "\"Tryon\"", "\"NewItem\"", "\"FavoriteDisplay\"",
-                               "\"Profile\"", "\"SettingsScreen\"", "\"AboutScreen\"",
-                               "\"HelpScreen\""})
+    for (const char* parked :
+         {"\"MainMenu\"", "\"Tryon\"", "\"NewItem\"", "\"FavoriteDisplay\"", "\"Profile\"",
+          "\"SettingsScreen\"", "\"AboutScreen\"", "\"HelpScreen\""})
       EXPECT_EQ(l.find(parked), std::string::npos) << l;
     if (l.starts_with("    Container \"StartScreen\" 0,")) ++startScreens;
   }

@@ -62,9 +62,13 @@ Knob::Knob(std::shared_ptr<UIButton> face, platform::Point start, double length,
   _press = _button->addEventListener<TapEvent>(TapEvent::PRESS, [this](TapEvent&) { startDrag(); });
 }
 
-Knob::~Knob() { stopDrag(); }
+Knob::~Knob() {
+  stopDrag();
+}
 
-double Knob::left() const { return _upwards ? _originY - _button->y() : _button->x() - _originX; }
+double Knob::left() const {
+  return _upwards ? _originY - _button->y() : _button->x() - _originX;
+}
 
 void Knob::setLeft(double v) {
   const double at = std::clamp(v, 0.0, _length);
@@ -78,10 +82,10 @@ void Knob::startDrag() {
   stopDrag();
   platform::Stage* s = _button->stage();
   if (!s) return;
-  _drag = s->capturePointer(*_button,
-                            {.move = [this](const platform::TouchEvent&) { followPointer(); },
-                             .release = [this](const platform::TouchEvent&) { finishDrag(); },
-                             .lost = [this] { finishDrag(); }});
+  _drag =
+      s->capturePointer(*_button, {.move = [this](const platform::TouchEvent&) { followPointer(); },
+                                   .release = [this](const platform::TouchEvent&) { finishDrag(); },
+                                   .lost = [this] { finishDrag(); }});
   if (!_drag) return;
   _dragging = true;
   _reportedLeft = left();

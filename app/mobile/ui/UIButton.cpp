@@ -74,10 +74,18 @@ void UIButton::setIcon(PicturePtr p) {
   if (_icon) addChild(_icon);
 }
 
-void UIButton::setFont(std::string face) { _font = std::move(face); }
-void UIButton::setFontSize(int px) { _fontSize = px; }
-void UIButton::setFontColor(uint32_t rgb) { _fontColor = rgb; }
-void UIButton::setAligment(std::string a) { _aligment = std::move(a); }
+void UIButton::setFont(std::string face) {
+  _font = std::move(face);
+}
+void UIButton::setFontSize(int px) {
+  _fontSize = px;
+}
+void UIButton::setFontColor(uint32_t rgb) {
+  _fontColor = rgb;
+}
+void UIButton::setAligment(std::string a) {
+  _aligment = std::move(a);
+}
 
 platform::TextFormat UIButton::labelFormat(uint32_t color) const {
   platform::TextFormat f;
@@ -89,7 +97,9 @@ platform::TextFormat UIButton::labelFormat(uint32_t color) const {
   return f;
 }
 
-std::string UIButton::label() const { return _textField ? _textField->text() : std::string(); }
+std::string UIButton::label() const {
+  return _textField ? _textField->text() : std::string();
+}
 
 void UIButton::setLabel(const std::string& text) {
   if (_textField) removeChild(_textField.get());
@@ -140,8 +150,8 @@ void UIButton::colorLabel(uint32_t rgb) {
 }
 
 void UIButton::alignLabel() {
-  platform::DisplayObject* lbl = _textTexture ? static_cast<platform::DisplayObject*>(_textTexture.get())
-                                              : _textField.get();
+  platform::DisplayObject* lbl =
+      _textTexture ? static_cast<platform::DisplayObject*>(_textTexture.get()) : _textField.get();
   if (!lbl) return;
   if (_aligment == "center") {
     const double w = _up ? _up->width() : width(), h = _up ? _up->height() : height();
@@ -172,12 +182,14 @@ void UIButton::waitForRelease() {
   stopWaitingForRelease();
   platform::Stage* s = stage();
   if (!s) return;
-  _releaseCapture = s->capturePointer(
-      *this, {.release = [this](const platform::TouchEvent&) { onUIButtonUp(); },
-              .lost = [this] { abandonPress(); }});
+  _releaseCapture =
+      s->capturePointer(*this, {.release = [this](const platform::TouchEvent&) { onUIButtonUp(); },
+                                .lost = [this] { abandonPress(); }});
 }
 
-void UIButton::stopWaitingForRelease() { _releaseCapture.reset(); }
+void UIButton::stopWaitingForRelease() {
+  _releaseCapture.reset();
+}
 
 void UIButton::abandonPress() {
   // Back to the look before the press; an active toggle stays active.
@@ -225,7 +237,9 @@ void UIButton::activate() {
   showUp(false);
 }
 
-void UIButton::deactivate() { returnToRest(false); }
+void UIButton::deactivate() {
+  returnToRest(false);
+}
 
 void UIButton::deactivateToggle() {
   if (status != ACTIV) return;

@@ -534,13 +534,15 @@ void UIList::follow() {
   stopFollowing();
   platform::Stage* s = stage();
   if (!s) return;
-  _follow = s->capturePointer(
-      *this, {.move = [this](const platform::TouchEvent& e) { onMove(e); },
-              .release = [this](const platform::TouchEvent&) { onRelease(); },
-              .lost = [this] { onLost(); }});
+  _follow =
+      s->capturePointer(*this, {.move = [this](const platform::TouchEvent& e) { onMove(e); },
+                                .release = [this](const platform::TouchEvent&) { onRelease(); },
+                                .lost = [this] { onLost(); }});
 }
 
-void UIList::stopFollowing() { _follow.reset(); }
+void UIList::stopFollowing() {
+  _follow.reset();
+}
 
 void UIList::onLost() {
   // The press ended without a release: the content eases back inside from where it is.

@@ -7,8 +7,8 @@
 #include "app/mobile/ui/UIDivider.h"
 #include "app/mobile/ui/UIListItem.h"
 #include "platform/display/Container.h"
-#include "platform/display/Stage.h"
 #include "platform/display/Shape.h"
+#include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 #include "platform/tween/Tween.h"
 

@@ -45,7 +45,9 @@ struct ButtonTest : ::testing::Test {
     release();
   }
   static std::string look(const UIButton& b) {
-    auto a = [](const std::shared_ptr<Picture>& p) { return p ? std::to_string(int(p->alpha())) : "-"; };
+    auto a = [](const std::shared_ptr<Picture>& p) {
+      return p ? std::to_string(int(p->alpha())) : "-";
+    };
     return b.status + " " + a(b.upTexture()) + a(b.downTexture()) + a(b.activTexture());
   }
 };
@@ -71,7 +73,8 @@ TEST_F(ButtonTest, PressIsRaisedBeforeAncestorsHearTheTouch) {
   holder->addChild(b);
   bool pressedSeen = false, ancestorSawFlag = false;
   b->addEventListener(TapEvent::PRESS, [&](platform::Event&) { pressedSeen = true; });
-  holder->addEventListener(platform::TouchEvent::kBegin, [&](platform::Event&) { ancestorSawFlag = pressedSeen; });
+  holder->addEventListener(platform::TouchEvent::kBegin,
+                           [&](platform::Event&) { ancestorSawFlag = pressedSeen; });
   press();
   EXPECT_TRUE(ancestorSawFlag);
 }

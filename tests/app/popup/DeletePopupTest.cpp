@@ -71,7 +71,9 @@ struct Mode {
   bool deletesFavorite;
 };
 
-void PrintTo(const Mode& m, std::ostream* os) { *os << "mode " << m.mode; }
+void PrintTo(const Mode& m, std::ostream* os) {
+  *os << "mode " << m.mode;
+}
 
 struct DeleteModes : DeletePopupTest, ::testing::WithParamInterface<Mode> {};
 

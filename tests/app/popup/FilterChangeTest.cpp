@@ -87,7 +87,9 @@ struct IdCase {
   std::vector<std::string> selected;
 };
 
-void PrintTo(const IdCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const IdCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 struct FilterIdRules : FilterChangeTest, ::testing::WithParamInterface<IdCase> {};
 
@@ -174,8 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
                "Casual",
                {"white tee", "knit"},
                {}},
-        IdCase{"Done without a tap lists everything", {}, "Type", {}, {}, {}, "All Items",
-               {"white tee", "oxford", "knit", "silk"}, {}}),
+        IdCase{"Done without a tap lists everything",
+               {},
+               "Type",
+               {},
+               {},
+               {},
+               "All Items",
+               {"white tee", "oxford", "knit", "silk"},
+               {}}),
     [](const ::testing::TestParamInfo<IdCase>& info) {
       std::string name;
       for (const char ch : std::string(info.param.what))
@@ -198,16 +207,14 @@ TEST_F(FilterChangeTest, KindButtonsSwitchTheListAndEveryOpeningStartsWithType) 
     std::vector<std::string> status;  // Type, Season, Occasion
     ChoiceRecords entries;
   };
-  for (const Switch& s : {Switch{"seasonButton", "Season", {"UP", "ACTIV", "UP"}, model().season_arr},
-                          Switch{"occasionButton", "Occasion", {"UP", "UP", "ACTIV"},
-                                 model().occasion_arr},
-                          Switch{"typeButton", "Type", {"ACTIV", "UP", "UP"}, model().getType()},
-                          Switch{"occasionButton", "Occasion", {"UP", "UP", "ACTIV"},
-                                 model().occasion_arr},
-                          // The kind already shown: its button returns to rest, the list
-                          // is that kind's again.
-                          Switch{"occasionButton", "Occasion", {"UP", "UP", "UP"},
-                                 model().occasion_arr}}) {
+  for (const Switch& s :
+       {Switch{"seasonButton", "Season", {"UP", "ACTIV", "UP"}, model().season_arr},
+        Switch{"occasionButton", "Occasion", {"UP", "UP", "ACTIV"}, model().occasion_arr},
+        Switch{"typeButton", "Type", {"ACTIV", "UP", "UP"}, model().getType()},
+        Switch{"occasionButton", "Occasion", {"UP", "UP", "ACTIV"}, model().occasion_arr},
+        // The kind already shown: its button returns to rest, the list
+        // is that kind's again.
+        Switch{"occasionButton", "Occasion", {"UP", "UP", "UP"}, model().occasion_arr}}) {
     SCOPED_TRACE(s.button);
     tap(s.button);
     EXPECT_EQ(popup().activFilter_str, s.kind);

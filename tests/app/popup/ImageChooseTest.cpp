@@ -192,11 +192,11 @@ TEST_F(ImageChooseTest, TheUprightRuleOnLibraryPictures) {
   };
   // The F pictures: 1 to 4 are stored 40x80, 5 to 8 are stored 80x40.
   const std::vector<Case> cases = {
-      {"exif/f-orient1.jpg", 40, 80, 1},  {"exif/f-orient2.jpg", 40, 80, 2},
-      {"exif/f-orient3.jpg", 40, 80, 3},  {"exif/f-orient4.jpg", 40, 80, 4},
-      {"exif/f-orient5.jpg", 80, 40, 5},  {"exif/f-orient6.jpg", 40, 80, 6},
-      {"exif/f-orient7.jpg", 80, 40, 7},  {"exif/f-orient8.jpg", 40, 80, 8},
-      {"exif/f-no-tag.jpg", 50, 70, 0},   {"photos/person-512.png", 512, 512, 0},
+      {"exif/f-orient1.jpg", 40, 80, 1}, {"exif/f-orient2.jpg", 40, 80, 2},
+      {"exif/f-orient3.jpg", 40, 80, 3}, {"exif/f-orient4.jpg", 40, 80, 4},
+      {"exif/f-orient5.jpg", 80, 40, 5}, {"exif/f-orient6.jpg", 40, 80, 6},
+      {"exif/f-orient7.jpg", 80, 40, 7}, {"exif/f-orient8.jpg", 40, 80, 8},
+      {"exif/f-no-tag.jpg", 50, 70, 0},  {"photos/person-512.png", 512, 512, 0},
   };
   popup().showPopup();
   for (const Case& c : cases) {
@@ -337,12 +337,13 @@ TEST_F(ImageChooseTest, CancelTappedWhileTheLibraryIsOpenEndsTheRequest) {
 
 TEST_F(ImageChooseTest, AScriptPicksThroughThePopup) {
   popup().showPopup(1);
-  const platform::Script script = platform::Script::parse(
-      "pick " + fixture("exif/f-orient6.jpg").string() + "\n"
-      "tap @imageChooseChoose\n"
-      "wait 50\n"
-      "tap @imageChooseTake\n"
-      "pick cancel\n");
+  const platform::Script script =
+      platform::Script::parse("pick " + fixture("exif/f-orient6.jpg").string() +
+                              "\n"
+                              "tap @imageChooseChoose\n"
+                              "wait 50\n"
+                              "tap @imageChooseTake\n"
+                              "pick cancel\n");
   ASSERT_TRUE(script.ok()) << script.error()->message();
   ASSERT_FALSE(script.run(app.host));
   ASSERT_EQ(deliveries.size(), 1u);

@@ -263,7 +263,8 @@ TEST_F(NewItemTest, TheAddItemScreenShowsItsOverlayThenThePicture) {
   p.showPopup();
   const platform::Script script = platform::Script::parse(
       "tap @newItemChoose\n"
-      "pick " + fixture("photos/clothes-shirt.jpg").string() + "\n");
+      "pick " +
+      fixture("photos/clothes-shirt.jpg").string() + "\n");
   ASSERT_TRUE(script.ok()) << script.error()->message();
   ASSERT_FALSE(script.run(real.host));
   auto find = [&](const std::string& name) { return findIn(*real.main->addNewItem, name); };
@@ -314,7 +315,9 @@ TEST(NewItemScript, AScriptTakesAPieceFromTheFormToThePictureEditor) {
       "tap @filterAddDone\n"
       "tap @photoButton\n"
       "tap @newItemChoose\n"
-      "pick " + fixture("bad/truncated.jpg").string() + "\n"
+      "pick " +
+      fixture("bad/truncated.jpg").string() +
+      "\n"
       "wait 900\n"
       "tap @photoButton\n"
       "tap @newItemTake\n"
@@ -322,7 +325,9 @@ TEST(NewItemScript, AScriptTakesAPieceFromTheFormToThePictureEditor) {
       "wait 100\n"
       "tap @photoButton\n"
       "tap @newItemChoose\n"
-      "pick " + fixture("exif/camera-orient6.jpg").string() + "\n"
+      "pick " +
+      fixture("exif/camera-orient6.jpg").string() +
+      "\n"
       "wait 100\n";
   const platform::Script steps = platform::Script::parse(script);
   ASSERT_TRUE(steps.ok()) << steps.error()->message();
@@ -331,10 +336,9 @@ TEST(NewItemScript, AScriptTakesAPieceFromTheFormToThePictureEditor) {
   ASSERT_FALSE(failed) << failed->message();
 
   const auto lines = platform::log::lines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) {
-                            return l.rfind("Picked picture not used: ", 0) == 0;
-                          }),
+  EXPECT_EQ(std::count_if(
+                lines.begin(), lines.end(),
+                [](const std::string& l) { return l.rfind("Picked picture not used: ", 0) == 0; }),
             1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Media capture canceled."), 1);
 

@@ -32,7 +32,9 @@ struct Size {
   int width, height;
 };
 
-void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+void PrintTo(const Size& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
 
 struct PopupLayout : ::testing::TestWithParam<Size> {
   testing_support::AppHarness app{GetParam().width, GetParam().height};

@@ -69,8 +69,13 @@ struct WardrobeFixture : ::testing::Test {
     if (owner.empty()) owner = userId;
     sql("INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
         "VALUES (?, ?, ?, ?, ?, ?, ?)",
-        {{"", name}, {"", catId}, {"", type}, {"", occasion}, {"", season},
-         {"", name + ".png"}, {"", owner}});
+        {{"", name},
+         {"", catId},
+         {"", type},
+         {"", occasion},
+         {"", season},
+         {"", name + ".png"},
+         {"", owner}});
     return sql("SELECT max(ItemId) AS id FROM Items").at(0).at("id");
   }
 

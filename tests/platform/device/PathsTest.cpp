@@ -74,13 +74,13 @@ TEST(Paths, DocumentsFolderOfTheUser) {
 
   std::filesystem::create_directories(home / ".config");
   testing_support::writeFile(home / ".config" / "user-dirs.dirs",
-                           "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+                             "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
   EXPECT_EQ(documentsDir(), home / "Dokumente");
 
   // XDG_CONFIG_HOME moves the file.
   std::filesystem::create_directories(home / "elsewhere");
   testing_support::writeFile(home / "elsewhere" / "user-dirs.dirs",
-                           "XDG_DOCUMENTS_DIR=\"$HOME/Papiers\"\n");
+                             "XDG_DOCUMENTS_DIR=\"$HOME/Papiers\"\n");
   ScopedEnv moved("XDG_CONFIG_HOME", (home / "elsewhere").c_str());
   EXPECT_EQ(documentsDir(), home / "Papiers");
 }

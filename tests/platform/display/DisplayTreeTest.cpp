@@ -141,8 +141,8 @@ TEST(DisplayTree, TransformOrderIsScaleThenRotateThenMove) {
 
 TEST(DisplayTree, RotationIsKeptInHalfOpenRange) {
   auto b = std::make_shared<Box>();
-  const std::pair<double, double> cases[] = {{0, 0},     {180, 180},   {-180, 180}, {190, -170},
-                                             {360, 0},   {540, 180},   {-90, -90},  {725, 5},
+  const std::pair<double, double> cases[] = {{0, 0},    {180, 180}, {-180, 180}, {190, -170},
+                                             {360, 0},  {540, 180}, {-90, -90},  {725, 5},
                                              {-360, 0}, {-190, 170}};
   for (auto [in, out] : cases) {
     b->setRotation(in);

@@ -34,10 +34,11 @@ struct Captures : ::testing::Test {
              std::to_string(static_cast<int>(e.stage.y));
     };
     return stage->capturePointer(
-        owner, {.move = [this, who, at](const TouchEvent& e) { heard.push_back(who + " move " + at(e)); },
-                .release =
-                    [this, who, at](const TouchEvent& e) { heard.push_back(who + " release " + at(e)); },
-                .lost = [this, who] { heard.push_back(who + " lost"); }});
+        owner,
+        {.move = [this, who, at](const TouchEvent& e) { heard.push_back(who + " move " + at(e)); },
+         .release = [this, who,
+                     at](const TouchEvent& e) { heard.push_back(who + " release " + at(e)); },
+         .lost = [this, who] { heard.push_back(who + " lost"); }});
   }
 };
 
@@ -79,7 +80,7 @@ TEST_F(Captures, TheLocalPointIsInTheOwnersSpaceAndStoppedPropagationDoesNotHide
       TouchEvent::kEnd, [](TouchEvent& e) { e.stopPropagation(); });
   stage->pointerDown(60, 40);
   c = stage->capturePointer(*knob, {.release = [&](const TouchEvent& e) { local = e.local; }});
-  stage->pointerUp(60, 40);  // over the knob, whose own listener stops the event there
+  stage->pointerUp(60, 40);      // over the knob, whose own listener stops the event there
   EXPECT_DOUBLE_EQ(local.x, 5);  // (60 - 30) / 2 - 10
   EXPECT_DOUBLE_EQ(local.y, 10);
 }
@@ -93,10 +94,9 @@ TEST_F(Captures, AnOwnerRemovedMidDragLosesItsCaptureAndTheOthersKeepTheirs) {
   stage->pointerMove(30, 30);
   stage->pointerMove(40, 40);
   stage->pointerUp(40, 40);
-  EXPECT_EQ(heard,
-            (std::vector<std::string>{"knob move 20,20", "holder move 20,20", "knob lost",
-                                      "holder move 30,30", "holder move 40,40",
-                                      "holder release 40,40"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"knob move 20,20", "holder move 20,20", "knob lost",
+                                             "holder move 30,30", "holder move 40,40",
+                                             "holder release 40,40"}));
   EXPECT_FALSE(knobCapture.active());
 
   // Put back during the same press, it stays without a capture.
@@ -148,18 +148,18 @@ TEST_F(Captures, HandlersMayDropCapturesAndHandlesMayOutliveTheStage) {
   PointerCapture later;
   // The first capture drops the second, which then hears nothing of this move.
   PointerCapture first = stage->capturePointer(*knob, {.move = [&](const TouchEvent&) {
-                                                          heard.push_back("first");
-                                                          later.reset();
-                                                        }});
+    heard.push_back("first");
+    later.reset();
+  }});
   later = capture(*holder, "later");
   stage->pointerMove(20, 20);
   EXPECT_EQ(heard, (std::vector<std::string>{"first"}));
   // A capture that drops itself while its handler runs finishes that handler safely.
   PointerCapture self;
   self = stage->capturePointer(*knob, {.move = [&](const TouchEvent&) {
-                                         self.reset();
-                                         heard.push_back("self");
-                                       }});
+    self.reset();
+    heard.push_back("self");
+  }});
   stage->pointerMove(25, 25);
   EXPECT_EQ(heard, (std::vector<std::string>{"first", "first", "self"}));
 

@@ -53,7 +53,7 @@ TEST(Resample, MatchesThePlainAreaAverageAtWholeAndOddRatios) {
     int sw, sh, w, h;
     bool transparent;
   } cases[] = {
-      {8, 8, 4, 4, false},   {9, 7, 4, 3, false}, {13, 11, 5, 7, true},
+      {8, 8, 4, 4, false},    {9, 7, 4, 3, false}, {13, 11, 5, 7, true},
       {40, 30, 17, 12, true}, {7, 5, 7, 5, true},  {3, 2, 5, 4, true},  // same size, enlarged
       {1, 50, 1, 3, false},   {50, 1, 9, 1, true},
   };

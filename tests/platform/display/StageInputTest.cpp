@@ -13,7 +13,9 @@ using testing_support::Box;
 
 namespace {
 
-std::string nameOf(DisplayObject* o) { return o ? o->name() : "null"; }
+std::string nameOf(DisplayObject* o) {
+  return o ? o->name() : "null";
+}
 
 // A field that takes focus and records what the stage hands it.
 class FakeField : public Box {
@@ -45,15 +47,16 @@ TEST(HitTest, ThroughScaleAndRotation) {
     double x, y;
     const char* hit;
   } cases[] = {
-      {190, 250, "bar"},     // inside the turned bar
-      {181, 201, "bar"},     // near its corner
-      {210, 250, "Stage"},   // right of it: where the unturned bar would be
-      {250, 205, "Stage"},   // the unturned bar's place
-      {190, 299, "bar"},     // its far end
-      {190, 301, "Stage"},   // past it
+      {190, 250, "bar"},    // inside the turned bar
+      {181, 201, "bar"},    // near its corner
+      {210, 250, "Stage"},  // right of it: where the unturned bar would be
+      {250, 205, "Stage"},  // the unturned bar's place
+      {190, 299, "bar"},    // its far end
+      {190, 301, "Stage"},  // past it
   };
   stage->setName("Stage");
-  for (const Case& c : cases) EXPECT_EQ(nameOf(stage->objectUnderPoint(c.x, c.y)), c.hit) << c.x << "," << c.y;
+  for (const Case& c : cases)
+    EXPECT_EQ(nameOf(stage->objectUnderPoint(c.x, c.y)), c.hit) << c.x << "," << c.y;
 }
 
 TEST(HitTest, FlagsOpacityVisibilityAndClip) {
@@ -147,8 +150,9 @@ TEST(TouchDispatch, DragWithinRectangleKeepsOffsetAndClamps) {
   auto knob = Box::make(20, 20, "knob");
   parent->addChild(knob);
   knob->setPosition(10, 50);
-  const ListenerId grab = knob->addEventListener(
-      TouchEvent::kBegin, [&](Event&) { knob->startDrag(Rect{0, 50, 100, 0}); });
+  const ListenerId grab = knob->addEventListener(TouchEvent::kBegin, [&](Event&) {
+    knob->startDrag(Rect{0, 50, 100, 0});
+  });
 
   stage->pointerDown(115, 55);  // 5 px into the knob
   stage->pointerMove(145, 90);  // y is held by the rectangle's zero height
@@ -205,8 +209,10 @@ TEST(Focus, FollowsTouchesOnInputFields) {
   stage->addChild(b);
   std::vector<std::string> log;
   for (auto* f : {a.get(), b.get()}) {
-    f->addEventListener(FocusEvent::kFocusIn, [&, f](Event&) { log.push_back(f == a.get() ? "a in" : "b in"); });
-    f->addEventListener(FocusEvent::kFocusOut, [&, f](Event&) { log.push_back(f == a.get() ? "a out" : "b out"); });
+    f->addEventListener(FocusEvent::kFocusIn,
+                        [&, f](Event&) { log.push_back(f == a.get() ? "a in" : "b in"); });
+    f->addEventListener(FocusEvent::kFocusOut,
+                        [&, f](Event&) { log.push_back(f == a.get() ? "a out" : "b out"); });
   }
   stage->pointerDown(10, 10);
   stage->pointerUp(10, 10);
@@ -264,7 +270,8 @@ TEST(Keys, HiddenFieldCannotTakeFocus) {
 TEST(ExitRequest, IsCancelable) {
   auto stage = std::make_shared<Stage>(10, 10);
   EXPECT_TRUE(stage->requestExit());
-  const ListenerId id = stage->addEventListener(events::kExiting, [](Event& e) { e.preventDefault(); });
+  const ListenerId id =
+      stage->addEventListener(events::kExiting, [](Event& e) { e.preventDefault(); });
   EXPECT_FALSE(stage->requestExit());
   stage->removeEventListener(id);
   EXPECT_TRUE(stage->requestExit());

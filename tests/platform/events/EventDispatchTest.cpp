@@ -25,10 +25,11 @@ struct Chain {
     mid->setName("mid");
     root->addChild(mid);
     mid->addChild(leaf);
-    for (DisplayObject* o : {static_cast<DisplayObject*>(root.get()),
-                             static_cast<DisplayObject*>(mid.get()),
-                             static_cast<DisplayObject*>(leaf.get())}) {
-      o->addEventListener("ping", [this, o](Event& e) { record(*o, e); }, true);
+    for (DisplayObject* o :
+         {static_cast<DisplayObject*>(root.get()), static_cast<DisplayObject*>(mid.get()),
+          static_cast<DisplayObject*>(leaf.get())}) {
+      o->addEventListener(
+          "ping", [this, o](Event& e) { record(*o, e); }, true);
       o->addEventListener("ping", [this, o](Event& e) { record(*o, e); });
     }
   }

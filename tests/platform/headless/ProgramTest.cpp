@@ -46,8 +46,7 @@ TEST(Program, PlaysAScriptHeadlessWithFilesRelativeToTheCurrentFolder) {
             "wait 100\n"
             "shot first.png\n"
             "dump tree.txt\n");
-  const Outcome o =
-      runProgram(dir, "--headless --size 120x80 --documents docs --script steps.txt");
+  const Outcome o = runProgram(dir, "--headless --size 120x80 --documents docs --script steps.txt");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(readFile(dir / "tree.txt"),
             "Stage \"\" 0,0 120x80 alpha=1 touch=yes\n"

@@ -177,10 +177,11 @@ TEST(FallbackFileChooser, UsesTheFirstWhereAvailableAndTheSecondWhenTheFirstGive
   auto second = std::make_unique<FakeChooser>(secondLog);
   FakeChooser* firstRaw = first.get();
   FakeChooser* secondRaw = second.get();
-  std::unique_ptr<NativeFileChooser> both = makeFallbackFileChooser(std::move(first), std::move(second));
+  std::unique_ptr<NativeFileChooser> both =
+      makeFallbackFileChooser(std::move(first), std::move(second));
   std::vector<std::string> results;
   auto record = [&](NativeFileChooser::Result r) {
-    results.push_back(r.kind == Kind::Picked ? "picked " + r.file.string()
+    results.push_back(r.kind == Kind::Picked      ? "picked " + r.file.string()
                       : r.kind == Kind::Cancelled ? "cancelled"
                                                   : "failed " + r.error);
   };

@@ -127,7 +127,11 @@ TEST_F(PumpTest, GlibsTimeoutLimitsTheSleepAndAReadySourceAsksForNone) {
   int fired = 0;
   GSource* timeout = g_timeout_source_new(250);
   g_source_set_callback(
-      timeout, [](gpointer n) -> gboolean { ++*static_cast<int*>(n); return G_SOURCE_REMOVE; },
+      timeout,
+      [](gpointer n) -> gboolean {
+        ++*static_cast<int*>(n);
+        return G_SOURCE_REMOVE;
+      },
       &fired, nullptr);
   g_source_attach(timeout, context);
   g_source_unref(timeout);
@@ -140,8 +144,12 @@ TEST_F(PumpTest, GlibsTimeoutLimitsTheSleepAndAReadySourceAsksForNone) {
   int idled = 0;
   GSource* idle = g_idle_source_new();
   g_source_set_callback(
-      idle, [](gpointer n) -> gboolean { ++*static_cast<int*>(n); return G_SOURCE_REMOVE; }, &idled,
-      nullptr);
+      idle,
+      [](gpointer n) -> gboolean {
+        ++*static_cast<int*>(n);
+        return G_SOURCE_REMOVE;
+      },
+      &idled, nullptr);
   g_source_attach(idle, context);
   g_source_unref(idle);
   EXPECT_EQ(pump.prepareWait(wakes.fn()), 0.0) << "ready now: the loop must not sleep";

@@ -81,8 +81,11 @@ TEST_F(ReaderTest, BadFilesGiveAReasonAndNoPixels) {
   testing_support::writeFile(dir.path() / "notes.jpg", "these are words, not a picture");
   testing_support::writeFile(dir.path() / "empty.png", "");
   const std::filesystem::path cases[] = {
-      fixture("bad/truncated.jpg"), dir.path() / "notes.jpg", dir.path() / "empty.png",
-      dir.path() / "missing.jpg", dir.path(),  // a folder
+      fixture("bad/truncated.jpg"),
+      dir.path() / "notes.jpg",
+      dir.path() / "empty.png",
+      dir.path() / "missing.jpg",
+      dir.path(),  // a folder
   };
   PickedPictureReader reader(clock);
   for (const auto& file : cases) {
@@ -115,8 +118,11 @@ TEST_F(ReaderTest, OddFileNamesAreReadLikeAnyOther) {
   // characters, a line break, a leading dash.
   testing_support::TempDir dir;
   const std::string names[] = {
-      "a photo (1).jpg", "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE \xE2\x9C\x93.jpg", "100%20 #;'\"$x.jpg",
-      "line\nbreak.jpg", "-rf.jpg",
+      "a photo (1).jpg",
+      "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE \xE2\x9C\x93.jpg",
+      "100%20 #;'\"$x.jpg",
+      "line\nbreak.jpg",
+      "-rf.jpg",
   };
   PickedPictureReader reader(clock);
   for (const std::string& name : names) {

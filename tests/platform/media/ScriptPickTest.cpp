@@ -32,12 +32,12 @@ TEST(ScriptPick, ParsesAFileOrCancel) {
     Kind kind;
     const char* text;
   };
-  for (const Case c : {Case{"pick photos/shirt.jpg", Kind::Pick, "photos/shirt.jpg"},
-                       Case{"PICK   my photo.png  ", Kind::Pick, "my photo.png"},
-                       Case{"pick cancel", Kind::PickCancel, ""},
-                       Case{"pick Cancel", Kind::PickCancel, ""},
-                       Case{"pick ./cancel", Kind::Pick, "./cancel"},
-                       Case{"pick cancel.jpg", Kind::Pick, "cancel.jpg"}}) {
+  for (const Case c :
+       {Case{"pick photos/shirt.jpg", Kind::Pick, "photos/shirt.jpg"},
+        Case{"PICK   my photo.png  ", Kind::Pick, "my photo.png"},
+        Case{"pick cancel", Kind::PickCancel, ""}, Case{"pick Cancel", Kind::PickCancel, ""},
+        Case{"pick ./cancel", Kind::Pick, "./cancel"},
+        Case{"pick cancel.jpg", Kind::Pick, "cancel.jpg"}}) {
     SCOPED_TRACE(c.line);
     const Script s = Script::parse(c.line);
     ASSERT_TRUE(s.ok()) << s.error()->message();

@@ -127,8 +127,8 @@ TEST_F(SdlHostTest, DamagedPresentationShowsTheWholeFrame) {
         int differ = 0;
         for (int y = 0; y < f.height(); ++y)
           for (int x = 0; x < f.width(); ++x)
-            differ += (shown[static_cast<size_t>(y) * f.width() + x] | 0xFF000000u) !=
-                      f.getPixel32(x, y);
+            differ +=
+                (shown[static_cast<size_t>(y) * f.width() + x] | 0xFF000000u) != f.getPixel32(x, y);
         EXPECT_EQ(differ, 0) << "tick " << ticks;
         ++compared;
         partial += host.renderer().pixelsDrawn() < f.width() * f.height();

@@ -322,20 +322,16 @@ TEST_F(TextFieldTest, AnyUnicodeLaysOutWithoutTrouble) {
   auto f = field();
   f->setWordWrap(true);
   f->setSize(80, 200);
-  const std::string
-      samples
-          [] =
-              {
-                  "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
-                  "123",                                  // bidi
-                  "e\xCC\x81\xCC\x82\xCC\x83 a\xCC\x8A",  // stacked combining marks
-                  "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x96\x87\xE5\xAD\x97\xE5\x88\x97\xE3\x81"
-                  "\xA7",  // CJK
-                  "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7" +
-                      kThumbTone,
-                  "\xCC\x81 leading mark, \xE2\x80\x8F RLM, \xEF\xBF\xBF noncharacter",
-                  "bad \xC3 bytes \xFF\xFE here",
-              };
+  const std::string samples[] = {
+      "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
+      "123",                                  // bidi
+      "e\xCC\x81\xCC\x82\xCC\x83 a\xCC\x8A",  // stacked combining marks
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x96\x87\xE5\xAD\x97\xE5\x88\x97\xE3\x81"
+      "\xA7",  // CJK
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7" + kThumbTone,
+      "\xCC\x81 leading mark, \xE2\x80\x8F RLM, \xEF\xBF\xBF noncharacter",
+      "bad \xC3 bytes \xFF\xFE here",
+  };
   for (const std::string& s : samples) {
     f->setText(s);
     EXPECT_GE(f->numLines(), 1);
