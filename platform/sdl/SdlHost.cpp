@@ -172,29 +172,85 @@ std::optional<IntRect> SdlHost::usableDisplayBounds() const {
   return IntRect{r.x, r.y, r.w, r.h};
 }
 
-bool SdlHost::open(std::shared_ptr<Stage> stage) {
+bool SdlHost::openWindow(int width, int height) {
   if (!openDisplay()) return false;
   closeWindow();
-  _stage = std::move(stage);
-  const int w = std::max(1, _stage->stageWidth()), h = std::max(1, _stage->stageHeight());
+  const int w = std::max(1, width), h = std::max(1, height);
   _window = SDL_CreateWindow("Kelmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                             SDL_WINDOW_SHOWN);
+                             SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!_window || !choosePresentation()) {
     _error = std::string("the window could not be opened (") + SDL_GetError() + ")";
     closeWindow();
     return false;
   }
+  applyIcon();
+  // A window manager or compositor that sizes windows itself does so once the window is
+  // mapped; its first expose says it is. The events stay queued for the loop. Drivers
+  // without a window system expose nothing and size nothing.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const bool windowSystem = driver != "dummy" && driver != "offscreen";
+  const Uint64 deadline = SDL_GetTicks64() + 500;
+  while (windowSystem && SDL_GetTicks64() < deadline) {
+    SDL_PumpEvents();
+    SDL_Event events[32];
+    const int n = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    bool exposed = false;
+    for (int i = 0; i < n; ++i) exposed |= events[i].window.event == SDL_WINDOWEVENT_EXPOSED;
+    if (exposed) break;
+    SDL_Delay(5);
+  }
+  return true;
+}
+
+std::pair<int, int> SdlHost::windowSize() const {
+  if (!_window) return {0, 0};
+  int w = 0, h = 0;
+  SDL_GetWindowSize(_window, &w, &h);
+  return {w, h};
+}
+
+bool SdlHost::open(std::shared_ptr<Stage> stage) {
+  const int w = std::max(1, stage->stageWidth()), h = std::max(1, stage->stageHeight());
+  if (!_window && !openWindow(w, h)) return false;
+  _stage = std::move(stage);
   setHostScreenSize(w, h);
   _input = std::make_unique<SdlInput>(*_stage);
-  int ww = w, wh = h;
-  SDL_GetWindowSize(_window, &ww, &wh);
+  const auto [ww, wh] = windowSize();
   _input->setWindowSize(ww, wh);
   // SDL starts with text input on; it is on only while a field has focus.
   SDL_StopTextInput();
   _imeRect.reset();
+  _filledSurface = nullptr;
   drawAndPresent(true);
   syncTextInput();
   return true;
+}
+
+void SdlHost::setIcon(const std::vector<uint32_t>& argb, int width, int height) {
+  if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * height) return;
+  _icon.assign(argb.begin(), argb.begin() + static_cast<ptrdiff_t>(width) * height);
+  _iconWidth = width;
+  _iconHeight = height;
+  applyIcon();
+}
+
+void SdlHost::applyIcon() {
+  if (!_window || _icon.empty()) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(_icon.data(), _iconWidth, _iconHeight, 32,
+                                                         _iconWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(_window, icon);
+  SDL_FreeSurface(icon);
+}
+
+void SdlHost::setFullScreen(bool on) {
+  if (!_window || on == fullScreen()) return;
+  if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    log::line(std::string("full screen: ") + SDL_GetError());
+}
+
+bool SdlHost::fullScreen() const {
+  return _window && (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 bool SdlHost::choosePresentation() {
@@ -245,6 +301,7 @@ void SdlHost::closeWindow() {
   _sdlRenderer = nullptr;
   _window = nullptr;
   _textureWidth = _textureHeight = 0;
+  _filledSurface = nullptr;
   _input.reset();
 }
 
@@ -346,6 +403,8 @@ void SdlHost::handleEvent(const SDL_Event& e) {
           if (_stage->requestExit()) _quit = true;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
+          // The whole window, bars included.
+          _shownRects.clear();
           present();
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -353,6 +412,7 @@ void SdlHost::handleEvent(const SDL_Event& e) {
           _imeRect.reset();
           // A new window surface holds nothing yet.
           if (_presentation == Presentation::WindowSurface) uploadFrame();
+          _shownRects.clear();
           present();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -375,6 +435,12 @@ void SdlHost::handleEvent(const SDL_Event& e) {
         if (onFileDropped) onFileDropped(std::move(path));
       }
       return;
+    case SDL_KEYDOWN:
+      if (e.key.keysym.sym == SDLK_F11) {
+        if (!e.key.repeat) setFullScreen(!fullScreen());
+        return;
+      }
+      break;
     default:
       break;
   }
@@ -411,6 +477,8 @@ void SdlHost::uploadFrame(const std::vector<IntRect>* rects) {
       return;
     }
     SDL_SetTextureBlendMode(_texture, SDL_BLENDMODE_NONE);
+    // Drawn scaled into a window of another size.
+    SDL_SetTextureScaleMode(_texture, SDL_ScaleModeLinear);
     _textureWidth = frame->width();
     _textureHeight = frame->height();
     rects = nullptr;  // a new texture holds nothing yet
@@ -439,16 +507,52 @@ bool SdlHost::copyToSurface(const std::vector<IntRect>* rects) {
     if (!_frameSurface) return false;
     SDL_SetSurfaceBlendMode(_frameSurface, SDL_BLENDMODE_NONE);
   }
-  if (window->w != frame->width() || window->h != frame->height()) {
-    // A window the desktop made another size: the frame is scaled into it, whole.
+  updateFit(window->w, window->h);
+  // A surface that has not had a whole frame yet (a new one after a resize) takes one.
+  if (window != _filledSurface || window->w != _filledWidth || window->h != _filledHeight) {
+    rects = nullptr;
     _shownRects.clear();
-    return SDL_BlitScaled(_frameSurface, nullptr, window, nullptr) == 0;
   }
+  _filledSurface = window;
+  _filledWidth = window->w;
+  _filledHeight = window->h;
   const Uint32 format = window->format->format;
-  if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-    // The same 32-bit words (an X window's 24-bit depth reads the same bytes and leaves the
-    // top one): row copies, where SDL's blit would convert pixel by pixel.
-    if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) != 0) return false;
+  const bool sameWords = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+  if (!sameWords) {
+    if (_fit.identity()) {
+      if (!rects) return SDL_BlitSurface(_frameSurface, nullptr, window, nullptr) == 0;
+      for (SDL_Rect r : _shownRects) {
+        SDL_Rect to = r;
+        if (SDL_BlitSurface(_frameSurface, &r, window, &to) != 0) return false;
+      }
+      return true;
+    }
+    // SDL's scaled blit, whole, with the bars.
+    _shownRects.clear();
+    fillBars(window);
+    SDL_Rect view{_fit.view.x, _fit.view.y, _fit.view.width, _fit.view.height};
+    return SDL_BlitScaled(_frameSurface, nullptr, window, &view) == 0;
+  }
+  // The same 32-bit words (an X window's 24-bit depth reads the same bytes and leaves the
+  // top one): row copies, where SDL's blit would convert pixel by pixel.
+  if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) != 0) return false;
+  if (!_fit.identity()) {
+    if (!rects) {
+      fillBars(window);
+      scaleToSurface(window, {_fit.view.x, _fit.view.y, _fit.view.width, _fit.view.height});
+    } else {
+      // Each redrawn rectangle as the window pixels that show it.
+      std::vector<SDL_Rect> shown;
+      shown.reserve(_shownRects.size());
+      for (const SDL_Rect& r : _shownRects) {
+        const IntRect w = _fit.toWindow(Rect{double(r.x), double(r.y), double(r.w), double(r.h)});
+        if (w.isEmpty()) continue;
+        shown.push_back({w.x, w.y, w.width, w.height});
+        scaleToSurface(window, shown.back());
+      }
+      _shownRects = std::move(shown);
+    }
+  } else {
     const std::vector<SDL_Rect> whole{{0, 0, frame->width(), frame->height()}};
     for (const SDL_Rect& r : rects ? _shownRects : whole) {
       const uint32_t* from = frame->data() + static_cast<size_t>(r.y) * frame->rowPixels() + r.x;
@@ -459,15 +563,65 @@ bool SdlHost::copyToSurface(const std::vector<IntRect>* rects) {
                     from + static_cast<size_t>(y) * frame->rowPixels(),
                     static_cast<size_t>(r.w) * 4);
     }
-    if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
-    return true;
   }
-  if (!rects) return SDL_BlitSurface(_frameSurface, nullptr, window, nullptr) == 0;
-  for (SDL_Rect r : _shownRects) {
-    SDL_Rect to = r;
-    if (SDL_BlitSurface(_frameSurface, &r, window, &to) != 0) return false;
-  }
+  if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
   return true;
+}
+
+void SdlHost::updateFit(int outputWidth, int outputHeight) {
+  const PixelBufferPtr& frame = _renderer.frame();
+  const WindowFit fit(frame->width(), frame->height(), outputWidth, outputHeight);
+  if (fit.view == _fit.view && fit.stageWidth == _fit.stageWidth &&
+      fit.stageHeight == _fit.stageHeight && fit.windowWidth == _fit.windowWidth &&
+      fit.windowHeight == _fit.windowHeight && !_sourceColumns.empty())
+    return;
+  _fit = fit;
+  _sourceColumns.resize(static_cast<size_t>(_fit.view.width));
+  for (int x = 0; x < _fit.view.width; ++x) _sourceColumns[x] = _fit.sourceX(_fit.view.x + x);
+}
+
+void SdlHost::scaleToSurface(SDL_Surface* to, const SDL_Rect& r) {
+  const PixelBufferPtr& frame = _renderer.frame();
+  const int* columns = _sourceColumns.data() + (r.x - _fit.view.x);
+  int lastSource = -1;
+  uint32_t* lastRow = nullptr;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to->pixels) +
+                                            static_cast<size_t>(y) * to->pitch) +
+                r.x;
+    const int source = _fit.sourceY(y);
+    if (source == lastSource && lastRow) {
+      // Enlarged: this row shows the same frame row as the one above.
+      std::memcpy(row, lastRow, static_cast<size_t>(r.w) * 4);
+    } else {
+      const uint32_t* from = frame->data() + static_cast<size_t>(source) * frame->rowPixels();
+      for (int x = 0; x < r.w; ++x) row[x] = from[columns[x]];
+    }
+    lastSource = source;
+    lastRow = row;
+  }
+}
+
+void SdlHost::fillBars(SDL_Surface* to) {
+  const uint32_t rgb = _stage ? _stage->backgroundColor() : 0xFFFFFF;
+  const Uint32 colour = SDL_MapRGB(to->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  const IntRect& v = _fit.view;
+  const SDL_Rect bars[] = {{0, 0, to->w, v.y},
+                           {0, v.bottom(), to->w, to->h - v.bottom()},
+                           {0, v.y, v.x, v.height},
+                           {v.right(), v.y, to->w - v.right(), v.height}};
+  for (const SDL_Rect& b : bars)
+    if (b.w > 0 && b.h > 0) SDL_FillRect(to, &b, colour);
+}
+
+std::pair<int, int> SdlHost::outputSize() const {
+  int w = 0, h = 0;
+  if (_presentation == Presentation::WindowSurface) {
+    if (SDL_Surface* s = _window ? SDL_GetWindowSurface(_window) : nullptr) return {s->w, s->h};
+  } else if (_sdlRenderer && SDL_GetRendererOutputSize(_sdlRenderer, &w, &h) == 0) {
+    return {w, h};
+  }
+  return {0, 0};
 }
 
 void SdlHost::present() {
@@ -482,19 +636,28 @@ void SdlHost::present() {
   }
   _shownRects.clear();
   if (!_sdlRenderer || !_texture) return;
+  const auto [w, h] = outputSize();
+  updateFit(w, h);
+  // The bars in the stage's colour, the frame in the stage's rectangle.
+  const uint32_t rgb = _stage ? _stage->backgroundColor() : 0xFFFFFF;
+  SDL_SetRenderDrawColor(_sdlRenderer, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 0xFF);
   SDL_RenderClear(_sdlRenderer);
-  SDL_RenderCopy(_sdlRenderer, _texture, nullptr, nullptr);
+  const SDL_Rect view{_fit.view.x, _fit.view.y, _fit.view.width, _fit.view.height};
+  SDL_RenderCopy(_sdlRenderer, _texture, nullptr, &view);
   SDL_RenderPresent(_sdlRenderer);
   ++_framesPresented;
 }
 
-bool SdlHost::readPresented(std::vector<uint32_t>& out) const {
+bool SdlHost::readPresented(std::vector<uint32_t>& out, int* width, int* height) const {
   if (!_window) return false;
-  const int w = _renderer.frame()->width(), h = _renderer.frame()->height();
+  const auto [w, h] = outputSize();
+  if (w <= 0 || h <= 0) return false;
+  if (width) *width = w;
+  if (height) *height = h;
   out.assign(static_cast<size_t>(w) * h, 0);
   if (_presentation == Presentation::WindowSurface) {
     SDL_Surface* s = SDL_GetWindowSurface(_window);
-    if (!s || s->w != w || s->h != h) return false;
+    if (!s) return false;
     return SDL_ConvertPixels(w, h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
                              out.data(), w * 4) == 0;
   }

@@ -13,14 +13,18 @@
 #include "platform/display/Geometry.h"
 #include "platform/render/Renderer.h"
 #include "platform/sdl/SdlInput.h"
+#include "platform/sdl/WindowFit.h"
 
 namespace platform {
 
 class Stage;
 
-// The desktop back end: one SDL2 window of the stage's size, titled "Kelmora", showing the
-// renderer's frames, with the mouse or a touch screen, the wheel, the keyboard and the input
-// method feeding the stage (SdlInput).
+// The desktop back end: one resizable SDL2 window, titled "Kelmora", showing the renderer's
+// frames, with the mouse or a touch screen, the wheel, the keyboard and the input method
+// feeding the stage (SdlInput). The stage keeps the size it started with; a window of another
+// size shows it scaled uniformly and centred (WindowFit), the bars beside it in the stage's
+// background colour, and input positions are mapped back to the stage. F11 toggles full
+// screen.
 //
 // Only the rectangles a frame redrew are handed on. Where the renderer SDL picks draws with
 // a GPU they are uploaded into a streaming texture (SDL_UpdateTexture with a rectangle) and
@@ -28,7 +32,11 @@ class Stage;
 // it would draw in software (SDL's software renderer, or OpenGL on a software rasteriser
 // such as llvmpipe) the frame goes into the window's own surface instead and only those
 // rectangles are shown (SDL_UpdateWindowSurfaceRects): a whole-window texture drawn by the
-// CPU every frame would cost more than the frame itself. The choice is logged once.
+// CPU every frame would cost more than the frame itself. The choice is logged once. In a
+// window that is not the stage's size the texture is drawn into the stage's rectangle, and
+// on the window surface each redrawn rectangle is scaled (nearest pixel) into the window
+// pixels that show it, rounded outwards; after a resize or an expose the whole window is
+// shown once, bars included.
 //
 // The loop ties the stage's frame clock to real time (milliseconds from SDL's tick counter,
 // 0 when run() starts). It ticks 60 times a second only while there is something to move:
@@ -53,9 +61,26 @@ class SdlHost {
   // openDisplay() succeeded.
   std::optional<IntRect> usableDisplayBounds() const;
 
-  // Opens the window for `stage` (the display first, when needed) and shows its first frame.
-  // False with error() set when there is no display or the window cannot be made.
+  // Opens the window (the display first, when needed) asking for `width` x `height`, and
+  // lets the window system settle it: a compositor that gives windows a size of its own (a
+  // phone's) has done so when this returns, and windowSize() tells the size it gave. False
+  // with error() set when there is no display or the window cannot be made.
+  bool openWindow(int width, int height);
+  // The window's size in SDL's window coordinates; 0 x 0 without a window.
+  std::pair<int, int> windowSize() const;
+
+  // Shows `stage` in the window (opened at the stage's size first, when none is open yet)
+  // and shows its first frame. False with error() set when there is no display or the
+  // window cannot be made.
   bool open(std::shared_ptr<Stage> stage);
+
+  // The window's icon, from unpremultiplied 0xAARRGGBB pixels row by row; kept for a window
+  // opened later.
+  void setIcon(const std::vector<uint32_t>& argb, int width, int height);
+
+  // Full screen on the window's display (the desktop's mode), or back to a window.
+  void setFullScreen(bool on);
+  bool fullScreen() const;
 
   // Runs the loop until the window is closed with the stage's consent or quit() is called;
   // answers the program's exit status (0, or 1 when open() had not succeeded).
@@ -99,10 +124,14 @@ class SdlHost {
   Presentation presentation() const { return _presentation; }
   // Whether presents wait for the display's refresh (and so pace the frames).
   bool pacedByDisplay() const { return _vsync; }
-  // The pixels the window shows (0xAARRGGBB, row by row, stage-sized), read back from the
-  // window surface or the renderer; false when they cannot be read.
-  bool readPresented(std::vector<uint32_t>& out) const;
+  // The pixels the window shows (0xAARRGGBB, row by row, the window's pixel size, which
+  // `width` and `height` take when given), read back from the window surface or the
+  // renderer; false when they cannot be read.
+  bool readPresented(std::vector<uint32_t>& out, int* width = nullptr, int* height = nullptr) const;
+  // Where the stage lies in the window's pixels, as the last present drew it.
+  const WindowFit& windowFit() const { return _fit; }
   const Renderer& renderer() const { return _renderer; }
+  SDL_Window* window() const { return _window; }
 
  private:
   double elapsedMs() const;
@@ -119,6 +148,15 @@ class SdlHost {
   // Picks the texture or the window surface for the new window; false when neither works.
   bool choosePresentation();
   bool copyToSurface(const std::vector<IntRect>* rects);
+  // Scales the stage pixels shown in window rectangle `r` (inside the view) from the frame
+  // into the window surface `to`, whose pixels are the frame's 32-bit words.
+  void scaleToSurface(SDL_Surface* to, const SDL_Rect& r);
+  // Fills the window surface's bars with the stage's background colour.
+  void fillBars(SDL_Surface* to);
+  // The renderer's output (texture) or the window surface's size, in pixels.
+  std::pair<int, int> outputSize() const;
+  void updateFit(int outputWidth, int outputHeight);
+  void applyIcon();
   // Text input (and with it the input method) is on exactly while an input field has focus.
   void syncTextInput();
   void closeWindow();
@@ -135,6 +173,15 @@ class SdlHost {
   // What a child process found SDL's renderer to be: drawing in software, and what it is.
   std::optional<std::pair<bool, std::string>> _probed;
   std::vector<SDL_Rect> _shownRects;
+  WindowFit _fit;
+  // For each window column of the view, the frame column it shows.
+  std::vector<int> _sourceColumns;
+  // The window surface the last whole frame went into, and its size: another one (after a
+  // resize) holds nothing yet.
+  const SDL_Surface* _filledSurface = nullptr;
+  int _filledWidth = 0, _filledHeight = 0;
+  std::vector<uint32_t> _icon;
+  int _iconWidth = 0, _iconHeight = 0;
   int _textureWidth = 0;
   int _textureHeight = 0;
   std::shared_ptr<Stage> _stage;

@@ -1,7 +1,5 @@
 #include "platform/sdl/SdlInput.h"
 
-#include <cmath>
-
 #include "platform/display/Stage.h"
 
 namespace platform {
@@ -71,22 +69,26 @@ void SdlInput::setWindowSize(int width, int height) {
   _windowHeight = height;
 }
 
+WindowFit SdlInput::fit() const {
+  if (_windowWidth <= 0 || _windowHeight <= 0)
+    return WindowFit(_stage.stageWidth(), _stage.stageHeight(), _stage.stageWidth(),
+                     _stage.stageHeight());
+  return WindowFit(_stage.stageWidth(), _stage.stageHeight(), _windowWidth, _windowHeight);
+}
+
 Point SdlInput::fromWindow(double x, double y) const {
-  const double sx = _windowWidth > 0 ? double(_stage.stageWidth()) / _windowWidth : 1;
-  const double sy = _windowHeight > 0 ? double(_stage.stageHeight()) / _windowHeight : 1;
-  return {x * sx, y * sy};
+  return fit().toStage(x, y);
 }
 
 // Finger positions come normalised to the window, 0..1.
 Point SdlInput::fromFinger(float x, float y) const {
-  return {double(x) * _stage.stageWidth(), double(y) * _stage.stageHeight()};
+  const WindowFit f = fit();
+  return f.toStage(double(x) * f.windowWidth, double(y) * f.windowHeight);
 }
 
 SDL_Rect SdlInput::toWindow(const Rect& r) const {
-  const double sx = _stage.stageWidth() > 0 ? double(_windowWidth) / _stage.stageWidth() : 1;
-  const double sy = _stage.stageHeight() > 0 ? double(_windowHeight) / _stage.stageHeight() : 1;
-  const int x = int(std::floor(r.x * sx)), y = int(std::floor(r.y * sy));
-  return {x, y, int(std::ceil(r.right() * sx)) - x, int(std::ceil(r.bottom() * sy)) - y};
+  const IntRect w = fit().toWindow(r);
+  return {w.x, w.y, w.width, w.height};
 }
 
 void SdlInput::cancelPress() {

@@ -6,6 +6,7 @@
 
 #include "platform/display/Geometry.h"
 #include "platform/events/InputEvents.h"
+#include "platform/sdl/WindowFit.h"
 
 namespace platform {
 
@@ -26,9 +27,11 @@ class SdlInput {
  public:
   explicit SdlInput(Stage& stage) : _stage(stage) {}
 
-  // The window's size in SDL's window coordinates; positions are scaled from it to the
-  // stage's size (they are equal unless the window manager resized the window).
+  // The window's size in SDL's window coordinates. The stage is shown in it scaled uniformly
+  // and centred (WindowFit); pointer and wheel positions are mapped back to stage pixels,
+  // and positions on the bars beside the stage lie outside it.
   void setWindowSize(int width, int height);
+  WindowFit fit() const;
 
   // Forwards `e` to the stage when it is input; answers whether it was.
   bool handle(const SDL_Event& e);

@@ -158,3 +158,101 @@ TEST_F(SdlHostTest, ASoftwareRendererPresentsThroughTheWindowSurface) {
             "window frames: rectangles of the window surface (SDL renderer software, which "
             "draws in software), paced by the frame clock");
 }
+
+// The window made wider, taller, smaller and full screen (F11): the stage keeps its size and
+// is shown whole, scaled uniformly and centred, the bars in the stage's background colour, on
+// the frame after each change and on the damaged frames after it. Through the window surface
+// each window pixel is the stage pixel it shows; through the texture (smooth scaling) the
+// colours of the stage's halves are checked away from their edges.
+TEST_F(SdlHostTest, AResizedWindowShowsTheStageWholeBetweenBars) {
+  for (SdlHost::Presentation way :
+       {SdlHost::Presentation::WindowSurface, SdlHost::Presentation::Texture}) {
+    const bool surface = way == SdlHost::Presentation::WindowSurface;
+    SCOPED_TRACE(surface ? "window surface" : "texture");
+    constexpr uint32_t kBack = 0x204060, kLeft = 0xFFE00000, kRight = 0xFF00C000;
+    auto stage = std::make_shared<Stage>(90, 60);
+    stage->setBackgroundColor(kBack);
+    auto left = Picture::create(PixelBuffer::create(45, 60, false, kLeft));
+    auto right = Picture::create(PixelBuffer::create(45, 60, false, kRight));
+    right->setX(45);
+    auto sprite = Picture::create(PixelBuffer::create(6, 6, false, 0xFFFFFFFF));
+    stage->addChild(left);
+    stage->addChild(right);
+    stage->addChild(sprite);
+    SdlHost host;
+    host.setPresentation(way);
+    ASSERT_TRUE(host.open(stage)) << host.error();
+
+    struct Step {
+      const char* what;
+      int width, height;  // 0: F11
+    } steps[] = {
+        {"wider", 180, 60}, {"taller", 90, 150}, {"smaller", 45, 30}, {"full screen", 0, 0}};
+    int tick = 0, checked = 0;
+    std::vector<uint32_t> shown;
+    stage->clock().addFrameListener([&] {
+      const int step = tick / 3, phase = tick % 3;
+      ++tick;
+      // Where the frame being checked shows the sprite.
+      const Rect spot{sprite->x() - 2, sprite->y() - 2, 10, 10};
+      sprite->setPosition(tick * 5 % 80, tick * 3 % 50);
+      if (step == 4) {
+        host.quit();
+        return;
+      }
+      if (phase == 0) {
+        if (steps[step].width > 0) {
+          SDL_SetWindowSize(host.window(), steps[step].width, steps[step].height);
+        } else {
+          SDL_Event f11{};
+          f11.type = SDL_KEYDOWN;
+          f11.key.keysym.sym = SDLK_F11;
+          ASSERT_EQ(SDL_PushEvent(&f11), 1);
+        }
+        return;
+      }
+      // The frames after the change: the first shows the whole window, the second only the
+      // sprite's rectangles.
+      SCOPED_TRACE(std::string(steps[step].what) + ", frame " + std::to_string(phase));
+      int w = 0, h = 0;
+      ASSERT_TRUE(host.readPresented(shown, &w, &h)) << SDL_GetError();
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(host.window(), &ww, &wh);
+      EXPECT_EQ(std::pair(w, h), std::pair(ww, wh));
+      if (steps[step].width > 0) {
+        EXPECT_EQ(std::pair(w, h), std::pair(steps[step].width, steps[step].height));
+      } else {
+        EXPECT_TRUE(host.fullScreen());
+        EXPECT_GT(w * h, 90 * 60);
+      }
+      const WindowFit fit(90, 60, w, h);
+      EXPECT_EQ(host.windowFit().view, fit.view);
+      EXPECT_NEAR(double(fit.view.width) / fit.view.height, 1.5, 2.0 / fit.view.height);
+      const PixelBuffer& frame = *host.renderer().frame();
+      int wrong = 0;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const uint32_t got = shown[static_cast<size_t>(y) * w + x] | 0xFF000000u;
+          const bool inView =
+              x >= fit.view.x && x < fit.view.right() && y >= fit.view.y && y < fit.view.bottom();
+          if (!inView) {
+            wrong += got != (0xFF000000u | kBack);
+          } else if (surface) {
+            wrong += got != frame.getPixel32(fit.sourceX(x), fit.sourceY(y));
+          } else {
+            // Away from the sprite and from the halves' edges.
+            const int sx = fit.sourceX(x), sy = fit.sourceY(y);
+            if (sx < 2 || sx > 87 || sy < 2 || sy > 57 || (sx > 42 && sx < 48) ||
+                spot.contains({double(sx), double(sy)}))
+              continue;
+            wrong += got != (sx < 45 ? kLeft : kRight);
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      ++checked;
+    });
+    EXPECT_EQ(host.run(), 0);
+    EXPECT_EQ(checked, 8);
+  }
+}

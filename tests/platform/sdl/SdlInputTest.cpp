@@ -231,3 +231,56 @@ TEST(SdlInput, KeyTable) {
   EXPECT_TRUE(m.alt);
   EXPECT_FALSE(m.ctrl);
 }
+
+// A window of another shape shows the stage scaled and centred between bars: pointer, finger
+// and wheel positions land where the stage is shown, and the input method's rectangle is
+// placed there too.
+TEST(SdlInput, PositionsAreMappedThroughTheBars) {
+  auto stage = std::make_shared<Stage>(200, 100);
+  SdlInput input(*stage);
+  StageLog log(*stage);
+  struct Case {
+    const char* what;
+    int windowW, windowH;
+    int x, y;        // a window point: the stage's point (50, 25)
+    SDL_Rect field;  // the stage rectangle (20, 10, 30, 20) in the window
+  } cases[] = {
+      {"wider", 400, 100, 150, 25, {120, 10, 30, 20}},
+      {"taller", 200, 300, 50, 125, {20, 110, 30, 20}},
+      {"smaller", 100, 50, 25, 13, {10, 5, 15, 10}},
+      {"full screen", 1920, 1080, 480, 300, {192, 156, 288, 192}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    input.setWindowSize(c.windowW, c.windowH);
+    input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, c.x, c.y));
+    input.handle(mouseButton(SDL_MOUSEBUTTONUP, c.x, c.y));
+    input.handle(finger(SDL_FINGERDOWN, 3, float(c.x) / c.windowW, float(c.y) / c.windowH));
+    input.handle(finger(SDL_FINGERUP, 3, float(c.x) / c.windowW, float(c.y) / c.windowH));
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.mouseX = c.x;
+    wheel.wheel.mouseY = c.y;
+    wheel.wheel.preciseY = 1;
+    input.handle(wheel);
+    const std::vector<std::string> lines = log.take();
+    ASSERT_EQ(lines.size(), 5u);
+    for (const std::string& l : lines) {
+      // Window pixels are whole: within one stage pixel of the point.
+      const size_t sp = l.find(' '), comma = l.find(',', sp);
+      EXPECT_NEAR(std::stod(l.substr(sp + 1, comma - sp - 1)), 50, 1) << l;
+      EXPECT_NEAR(std::stod(l.substr(comma + 1)), 25, 1) << l;
+    }
+    EXPECT_EQ(lines[4].substr(0, 6), "wheel ");
+    const SDL_Rect r = input.toWindow(Rect{20, 10, 30, 20});
+    EXPECT_EQ(r.x, c.field.x);
+    EXPECT_EQ(r.y, c.field.y);
+    EXPECT_EQ(r.w, c.field.w);
+    EXPECT_EQ(r.h, c.field.h);
+  }
+  // A press on a bar lies outside the stage.
+  input.setWindowSize(400, 100);
+  input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50));
+  input.handle(mouseButton(SDL_MOUSEBUTTONUP, 350, 50));
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"touchBegin -50,50", "touchEnd 250,50"}));
+}
