@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/Main.h"
+#include "desktop/AppIcon.h"
 #include "desktop/RemoveBackground.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/device/Paths.h"
@@ -246,6 +247,16 @@ int runDesktop(const Options& o, const std::filesystem::path& documents) {
              usable && usable->width >= 640 && usable->height >= 960) {
     size = {640, 960};
   }
+  // The window first: a display that gives windows a size of its own (a phone's compositor)
+  // has given it once the window is open, and the stage, and with it the device profile,
+  // take that size. Later resizes leave the stage as it is; the window shows it scaled.
+  if (!sdl.openWindow(size.first, size.second)) {
+    std::fprintf(stderr, "kelmora: %s.\n", sdl.error().c_str());
+    return 1;
+  }
+  if (const auto [ww, wh] = sdl.windowSize(); ww > 0 && wh > 0) size = {ww, wh};
+  const AppIcon icon = drawAppIcon(kIconSide);
+  sdl.setIcon(icon.argb, icon.side, icon.side);
   auto stage = std::make_shared<platform::Stage>(size.first, size.second);
 
   // The photo library is the desktop's file chooser, and files dropped on the window while it
