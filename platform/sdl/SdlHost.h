@@ -109,6 +109,10 @@ class SdlHost {
   // hexadecimal); empty without a window or on a window system it has no such name for.
   std::string portalWindowHandle() const;
 
+  // Draws the stage when anything visible changed and shows the frame, as the loop does
+  // after a tick (for measuring the presentation outside the loop's pace).
+  void drawFrame() { drawAndPresent(); }
+
   // Counters for checking the loop's pace: frame ticks run and frames presented since run()
   // began.
   uint64_t ticksRun() const { return _ticksRun; }
