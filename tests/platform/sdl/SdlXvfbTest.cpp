@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -45,7 +46,11 @@ class Xvfb {
     if (_pid == 0) {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      // Its own process group, so that it goes with the test however the test ends.
+      // Quiet: it tells on stderr of every display number it found taken.
+      if (const int null = open("/dev/null", O_WRONLY); null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+      }
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
              "tcp", static_cast<char*>(nullptr));
       _exit(127);
@@ -90,6 +95,9 @@ class SdlXvfbTest : public testing::Test {
     if (const char* d = std::getenv("DISPLAY")) _oldDisplay = d;
     setenv("DISPLAY", _xvfb->name().c_str(), 1);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // The texture is drawn by SDL's own software renderer: the same calls as on a GPU,
+    // without loading an OpenGL driver into the test.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     _x = XOpenDisplay(_xvfb->name().c_str());
     if (!_x) GTEST_SKIP() << "the virtual X server takes no clients";
     int event = 0, error = 0, major = 0, minor = 0;
@@ -99,6 +107,7 @@ class SdlXvfbTest : public testing::Test {
   void TearDown() override {
     if (_x) XCloseDisplay(_x);
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
     if (_oldDisplay) {
       setenv("DISPLAY", _oldDisplay->c_str(), 1);
     } else {
