@@ -80,6 +80,8 @@ After each tap, drag, type, key and pick one frame (1/60 s) runs before the next
 picked picture needs a wait to arrive. Relative file names are relative to the current
 folder.
 
+In the window, F11 toggles full screen; a resized window shows the stage scaled, centred.
+
 Exit status: 0 success, 1 no display could be opened, 2 bad command line or script.
 )";
 
