@@ -118,4 +118,22 @@ TEST_F(SaveFav, AnEmptyCanvasSavesNothingAndKeysAnswerLikeTheButtons) {
   EXPECT_EQ(popup().name_str, "");
 }
 
+// Closing the desktop window while an outfit is written quits once the file is whole, and
+// its row is there.
+TEST_F(SaveFav, ClosingTheWindowWaitsForTheOutfitBeingWritten) {
+  FavoriteRecord f;
+  f.name = "Tall";
+  app.main->model->saveFavorite(f, platform::PixelBuffer::create(64, 8000, false));
+  EXPECT_FALSE(app.host.stage().requestExit());
+  for (int i = 0; i < 400 && tryon().preloadShown(); ++i) {
+    EXPECT_EQ(app.quitRequests, 0);
+    // The row comes only with the whole file.
+    EXPECT_EQ(saved(), std::filesystem::exists(favorites() / "Tall_0.jpg") ? 1u : 0u);
+    app.advance(16);
+  }
+  EXPECT_EQ(app.quitRequests, 1);
+  EXPECT_EQ(saved(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(favorites() / "Tall_0.jpg"));
+}
+
 }  // namespace
