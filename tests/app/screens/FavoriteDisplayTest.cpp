@@ -240,6 +240,16 @@ TEST_F(Viewer, LeavingBeforeThePictureHasLoadedReturnsCleanly) {
   open(2);
   EXPECT_EQ(viewer().nameText(), "Mon");
   EXPECT_EQ(shown(), 100);
+
+  // Escape leaves as the back button does, but not while the delete confirmation is open.
+  ASSERT_TRUE(tap("deleteFav"));
+  home.app.host.key(platform::Key::Escape);
+  EXPECT_FALSE(home.main().deleteItem->visible());
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::FavoriteDisplay);
+  home.app.host.key(platform::Key::Escape);
+  home.settle();
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::MainMenu);
+  EXPECT_EQ(home.storedFavorites(ann).size(), 3u);
 }
 
 }  // namespace
