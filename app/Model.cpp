@@ -93,11 +93,7 @@ Model::Model(Main& main) : _main(main), _pictures(main.environment().documentsDi
       clock, ImageFormat::Png, nullptr, [this] { onThumbEncoded(); }, [this] { finishItemSave(); });
   _favoriteEncoder = makeEncoder(
       clock, ImageFormat::Jpeg, [this](int p) { _main.tryon->setPreload(p); },
-      [this] {
-        PictureStore::write(_favoritePath, _favoriteEncoder->takeBytes());
-        finishFavoriteSave();
-      },
-      [this] { finishFavoriteSave(); });
+      [this] { onFavoriteEncoded(); }, [this] { finishFavoriteSave(); });
   _userEncoder = makeEncoder(
       clock, ImageFormat::Jpeg, [this](int p) { _main.profile->setPreload(p); },
       [this] {
@@ -384,7 +380,8 @@ void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap)
   if (favorites_arr)
     for (const FavoriteRecord& f : *favorites_arr) stored.push_back(f.image);
   favorite.image = _pictures.freeFavoriteName(favorite.name, count, _main.userID, stored);
-  if (!_wardrobe.insertFavorite(favorite, user_obj._id)) return;
+  // The row is inserted only once the file is whole (onFavoriteEncoded): an outfit is saved
+  // whole or not at all.
   savedFavourite = favorite;
   _favoritePath = _pictures.userFolder("favorites", _main.userID) / favorite.image;
 
@@ -393,10 +390,27 @@ void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap)
   if (!_favoriteEncoder->start(bitmap)) finishFavoriteSave();
 }
 
-void Model::finishFavoriteSave() {
+void Model::onFavoriteEncoded() {
+  // A failed write has logged its line and left no file; no row is made for it.
+  if (!PictureStore::write(_favoritePath, _favoriteEncoder->takeBytes()))
+    return finishFavoriteSave();
+  if (!_wardrobe.insertFavorite(savedFavourite, user_obj._id)) {
+    // The insert has logged its line; the file no row names goes again, and the list, which
+    // nothing changed, is not read again from a database that just failed.
+    _pictures.removeFavoriteFile(_main.userID, savedFavourite.image);
+    return finishFavoriteSave(/*reload=*/false);
+  }
+  finishFavoriteSave();
+}
+
+void Model::finishFavoriteSave(bool reload) {
   _main.tryon->showPreload(0);
-  loadNewFavorites();
+  if (reload) loadNewFavorites();
   endPictureWrite();
+}
+
+fs::path Model::favoriteFile(const std::string& file) const {
+  return _pictures.userFolder("favorites", _main.userID) / file;
 }
 
 void Model::deleteFavorite(const std::string& itemID, const std::string& file) {

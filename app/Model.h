@@ -125,11 +125,14 @@ class Model {
   // row, then reloads the items of the active category.
   void deleteItem(const std::string& itemID, const std::string& file);
   // Saves a new outfit: sets favorite.image to favoriteFileName(name, number of favourites),
-  // with a copy number like an item's when the name is taken, inserts the Favorites row, then with
-  // the try-on screen's overlay shown encodes and writes the JPEG, hides the overlay and reloads
-  // the favourites. Nothing happens (one log line) without pixels or while an outfit is still being
-  // saved.
+  // with a copy number like an item's when the name is taken, then with the try-on screen's
+  // overlay shown encodes and writes the JPEG (quality 80), and only once the file is whole
+  // inserts the Favorites row; then hides the overlay and reloads the favourites. A failed
+  // write leaves neither file nor row (one log line). Nothing happens (one log line) without
+  // pixels or while an outfit is still being saved.
   void saveFavorite(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap);
+  // The outfit file `file` of the current user's favourites folder.
+  std::filesystem::path favoriteFile(const std::string& file) const;
   // Removes the outfit's file (a missing file is no obstacle), then its row, then reloads the
   // favourites.
   void deleteFavorite(const std::string& itemID, const std::string& file);
@@ -203,7 +206,8 @@ class Model {
   void onItemEncoded();
   void onThumbEncoded();
   void finishItemSave();
-  void finishFavoriteSave();
+  void onFavoriteEncoded();
+  void finishFavoriteSave(bool reload = true);
   void startPhotoSave(const platform::PixelBufferPtr& photo);
   void finishPhotoSave();
 

@@ -1,9 +1,182 @@
 #include "app/popup/SaveFavPopup.h"
 
+#include <cmath>
+
+#include "app/Main.h"
+#include "app/Model.h"
+#include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
+#include "app/art/Style.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/events/TapEvent.h"
+#include "app/popup/PopupKeys.h"
+#include "app/screens/Tryon.h"
+#include "platform/display/Stage.h"
+#include "platform/text/Fonts.h"
+
 namespace kelmora {
 
-SaveFavPopup::SaveFavPopup(Main& main) : _main(main) {
+namespace {
+
+constexpr const char* kPromptText = "Enter favourite outfit name:";
+// The focused field's box, tinted by its colour multipliers.
+const platform::ColorTransform kFocusTint{0.5, 0.8, 1, 1};
+constexpr uint32_t kBlack = 0x000000;
+
+// Reference pixels, multiplied by the screen factor.
+constexpr double kPromptSize = 31;
+constexpr double kNameSize = 35;
+constexpr double kButtonSize = 38;
+constexpr double kPromptY = 30;
+constexpr double kNameBackInset = 50;  // each side: the box is the panel's width less 100
+constexpr double kNameGap = 24;        // between the prompt and the field's box
+constexpr double kNamePadding = 18;    // the text inside its box
+constexpr double kButtonsFromBottom = 28;
+constexpr double kButtonsFromCentre = 12;
+
+}  // namespace
+
+SaveFavPopup::SaveFavPopup(Main& main) : _main(main), _stage(main.appStage()) {
   setVisible(false);
+  _back = fullViewPicture("BACK_TRANS", "saveFavBack");
+  addChild(_back);
+
+  _panel = std::make_shared<platform::Container>();
+  _panel->setName("saveFavPanel");
+  std::shared_ptr<platform::Picture> panel = Assets::getTexture("SAVEFAV_BACK");
+  panel->setSmoothing(true);
+  _panel->addChild(panel);
+  const double panelW = panel->width(), panelH = panel->height();
+  _panel->setPosition(std::round((Model::viewWidth() - panelW) / 2),
+                      std::round((Model::viewHeight() - panelH) / 2));
+  addChild(_panel);
+
+  const platform::TextFormat promptFormat =
+      textFormat(scaledInt(kPromptSize), kBlack, platform::TextAlign::Center);
+  _prompt = makeLabel("saveFavPrompt", promptFormat);
+  _prompt->setSize(panelW, std::ceil(lineBoxHeight(promptFormat)));
+  _prompt->setText(kPromptText);
+  _prompt->setY(scaled(kPromptY));
+  _panel->addChild(_prompt);
+
+  _nameBack = Assets::getTexture("NEWITEM_NAME");
+  _nameBack->setName("favName_back");
+  _nameBack->setSmoothing(true);
+  _nameBack->setWidth(panelW - 2 * scaled(kNameBackInset));
+  _nameBack->setPosition(scaled(kNameBackInset),
+                         _prompt->y() + _prompt->height() + scaled(kNameGap));
+  _panel->addChild(_nameBack);
+
+  name_tf = std::make_shared<platform::TextField>();
+  name_tf->setName("favName_tf");
+  name_tf->setType(platform::TextFieldType::Input);
+  name_tf->setMultiline(false);
+  name_tf->setDefaultTextFormat(
+      textFormat(scaledInt(kNameSize), kBlack, platform::TextAlign::Center));
+  const double boxH = lineBoxHeight(name_tf->defaultTextFormat());
+  const double padding = scaled(kNamePadding);
+  name_tf->setSize(_nameBack->width() - 2 * padding, boxH);
+  name_tf->setPosition(_nameBack->x() + padding,
+                       std::round(_nameBack->y() + (_nameBack->height() - boxH) / 2));
+  _panel->addChild(name_tf);
+
+  name_tf->addEventListener(platform::events::kChange,
+                            [this](platform::Event&) { name_str = name_tf->text(); });
+  name_tf->addEventListener(platform::FocusEvent::kFocusIn, [this](platform::Event&) {
+    _nameBack->setColorTransform(kFocusTint);
+    name_tf->setText("");
+  });
+  name_tf->addEventListener(platform::FocusEvent::kFocusOut, [this](platform::Event&) {
+    _nameBack->setColorTransform(platform::ColorTransform{});
+  });
+
+  _cancel = makeButton("Cancel", "saveFavCancel");
+  _done = makeButton("Done", "saveFavDone");
+  const double buttonY = panelH - scaled(kButtonsFromBottom) - _cancel->height();
+  _cancel->setPosition(std::round(panelW / 2 - scaled(kButtonsFromCentre) - _cancel->width()),
+                       buttonY);
+  _done->setPosition(std::round(panelW / 2 + scaled(kButtonsFromCentre)), buttonY);
+  _cancel->addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
+  _done->addEventListener(TapEvent::TAP, [this](platform::Event&) { onDone(); });
+
+  reset();
+
+  // Keys typed into the field bubble up to the popup; keys while nothing has the focus go to
+  // the stage, which hears them itself.
+  on<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
+                              [this](platform::KeyboardEvent& e) { onKey(e); });
+  _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
+                                                                [this](platform::KeyboardEvent& e) {
+                                                                  if (e.target() == &_stage)
+                                                                    onKey(e);
+                                                                });
+}
+
+SaveFavPopup::~SaveFavPopup() = default;
+
+std::shared_ptr<UIButton> SaveFavPopup::makeButton(const std::string& label,
+                                                   const std::string& name) {
+  // One picture for both states: only the label colour tells a press.
+  auto button = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
+                                           Assets::getTexture("BUTTONSOC_BACK"));
+  button->setName(name);
+  button->setFont(platform::kFontRegular);
+  button->setFontSize(scaledInt(kButtonSize));
+  button->setFontColor(kBlack);
+  button->setFontColorDown(art::colour::kAccent);
+  button->setLabel(label);
+  platform::TextField& text = *button->textField();
+  const double boxH = text.textHeight() + 2 * platform::TextField::kGutter;
+  text.setHeight(boxH);
+  text.setY(std::round((button->upTexture()->height() - boxH) / 2));
+  _panel->addChild(button);
+  return button;
+}
+
+void SaveFavPopup::showItem() {
+  setVisible(true);
+}
+
+void SaveFavPopup::hideItem() {
+  platform::DisplayObject* focused = _stage.focus();
+  if (focused && contains(focused)) _stage.setFocus(nullptr);
+  setVisible(false);
+}
+
+void SaveFavPopup::onDone() {
+  if (name_str.empty()) return;
+  if (_main.model->testFavName(name_str)) {
+    // The focus leaves the field, so that the next touch on it empties it for a new name.
+    platform::DisplayObject* focused = _stage.focus();
+    if (focused == name_tf.get()) _stage.setFocus(nullptr);
+    name_tf->setText(kTaken);
+    return;
+  }
+  // The reset empties name_str: the save takes a copy.
+  const std::string name = name_str;
+  hideItem();
+  _main.tryon->saveComposition(name);
+  reset();
+}
+
+void SaveFavPopup::onCancel() {
+  hideItem();
+  reset();
+}
+
+void SaveFavPopup::reset() {
+  name_tf->setText(kPlaceholder);
+  name_str.clear();
+}
+
+void SaveFavPopup::onKey(platform::KeyboardEvent& e) {
+  if (!visible() || e.isDefaultPrevented()) return;
+  if (e.key == platform::Key::Enter) {
+    e.preventDefault();
+    onDone();
+  } else if (takeEscape(*this, e)) {
+    onCancel();
+  }
 }
 
 }  // namespace kelmora

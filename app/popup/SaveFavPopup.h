@@ -1,18 +1,69 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "platform/display/Container.h"
+#include "platform/display/Picture.h"
+#include "platform/events/EventDispatcher.h"
+#include "platform/events/InputEvents.h"
+#include "platform/text/TextField.h"
+
+namespace platform {
+class Stage;
+}
 
 namespace kelmora {
 
 class Main;
+class UIButton;
 
-// FIXME: built out with its own feature; for now it is an empty, correctly placed layer.
+// Asks for the name under which the outfit on the try-on canvas is saved as a favourite: a
+// prompt, one name field and "Cancel" / "Done" on a panel over a backdrop that blocks touches
+// to what lies below.
+//
+// Only the user's edits of the field set name_str; what the popup writes into the field itself
+// (the "Enter Name" placeholder, the emptying on focus, the taken-name message) leaves it as
+// it is. Done with an empty name does nothing; with a name one of the user's favourites has
+// exactly (case and spaces count) the field shows "Name is Taken!" and the popup stays;
+// otherwise the popup closes, the try-on screen saves the composition under the name exactly
+// as typed, and the popup is reset. Cancel closes and resets. Enter in the field is Done,
+// Escape is Cancel.
 class SaveFavPopup : public platform::Container {
  public:
+  static constexpr const char* kPlaceholder = "Enter Name";
+  static constexpr const char* kTaken = "Name is Taken!";
+
   explicit SaveFavPopup(Main& main);
+  ~SaveFavPopup() override;
+
+  void showItem();
+  void hideItem();
+
+  // The name as the user last typed it; "" after every reset.
+  std::string name_str;
+  std::shared_ptr<platform::TextField> name_tf;
+
+  const std::shared_ptr<UIButton>& doneButton() const { return _done; }
+  const std::shared_ptr<UIButton>& cancelButton() const { return _cancel; }
 
  private:
+  std::shared_ptr<UIButton> makeButton(const std::string& label, const std::string& name);
+  void onDone();
+  void onCancel();
+  void reset();
+  void onKey(platform::KeyboardEvent& e);
+
   Main& _main;
+  // The stage outlives the app; the popup may go after Main's own part is gone.
+  platform::Stage& _stage;
+  std::shared_ptr<platform::Picture> _back;
+  std::shared_ptr<platform::Container> _panel;
+  std::shared_ptr<platform::TextField> _prompt;
+  std::shared_ptr<platform::Picture> _nameBack;
+  std::shared_ptr<UIButton> _cancel;
+  std::shared_ptr<UIButton> _done;
+  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

@@ -171,10 +171,7 @@ void Tryon::buildFooter() {
   _camButton->on<TapEvent>(TapEvent::PRESS, [this](TapEvent&) { _main.imageChoose->showPopup(0); });
   _clearButton->on<TapEvent>(
       TapEvent::TAP, [this](TapEvent&) { _main.deleteItem->showPopup(DeletePopup::kTryonCanvas); });
-  _saveButton->on<TapEvent>(TapEvent::TAP, [](TapEvent&) {
-    // FIXME: opens the save-favourite popup once it is built; its Done calls
-    // saveComposition with the name.
-  });
+  _saveButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { _main.saveFavPopup->showItem(); });
   _toolButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onToolsButtonTap(); });
 }
 

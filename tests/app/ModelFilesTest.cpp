@@ -451,12 +451,17 @@ TEST_F(PictureFiles, ANameARowHoldsIsTakenEvenWhenItsFileIsMissing) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].at("Image"), shirt.image());
 
-  // The same for outfits: "Look" was saved while one outfit was listed, and is listed alone
-  // after that one is deleted.
+  // The same for outfits: "Look" was saved while one outfit was listed, its file went
+  // missing, and it is listed alone after that one is deleted. (An outfit whose write fails
+  // gets no row at all.)
   saveFavorite("first", picture);
-  std::string lostLook;
-  blocked(favorites(), [&] { lostLook = saveFavorite("Look", picture); });
+  std::string failedLook;
+  blocked(favorites(), [&] { failedLook = saveFavorite("Look", picture); });
+  ASSERT_EQ(failedLook, "Look_1.jpg");
+  ASSERT_EQ(model().favorites_arr->size(), 1u) << "no row for the failed write";
+  const std::string lostLook = saveFavorite("Look", picture);
   ASSERT_EQ(lostLook, "Look_1.jpg");
+  fs::remove(favorites() / lostLook);
   const FavoriteRecord first = model().favorites_arr->back();
   model().deleteFavorite(first.id, first.image);
   ASSERT_EQ(model().favorites_arr->size(), 1u);
@@ -562,7 +567,8 @@ TEST_F(PictureFiles, ASaveWithoutPixelsOrWhileOneRunsIsRefusedBeforeItsRow) {
 }
 
 // A file that cannot be written (here a file stands where its folder should be): one log
-// line, no row lost, and the flow ends with the overlay hidden and the list reloaded.
+// line, and the flow ends with the overlay hidden and the list reloaded. A piece keeps its
+// row; an outfit is saved whole or not at all, so it gets none.
 TEST_F(PictureFiles, AFailedWriteLogsOneLineAndTheFlowStillEnds) {
   struct Case {
     const char* what;
@@ -603,8 +609,9 @@ TEST_F(PictureFiles, AFailedWriteLogsOneLineAndTheFlowStillEnds) {
   EXPECT_EQ(menu().itemsCount, 2);
   EXPECT_FALSE(fs::exists(thumbs() / "lost_2_5_1_3_0.png"));
   EXPECT_TRUE(decode(items() / "half_2_5_1_3_1.png").ok());
-  ASSERT_TRUE(model().favorites_arr.has_value());
-  EXPECT_EQ(model().favorites_arr->size(), 1u);
+  EXPECT_FALSE(model().favorites_arr.has_value());
+  EXPECT_TRUE(table("SELECT * FROM Favorites").empty());
+  EXPECT_TRUE(fs::is_empty(kelmora() / "favorites")) << "no file, no temporary";
   EXPECT_EQ(table("SELECT UserImage FROM Profile").at(0).at("UserImage"), uid + ".jpg");
 }
 

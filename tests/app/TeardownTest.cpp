@@ -14,6 +14,8 @@
 #include "app/apputils/Navigator.h"
 #include "app/popup/LoginPopup.h"
 #include "app/screens/AddNewItem.h"
+#include "app/screens/Categories.h"
+#include "app/screens/FavoriteDisplay.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/StartScreen.h"
 #include "app/screens/Tools.h"
@@ -63,6 +65,10 @@ struct Teardown : ::testing::Test {
   // Lets the stage alone hold the app and takes the host down; every part watched is gone.
   void tearDown(std::vector<std::weak_ptr<platform::DisplayObject>> watched) {
     ASSERT_TRUE(app->host.stage().pointerPressed() || app->host.stage().animating());
+    release(std::move(watched));
+  }
+  // The same without a press or a slide under way.
+  void release(std::vector<std::weak_ptr<platform::DisplayObject>> watched) {
     watched.push_back(app->main);
     watched.push_back(app->main->startScreen);
     watched.push_back(app->main->mainMenu);
@@ -185,4 +191,47 @@ TEST_F(TryonTeardown, DuringARotateHandleDragWhileTheBarSlides) {
   pressAndMove("dragerRot", -40, 0);
   ASSERT_TRUE(app->host.stage().pointerCaptured());
   tearDown({handle, app->main->tools});
+}
+
+// A user with two saved outfits.
+struct FavoritesTeardown : TryonTeardown {
+  void saveTwo() {
+    openTryon();
+    for (const char* name : {"Mon", "Tue"}) {
+      FavoriteRecord f;
+      f.name = name;
+      app->main->model->saveFavorite(f, platform::PixelBuffer::create(120, 90, false, 0xFF3366CC));
+      for (int i = 0; i < 100 && app->main->model->pictureWrites() > 0; ++i) app->advance(50);
+    }
+    ASSERT_TRUE(app->main->model->favorites_arr.has_value());
+    ASSERT_EQ(app->main->model->favorites_arr->size(), 2u);
+  }
+};
+
+TEST_F(FavoritesTeardown, WhileAnOutfitIsBeingWritten) {
+  openTryon();
+  FavoriteRecord f;
+  f.name = "Tall";
+  // Many rows: many slices.
+  app->main->model->saveFavorite(f, platform::PixelBuffer::create(64, 8000, false));
+  app->advance(50);
+  ASSERT_EQ(app->main->model->pictureWrites(), 1);
+  ASSERT_TRUE(app->main->tryon->preloadShown());
+  release({app->main->tryon});
+}
+
+TEST_F(FavoritesTeardown, WhileTheViewersChangeSlides) {
+  saveTwo();
+  app->main->navigator->goBackScreen();
+  settle();
+  MainMenu& menu = *app->main->mainMenu;
+  menu.activFavorite = menu.catScreen->firstFavoritePosition();
+  menu.goToFavDisplay();
+  settle();
+  ASSERT_TRUE(app->host.tap("nextFav"));
+  app->advance(50);
+  ASSERT_EQ(app->main->favoriteDisplay->pictureArea()->numChildren(), 2);
+  std::weak_ptr<platform::DisplayObject> viewer = app->main->favoriteDisplay;
+  std::weak_ptr<platform::DisplayObject> picture = app->main->favoriteDisplay->shownPicture();
+  tearDown({viewer, picture});
 }
