@@ -188,14 +188,20 @@ void PictureCache::drawTurned(cairo_t* cr, cairo_surface_t* source, int width, i
   cairo_set_matrix(cr, &m);
   cairo_pattern_t* p = cairo_pattern_create_for_surface(source);
   cairo_pattern_set_filter(p, smooth ? kSmoothFilter : CAIRO_FILTER_NEAREST);
-  // Edges come from the rectangle's antialiasing, not from sampling past the border.
-  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+  // Smooth: edges come from the rectangle's antialiasing, not from sampling past the border.
+  // Nearest: a target pixel whose centre falls on the picture takes that pixel, others stay
+  // as they are; a third of the cost of the antialiased rectangle, for the frames in which
+  // a layer is dragged.
+  cairo_pattern_set_extend(p, smooth ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
   cairo_set_source(cr, p);
   cairo_pattern_destroy(p);
-  cairo_rectangle(cr, 0, 0, width, height);
-  if (alpha >= 1) {
+  if (!smooth) {
+    cairo_paint_with_alpha(cr, alpha);
+  } else if (alpha >= 1) {
+    cairo_rectangle(cr, 0, 0, width, height);
     cairo_fill(cr);
   } else {
+    cairo_rectangle(cr, 0, 0, width, height);
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, alpha);
   }

@@ -58,9 +58,10 @@ class PictureCache {
                                bool smooth);
 
   // Draws `source` (width x height pixels) with the transform `m` onto what `cr` draws into,
-  // over what is there at `alpha`: the picture's rectangle, antialiased, filled from the
-  // picture sampled smoothly or nearest with its edges extended. The one way turned pictures
-  // are drawn, so that a copy gives the pixels of drawing the picture directly.
+  // over what is there at `alpha`: smooth, the picture's rectangle, antialiased, filled from
+  // the picture sampled with its edges extended; nearest, the target pixels whose centres
+  // fall on the picture, each from its nearest pixel. The one way turned pictures are drawn,
+  // so that a copy gives the pixels of drawing the picture directly.
   static void drawTurned(cairo_t* cr, cairo_surface_t* source, int width, int height,
                          const cairo_matrix_t& m, bool smooth, double alpha = 1);
 

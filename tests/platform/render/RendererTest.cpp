@@ -438,12 +438,15 @@ TEST_F(RendererTest, TurnedPicturesLookTheSameFromTheirCachedCopy) {
       const cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
       cairo_set_matrix(cr, &cm);
       cairo_pattern_t* p = cairo_pattern_create_for_surface(buffer->surface());
+      // Smooth: the antialiased rectangle; nearest: pixel centres on the picture only.
       cairo_pattern_set_filter(p, c.smooth ? PictureCache::kSmoothFilter : CAIRO_FILTER_NEAREST);
-      cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+      cairo_pattern_set_extend(p, c.smooth ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
       cairo_set_source(cr, p);
       cairo_pattern_destroy(p);
-      cairo_rectangle(cr, 0, 0, buffer->width(), buffer->height());
-      cairo_clip(cr);
+      if (c.smooth) {
+        cairo_rectangle(cr, 0, 0, buffer->width(), buffer->height());
+        cairo_clip(cr);
+      }
       cairo_paint_with_alpha(cr, c.alpha);
       cairo_destroy(cr);
       direct->markModified();
