@@ -259,7 +259,7 @@ void CairoRenderContext::drawTransformed(const PixelBuffer& buffer, bool smooth)
   }
   const double extent = std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)});
   SurfaceRef snapshot;
-  if (!(extent < kMaxPixelCoordinate)) {
+  if (_once || !(extent < kMaxPixelCoordinate)) {
     PictureCache::drawTurned(_cr, sourceOf(buffer, snapshot), w, h, m, smooth, _state.alpha);
     return;
   }
