@@ -147,7 +147,9 @@ void PicturePopupParts::picked(Source source, const platform::MediaHandle& handl
   _exifOrientation = 0;
   if (_reader.reading()) platform::log::line(kReplaced);
   if (_steps.picked) _steps.picked(source, handle);
-  _reader.read(handle, [this](platform::DecodedImage result) { pictureRead(std::move(result)); });
+  _reader.read(
+      handle, [this](platform::DecodedImage result) { pictureRead(std::move(result)); },
+      _minLongSide);
 }
 
 void PicturePopupParts::pictureRead(platform::DecodedImage result) {
@@ -192,6 +194,7 @@ ImageChoose::~ImageChoose() = default;
 
 void ImageChoose::showPopup(int type) {
   type_int = type;
+  _parts->setMinLongSide(type == 1 ? 0 : Model::viewHeight());
   _parts->refreshCamera();
   setVisible(true);
 }
@@ -218,8 +221,13 @@ void ImageChoose::onCancel() {
 }
 
 void ImageChoose::handOver(const platform::PixelBufferPtr& upright) {
-  const auto& receiver = type_int == 1 ? receivers.profilePhoto : receivers.tryonPhoto;
-  if (receiver) receiver(upright);
+  if (type_int == 1) {
+    if (receivers.profilePhoto) receivers.profilePhoto(upright);
+    return;
+  }
+  // `upright` is the popup's own picture, let go here.
+  const platform::PixelBufferPtr photo = _parts->takePicture();
+  if (receivers.tryonPhoto) receivers.tryonPhoto(photo);
 }
 
 }  // namespace kelmora

@@ -87,13 +87,17 @@ class PicturePopupParts {
 
   // The kept media handle, the EXIF orientation the current picture's file carries (0 for
   // none) and the current upright picture; the picture and its orientation are let go when
-  // the next shot or pick arrives.
+  // the next shot or pick arrives, the picture also when a receiver takes it.
   const platform::MediaHandle& media() const { return _reader.handle(); }
   int exifOrientation() const { return _exifOrientation; }
   const platform::PixelBufferPtr& picture() const { return _picture; }
   // Hands the current upright picture on and keeps none of it: a camera photo is many times
   // the size of what its receiver keeps.
   platform::PixelBufferPtr takePicture() { return std::move(_picture); }
+  // The long side the receiver of the next shot or pick needs, whichever way it is turned:
+  // a JPEG much larger is read reduced to the smallest size that still covers it (see
+  // PickedPictureReader::read). 0, the default, reads pictures at their full size.
+  void setMinLongSide(int pixels) { _minLongSide = pixels; }
 
  private:
   platform::MediaSource::Listener listener(Source source);
@@ -118,6 +122,7 @@ class PicturePopupParts {
   platform::PickedPictureReader _reader;
   int _exifOrientation = 0;
   platform::PixelBufferPtr _picture;
+  int _minLongSide = 0;
   // Replaced by cancelRequests() and expires with the parts, so that an answer still on its
   // way finds nobody.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
@@ -136,7 +141,11 @@ class PicturePopupParts {
 //   Escape   (while the popup shows) as cancel
 //
 // The upright picture goes to the target of the latest showPopup(), at once: target 1 to
-// profile.newUserPhoto, any other to tryon.showMedia. A library error is logged as
+// profile.newUserPhoto, any other to tryon.showMedia. The try-on canvas keeps the photo at
+// the size it is shown, its long side spanning the view's height: for it a camera photo is
+// read reduced to the smallest size that covers that, and the popup keeps no copy once the
+// canvas has it. The profile photo, a central square, is read at full size and stays held
+// until the next shot or pick. A library error is logged as
 // "Error: " and its text.
 class ImageChoose : public platform::Container {
  public:

@@ -16,9 +16,10 @@ namespace platform::codec {
 // Decoders for data known to start with the format's signature. They set `pixels` or
 // `error`; the caller reads the EXIF block. The JPEG decoder turns the picture upright for
 // the EXIF orientation `turn` as it decodes, band by band (any orientation that
-// uprightFromExif leaves alone decodes as stored).
+// uprightFromExif leaves alone decodes as stored), reduced by the largest factor (1/2, 1/4,
+// 1/8 a side) that keeps its long side at least `minLongSide` (0: no reduction asked).
 DecodedImage decodePng(std::span<const uint8_t> bytes);
-DecodedImage decodeJpeg(std::span<const uint8_t> bytes, int turn);
+DecodedImage decodeJpeg(std::span<const uint8_t> bytes, int turn, int minLongSide = 0);
 
 // Whether uprightFromExif() turns a picture of this EXIF orientation (3, 6 and 8 only).
 bool turnsPicture(int orientation);

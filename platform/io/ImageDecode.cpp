@@ -56,21 +56,23 @@ PixelCopy PixelCopy::of(const PixelBuffer& source) {
 
 }  // namespace codec
 
-DecodedImage decodeImage(std::span<const uint8_t> bytes, PictureOrientation orientation) {
+DecodedImage decodeImage(std::span<const uint8_t> bytes, PictureOrientation orientation,
+                         int minLongSide) {
   if (bytes.empty()) return failed("Cannot decode picture: the file is empty");
   if (startsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}))
     return codec::decodePng(bytes);
   if (startsWith(bytes, {0xFF, 0xD8, 0xFF})) {
     const int exifOrientation = readExifOrientation(bytes);
-    DecodedImage out =
-        codec::decodeJpeg(bytes, orientation == PictureOrientation::Upright ? exifOrientation : 0);
+    DecodedImage out = codec::decodeJpeg(
+        bytes, orientation == PictureOrientation::Upright ? exifOrientation : 0, minLongSide);
     out.exifOrientation = exifOrientation;
     return out;
   }
   return failed("Cannot decode picture: neither PNG nor JPEG data");
 }
 
-DecodedImage decodeImageFile(const std::filesystem::path& path, PictureOrientation orientation) {
+DecodedImage decodeImageFile(const std::filesystem::path& path, PictureOrientation orientation,
+                             int minLongSide) {
   auto fail = [&](const std::string& why) {
     return failed("Cannot read " + path.string() + ": " + why);
   };
@@ -90,7 +92,7 @@ DecodedImage decodeImageFile(const std::filesystem::path& path, PictureOrientati
   }
   std::fclose(file);
   if (!readOk) return fail("read error");  // also a folder, which opens but cannot be read
-  DecodedImage out = decodeImage(bytes, orientation);
+  DecodedImage out = decodeImage(bytes, orientation, minLongSide);
   if (!out.ok()) out.error += " (" + path.string() + ")";
   return out;
 }

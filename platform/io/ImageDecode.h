@@ -41,11 +41,18 @@ struct DecodedImage {
 // is that of uprightFromExif() on the stored pixels, but a JPEG is turned while it is
 // decoded, without a second picture in between. Runs on any thread: it touches nothing but
 // the bytes and the new buffer.
+//
+// `minLongSide` is the long side the receiver needs (whichever way the picture is turned);
+// a JPEG whose long side is at least twice that is decoded reduced (libjpeg's scaling of
+// the DCT, 1/2, 1/4 or 1/8 a side) to the smallest size whose long side still covers it, at
+// a fraction of the time and memory. 0 asks for the full size; a PNG always comes at it.
 DecodedImage decodeImage(std::span<const uint8_t> bytes,
-                         PictureOrientation orientation = PictureOrientation::AsStored);
+                         PictureOrientation orientation = PictureOrientation::AsStored,
+                         int minLongSide = 0);
 // The same for a file; a file that cannot be read gives an error.
 DecodedImage decodeImageFile(const std::filesystem::path& path,
-                             PictureOrientation orientation = PictureOrientation::AsStored);
+                             PictureOrientation orientation = PictureOrientation::AsStored,
+                             int minLongSide = 0);
 
 // The upright picture for an EXIF orientation: 3 turns the decoded picture by 180°, 6 by 90°
 // clockwise (the decoded top row becomes the right column), 8 by 90° counter-clockwise (the

@@ -72,7 +72,7 @@ void cmykToStored(const uint8_t* cmyk, uint32_t* out, int width, bool inverted) 
 constexpr int kBandRows = 64;
 
 // The decode proper. Returns false with read.failure set when libjpeg gave up.
-bool readJpeg(JpegRead& read, std::span<const uint8_t> bytes, int turn) {
+bool readJpeg(JpegRead& read, std::span<const uint8_t> bytes, int turn, int minLongSide) {
   jpeg_decompress_struct& cinfo = read.cinfo;
   cinfo.err = read.error.install();
   if (setjmp(read.error.jump)) {
@@ -98,8 +98,14 @@ bool readJpeg(JpegRead& read, std::span<const uint8_t> bytes, int turn) {
                    std::to_string(cinfo.image_height) + ", too large even at 1/8";
     return false;
   }
+  // The receiver's size: the largest reduction whose long side still covers it (the
+  // reduction rounds sizes up), and never less than the file's size asks for.
+  const int64_t longSide = std::max(cinfo.image_width, cinfo.image_height);
+  unsigned reduction = denominator;
+  for (unsigned d : {2u, 4u, 8u})
+    if (minLongSide > 0 && d > reduction && (longSide + d - 1) / d >= minLongSide) reduction = d;
   cinfo.scale_num = 1;
-  cinfo.scale_denom = denominator;
+  cinfo.scale_denom = reduction;
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -161,10 +167,10 @@ bool readJpeg(JpegRead& read, std::span<const uint8_t> bytes, int turn) {
 
 }  // namespace
 
-DecodedImage decodeJpeg(std::span<const uint8_t> bytes, int turn) {
+DecodedImage decodeJpeg(std::span<const uint8_t> bytes, int turn, int minLongSide) {
   DecodedImage out;
   JpegRead read;
-  if (readJpeg(read, bytes, turnsPicture(turn) ? turn : 0)) {
+  if (readJpeg(read, bytes, turnsPicture(turn) ? turn : 0, minLongSide)) {
     read.pixels->markModified();
     out.pixels = std::move(read.pixels);
   } else {

@@ -97,7 +97,7 @@ void PictureLoad::cancel() {
 
 PictureLoad loadPictureAsync(FrameClock& clock, std::filesystem::path path,
                              std::function<void(DecodedImage)> onLoaded,
-                             PictureOrientation orientation) {
+                             PictureOrientation orientation, int minLongSide) {
   PictureLoad load;
   load._state = std::make_shared<PictureLoad::State>();
 
@@ -126,18 +126,19 @@ PictureLoad loadPictureAsync(FrameClock& clock, std::filesystem::path path,
         if (callback) callback(std::move(result));
       });
 
-  DecodeWorkers::instance().post([state = load._state, path = std::move(path), orientation] {
-    DecodedImage result;
-    if (!state->cancelled) {
-      result = decodeImageFile(path, orientation);
-    }
-    {
-      std::lock_guard lock(state->mutex);
-      state->result = std::move(result);
-      state->done = true;
-    }
-    state->decodedSignal.notify_all();
-  });
+  DecodeWorkers::instance().post(
+      [state = load._state, path = std::move(path), orientation, minLongSide] {
+        DecodedImage result;
+        if (!state->cancelled) {
+          result = decodeImageFile(path, orientation, minLongSide);
+        }
+        {
+          std::lock_guard lock(state->mutex);
+          state->result = std::move(result);
+          state->done = true;
+        }
+        state->decodedSignal.notify_all();
+      });
   return load;
 }
 

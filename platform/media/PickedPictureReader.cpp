@@ -10,9 +10,10 @@ PickedPictureReader::~PickedPictureReader() {
   _load.cancel();
 }
 
-void PickedPictureReader::read(const MediaHandle& handle, Done done) {
+void PickedPictureReader::read(const MediaHandle& handle, Done done, int minLongSide) {
   cancel();
   _handle = handle;
+  _minLongSide = minLongSide;
   _done = std::move(done);
   _reading = true;
   const unsigned generation = ++_generation;
@@ -58,7 +59,7 @@ void PickedPictureReader::decode(unsigned generation) {
       [this, alive, generation](DecodedImage result) {
         if (alive.lock()) finish(generation, std::move(result));
       },
-      PictureOrientation::Upright);
+      PictureOrientation::Upright, _minLongSide);
 }
 
 void PickedPictureReader::finish(unsigned generation, DecodedImage result) {

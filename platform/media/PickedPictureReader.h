@@ -39,7 +39,10 @@ class PickedPictureReader {
   // Keeps `handle` and reads it; `done` runs exactly once, unless a later read() or cancel()
   // replaces this one first, in which case it never runs. An empty handle fails at once
   // (still on a later tick).
-  void read(const MediaHandle& handle, Done done);
+  //
+  // `minLongSide` is the long side the receiver needs, whichever way the picture is turned:
+  // a JPEG much larger than that is decoded reduced (see decodeImage()); 0 for the full size.
+  void read(const MediaHandle& handle, Done done, int minLongSide = 0);
   // Drops the read in progress; the kept handle stays.
   void cancel();
   // Whether a read is in progress.
@@ -60,6 +63,7 @@ class PickedPictureReader {
   bool _reading = false;
   // Counts reads, so that a callback of a replaced read knows it is stale.
   unsigned _generation = 0;
+  int _minLongSide = 0;
   // Expires with the reader: callbacks still in the clock or in a handle then do nothing.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

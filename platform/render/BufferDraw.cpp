@@ -34,6 +34,7 @@ void drawInto(PixelBuffer& target, const Matrix& matrix, const std::optional<Rec
   {
     PictureCache cache;
     CairoRenderContext rc(cr, cache, smoothing);
+    rc.drawOnce();
     draw(rc);
   }
   cairo_destroy(cr);

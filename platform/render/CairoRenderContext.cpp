@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/display/DisplayObject.h"
 #include "platform/display/PixelBuffer.h"
@@ -243,15 +244,66 @@ void CairoRenderContext::drawAligned(const PixelBuffer& buffer, int x, int y, in
 
 void CairoRenderContext::drawTransformed(const PixelBuffer& buffer, bool smooth) {
   flushClear();
+  const int w = buffer.width(), h = buffer.height();
+  cairo_matrix_t m;
+  cairo_get_matrix(_cr, &m);
+  // The whole target pixels the turned picture's rectangle touches.
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const auto& [cx, cy] : {std::pair{0, 0}, {w, 0}, {0, h}, {w, h}}) {
+    double x = cx, y = cy;
+    cairo_matrix_transform_point(&m, &x, &y);
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  const double extent = std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)});
   SurfaceRef snapshot;
-  cairo_pattern_t* p = cairo_pattern_create_for_surface(sourceOf(buffer, snapshot));
-  cairo_pattern_set_filter(p, smooth ? PictureCache::kSmoothFilter : CAIRO_FILTER_NEAREST);
-  // Edges come from the rectangle's antialiasing, not from sampling past the border.
-  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-  cairo_set_source(_cr, p);
-  cairo_pattern_destroy(p);
-  cairo_rectangle(_cr, 0, 0, buffer.width(), buffer.height());
-  fillWithAlpha();
+  if (_once || !(extent < kMaxPixelCoordinate)) {
+    PictureCache::drawTurned(_cr, sourceOf(buffer, snapshot), w, h, m, smooth, _state.alpha);
+    return;
+  }
+  const int left = static_cast<int>(std::floor(x0)), top = static_cast<int>(std::floor(y0));
+  const int width = static_cast<int>(std::ceil(x1)) - left;
+  const int height = static_cast<int>(std::ceil(y1)) - top;
+  cairo_identity_matrix(_cr);
+  double cx0, cy0, cx1, cy1;
+  cairo_clip_extents(_cr, &cx0, &cy0, &cx1, &cy1);
+  const int vx0 = std::max(left, static_cast<int>(std::floor(cx0)));
+  const int vy0 = std::max(top, static_cast<int>(std::floor(cy0)));
+  const int vx1 = std::min(left + width, static_cast<int>(std::ceil(cx1)));
+  const int vy1 = std::min(top + height, static_cast<int>(std::ceil(cy1)));
+  if (vx1 <= vx0 || vy1 <= vy0 || width <= 0 || height <= 0) return;
+  // Drawn at its linear transform, sub-pixel offset and opacity into a picture of those
+  // pixels, which is then composited without a transform: from the cache's copy once the
+  // picture has been drawn so twice, otherwise from a scratch picture drawn the same way. Both
+  // are drawn whole, never clipped, since Cairo's smooth sampling at a picture's edges depends
+  // on how much of it is drawn: so a picture's pixels are the same in every frame, whatever
+  // part of it the frame redraws.
+  cairo_matrix_t local = m;
+  local.x0 -= left;
+  local.y0 -= top;
+  cairo_surface_t* copy =
+      _cache.transformed(buffer, _state.ct, local, _state.alpha, width, height, smooth);
+  SurfaceRef scratch;
+  if (!copy) {
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    if (bytes > PictureCache::kDefaultMaxBytes) {
+      cairo_set_matrix(_cr, &m);
+      PictureCache::drawTurned(_cr, sourceOf(buffer, snapshot), w, h, m, smooth, _state.alpha);
+      return;
+    }
+    scratch.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(scratch.surface);
+    PictureCache::drawTurned(cr, sourceOf(buffer, snapshot), w, h, local, smooth, _state.alpha);
+    cairo_destroy(cr);
+    cairo_surface_flush(scratch.surface);
+    copy = scratch.surface;
+  }
+  cairo_set_source_surface(_cr, copy, left, top);
+  cairo_pattern_set_filter(cairo_get_source(_cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(_cr, vx0, vy0, vx1 - vx0, vy1 - vy0);
+  cairo_fill(_cr);
 }
 
 }  // namespace platform

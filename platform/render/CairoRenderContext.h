@@ -55,6 +55,11 @@ class CairoRenderContext final : public RenderContext {
     _filter = filter;
   }
 
+  // The target is drawn once and its cache dropped after (a picture drawn into a pixel
+  // buffer): turned pictures are drawn straight into it, as no later frame could use their
+  // copies.
+  void drawOnce() { _once = true; }
+
   cairo_t* cairo() override;
   double alpha() const override { return _state.alpha; }
   const ColorTransform& colorTransform() const override { return _state.ct; }
@@ -103,6 +108,7 @@ class CairoRenderContext final : public RenderContext {
   uint32_t _clearRgb = 0;
   const std::vector<IntRect>* _rootClip = nullptr;
   DrawFilter* _filter = nullptr;
+  bool _once = false;
 };
 
 }  // namespace platform

@@ -91,6 +91,8 @@ size_t PictureCache::KeyHash::operator()(const Key& k) const {
   for (const double* p : parts) h = mix(h, std::bit_cast<uint64_t>(*p + 0.0));
   h = mix(h, static_cast<size_t>(k.width));
   h = mix(h, static_cast<size_t>(k.height));
+  for (double v : k.matrix) h = mix(h, std::bit_cast<uint64_t>(v + 0.0));
+  h = mix(h, std::bit_cast<uint64_t>(k.alpha + 0.0));
   return mix(h, k.smooth ? 1 : 0);
 }
 
@@ -176,6 +178,71 @@ cairo_surface_t* PictureCache::scaled(const PixelBuffer& buffer, const ColorTran
   cairo_destroy(cr);
   cairo_surface_flush(copy);
   Entry& e = entryFor(Key{buffer.surface(), ct, width, height, smooth}, buffer);
+  store(e, copy);
+  return copy;
+}
+
+void PictureCache::drawTurned(cairo_t* cr, cairo_surface_t* source, int width, int height,
+                              const cairo_matrix_t& m, bool smooth, double alpha) {
+  cairo_save(cr);
+  cairo_set_matrix(cr, &m);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(source);
+  cairo_pattern_set_filter(p, smooth ? kSmoothFilter : CAIRO_FILTER_NEAREST);
+  // Smooth: edges come from the rectangle's antialiasing, not from sampling past the border.
+  // Nearest: a target pixel whose centre falls on the picture takes that pixel, others stay
+  // as they are; a third of the cost of the antialiased rectangle, for the frames in which
+  // a layer is dragged.
+  cairo_pattern_set_extend(p, smooth ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+  cairo_set_source(cr, p);
+  cairo_pattern_destroy(p);
+  if (!smooth) {
+    cairo_paint_with_alpha(cr, alpha);
+  } else if (alpha >= 1) {
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_fill(cr);
+  } else {
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+  }
+  cairo_restore(cr);
+}
+
+cairo_surface_t* PictureCache::transformed(const PixelBuffer& buffer, const ColorTransform& ct,
+                                           const cairo_matrix_t& m, double alpha, int width,
+                                           int height, bool smooth) {
+  if (width <= 0 || height <= 0) return nullptr;
+  if (static_cast<size_t>(width) * static_cast<size_t>(height) * 4 > _maxBytes / 4) return nullptr;
+  const Key key{
+      buffer.surface(), ct, width, height, smooth, {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}, alpha};
+  {
+    Entry& e = entryFor(key, buffer);
+    if (e.copy) return e.copy;
+    if (!e.requested) {
+      e.requested = true;
+      return nullptr;
+    }
+  }
+  // A picture that moves or turns leaves its earlier copies behind, which would otherwise fill
+  // the budget with ones never used again: the buffer's turned copies with the same sampling
+  // that neither this frame nor the last one drew from go.
+  for (auto it = _entries.begin(); it != _entries.end();) {
+    const Key& k = it->first;
+    if (k.surface == key.surface && k.smooth == smooth && k.matrix != Key{}.matrix &&
+        it->second.copy && it->second.lastFrame + 1 < _frame) {
+      release(it->second);
+      it = _entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  cairo_surface_t* src = colorTransformed(buffer, ct);
+  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(copy);
+  drawTurned(cr, src, buffer.width(), buffer.height(), m, smooth, alpha);
+  cairo_destroy(cr);
+  cairo_surface_flush(copy);
+  Entry& e = entryFor(key, buffer);
   store(e, copy);
   return copy;
 }

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,24 @@ class PictureCache {
   cairo_surface_t* scaled(const PixelBuffer& buffer, const ColorTransform& ct, int width,
                           int height, bool smooth);
 
+  // The buffer's pixels (through `ct`) drawn by drawTurned() with the transform `m` at `alpha`
+  // into a transparent copy of width x height: a turned or flipped picture at its linear transform
+  // and sub-pixel offset, which later frames composite untransformed. Null on the first
+  // request for a given transform and version, as scaled(), and for a copy larger than a
+  // quarter of the budget. Building one drops the buffer's copies at other transforms with
+  // the same sampling that neither this frame nor the last one used.
+  cairo_surface_t* transformed(const PixelBuffer& buffer, const ColorTransform& ct,
+                               const cairo_matrix_t& m, double alpha, int width, int height,
+                               bool smooth);
+
+  // Draws `source` (width x height pixels) with the transform `m` onto what `cr` draws into,
+  // over what is there at `alpha`: smooth, the picture's rectangle, antialiased, filled from
+  // the picture sampled with its edges extended; nearest, the target pixels whose centres
+  // fall on the picture, each from its nearest pixel. The one way turned pictures are drawn,
+  // so that a copy gives the pixels of drawing the picture directly.
+  static void drawTurned(cairo_t* cr, cairo_surface_t* source, int width, int height,
+                         const cairo_matrix_t& m, bool smooth, double alpha = 1);
+
   // Ends a frame: drops the copies of buffers that died and trims the cache to its budget.
   void endFrame();
 
@@ -63,6 +82,8 @@ class PictureCache {
     int width = 0;  // 0: not scaled
     int height = 0;
     bool smooth = false;
+    std::array<double, 6> matrix{};  // all 0: drawn untransformed into the copy
+    double alpha = 1;
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {

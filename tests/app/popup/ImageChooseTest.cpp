@@ -142,7 +142,9 @@ TEST_F(ImageChooseTest, TheCameraIsTestedOnceWhenBuiltAndItsShotIsHandedOver) {
   EXPECT_EQ(deliveries[0].picture->width(), 428);
   EXPECT_EQ(deliveries[0].picture->height(), 640);
   EXPECT_EQ(popup().parts().exifOrientation(), platform::exif::kRotated90Clockwise);
-  EXPECT_EQ(popup().parts().picture(), deliveries[0].picture);
+  // The try-on canvas keeps its own view-sized copy: the popup lets its picture go.
+  EXPECT_EQ(popup().parts().picture(), nullptr);
+  EXPECT_EQ(deliveries[0].picture.use_count(), 1) << "only the delivery holds it";
   const platform::DecodedImage reference =
       platform::decodeImageFile(fixture("exif/camera-orient6-upright.png"));
   ASSERT_TRUE(reference.ok());
@@ -245,6 +247,26 @@ TEST_F(ImageChooseTest, TheTargetOfTheLatestOpeningReceives) {
   ASSERT_EQ(deliveries.size(), 2u);
   EXPECT_EQ(deliveries[0].to, "profile");
   EXPECT_EQ(deliveries[1].to, "tryon");
+}
+
+TEST_F(ImageChooseTest, TheTryonPhotoIsReadAtItsShownSizeAndTheProfilePhotoAtFullSize) {
+  // The 13-megapixel camera photo (3120x4208): the try-on canvas shows it with its long
+  // side spanning the view (960 here), so it is read at the smallest reduction that covers
+  // that (1/4: 780x1052) and the popup keeps none of it; the profile takes a central square
+  // at full resolution, so it gets every pixel, and the popup holds them until the next pick.
+  popup().showPopup(0);
+  chooseFile(fixture("photos/person-13mp.jpg"));
+  popup().hidePopup();
+  popup().showPopup(1);
+  chooseFile(fixture("photos/person-13mp.jpg"));
+  ASSERT_EQ(deliveries.size(), 2u);
+  EXPECT_EQ(deliveries[0].to, "tryon");
+  EXPECT_EQ(deliveries[0].picture->width(), 780);
+  EXPECT_EQ(deliveries[0].picture->height(), 1052);
+  EXPECT_EQ(deliveries[1].to, "profile");
+  EXPECT_EQ(deliveries[1].picture->width(), 3120);
+  EXPECT_EQ(deliveries[1].picture->height(), 4208);
+  EXPECT_EQ(popup().parts().picture(), deliveries[1].picture);
 }
 
 TEST_F(ImageChooseTest, CancelAndErrorsAreLoggedAndThePopupStaysUsable) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -255,6 +257,45 @@ TEST(ImageDecode, JpegOver24MegapixelsIsDecodedAtTheNearestReduction) {
   const DecodedImage full = decodeImage(solidJpeg(4000, 3000, 1, 2, 3));
   ASSERT_TRUE(full.ok()) << full.error;
   EXPECT_EQ(full.pixels->width(), 4000);
+}
+
+TEST(ImageDecode, AJpegIsReducedToTheSmallestSizeWhoseLongSideCoversTheReceiver) {
+  // The camera shot is stored 640x428 with orientation 6 and arrives standing: the long side
+  // asked for holds whichever way it is turned. Sizes of a reduction round up.
+  struct Case {
+    int minLongSide, width, height;
+  };
+  const auto bytes = readBytes(fixture("exif/camera-orient6.jpg"));
+  const DecodedImage full = decodeImage(bytes, PictureOrientation::Upright);
+  ASSERT_TRUE(full.ok()) << full.error;
+  for (const Case& c : {Case{0, 428, 640}, Case{641, 428, 640}, Case{321, 428, 640},
+                        Case{320, 214, 320}, Case{161, 214, 320}, Case{160, 107, 160},
+                        Case{81, 107, 160}, Case{80, 54, 80}, Case{1, 54, 80}}) {
+    SCOPED_TRACE("long side " + std::to_string(c.minLongSide));
+    const DecodedImage d = decodeImage(bytes, PictureOrientation::Upright, c.minLongSide);
+    ASSERT_TRUE(d.ok()) << d.error;
+    EXPECT_EQ(d.pixels->width(), c.width);
+    EXPECT_EQ(d.pixels->height(), c.height);
+    EXPECT_EQ(d.exifOrientation, 6);
+    // The same picture, upright: its top-left and bottom-right corners match the full one's.
+    const int fx = full.pixels->width() - 1, fy = full.pixels->height() - 1;
+    const int rx = c.width - 1, ry = c.height - 1;
+    for (auto [a, b] : {std::pair{full.pixels->getPixel32(2, 2), d.pixels->getPixel32(0, 0)},
+                        {full.pixels->getPixel32(fx - 2, fy - 2), d.pixels->getPixel32(rx, ry)}})
+      for (int shift : {0, 8, 16})
+        EXPECT_NEAR(static_cast<int>((a >> shift) & 0xFF), static_cast<int>((b >> shift) & 0xFF),
+                    40);
+  }
+  // The file's own size still rules: 28 MP asked for at full size comes halved.
+  const DecodedImage big =
+      decodeImage(solidJpeg(7000, 4000, 200, 40, 90), PictureOrientation::AsStored, 7000);
+  ASSERT_TRUE(big.ok()) << big.error;
+  EXPECT_EQ(big.pixels->width(), 3500);
+  // A PNG is never reduced.
+  const DecodedImage png =
+      decodeImageFile(fixture("photos/person-512.png"), PictureOrientation::AsStored, 10);
+  ASSERT_TRUE(png.ok()) << png.error;
+  EXPECT_EQ(png.pixels->width(), 512);
 }
 
 TEST(ImageDecode, JpegTooLargeEvenAtOneEighthIsRefused) {

@@ -123,3 +123,38 @@ TEST(PictureCache, CopiesUsedInTheCurrentFrameSurviveUntilItEnds) {
   cache.endFrame();
   EXPECT_LE(cache.bytes(), copyBytes);
 }
+
+TEST(PictureCache, TurnedCopiesOfAMovingPictureDoNotPileUp) {
+  // A picture dragged across the view asks for a copy at a new offset each frame; the copies
+  // it left two frames ago go when a new one is built, while one still drawn stays.
+  PictureCache cache;
+  auto b = PixelBuffer::create(20, 10, true, 0xFF336699);
+  auto at = [](double x) { return cairo_matrix_t{0.8, 0.6, -0.6, 0.8, x, 0.25}; };
+  const cairo_matrix_t still = at(7.5);
+  size_t oneCopy = 0;
+  for (int frame = 0; frame < 12; ++frame) {
+    // The still copy of the same buffer, drawn every frame.
+    cache.transformed(*b, {}, still, 1, 24, 22, true);
+    const cairo_matrix_t moving = at(frame % 3 == 0 ? 0.5 : 0.5 + 0.1 * frame);
+    cache.transformed(*b, {}, moving, 1, 24, 22, true);
+    cache.transformed(*b, {}, moving, 1, 24, 22, true);  // built on the second request
+    cache.endFrame();
+    if (frame == 0) oneCopy = cache.bytes();  // the moving copy; the still one comes next
+  }
+  ASSERT_GT(oneCopy, 0u);
+  // The still copy, this frame's and at most the last frame's moving copies.
+  EXPECT_LE(cache.bytes(), 3 * oneCopy);
+  EXPECT_NE(cache.transformed(*b, {}, still, 1, 24, 22, true), nullptr) << "the still copy stays";
+
+  // The copy holds the picture as drawTurned() draws it.
+  cairo_surface_t* direct = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 24, 22);
+  cairo_t* cr = cairo_create(direct);
+  PictureCache::drawTurned(cr, b->surface(), 20, 10, still, true);
+  cairo_destroy(cr);
+  cairo_surface_t* copy = cache.transformed(*b, {}, still, 1, 24, 22, true);
+  ASSERT_NE(copy, nullptr);
+  for (int y = 0; y < 22; ++y)
+    for (int x = 0; x < 24; ++x)
+      ASSERT_EQ(stored(copy, x, y), stored(direct, x, y)) << x << "," << y;
+  cairo_surface_destroy(direct);
+}

@@ -1,4 +1,7 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <memory>
@@ -8,6 +11,7 @@
 #include "platform/display/Picture.h"
 #include "platform/display/Shape.h"
 #include "platform/display/Stage.h"
+#include "platform/render/PictureCache.h"
 #include "platform/render/Renderer.h"
 
 using namespace platform;
@@ -392,6 +396,89 @@ TEST_F(RendererTest, ScaledPicturesLookTheSameFromTheirCachedCopy) {
     buffer->setPixel32(0, 0, kBlue);
     draw();
     EXPECT_EQ(px(1, 2), kBlue);
+  }
+}
+
+TEST_F(RendererTest, TurnedPicturesLookTheSameFromTheirCachedCopy) {
+  // Frame 1 draws the turned picture through a scratch picture, frame 2 builds a copy at its
+  // transform and sub-pixel offset, frame 3 composites the copy untransformed: each must give
+  // the pixels of Cairo drawing the picture directly with the same transform, nearest and
+  // smooth, opaque and half-transparent, and the copy must follow the buffer's changes. A
+  // picture partly off the frame gives the same pixels from its copy as at first.
+  auto buffer = PixelBuffer::create(9, 7, true, 0);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x)
+      buffer->setPixel32(x, y, (0x50u + 25 * y) << 24 | (x * 28u) << 16 | (y * 30u) << 8 | 0x66);
+  struct Case {
+    bool smooth;
+    double alpha;
+    double rotation;
+    double scaleX;
+  };
+  for (const Case c : {Case{false, 1, 30, 0.8}, Case{true, 1, 30, 0.8}, Case{true, 1, -12, 1.7},
+                       Case{true, 0.5, -12, 1.7}, Case{false, 0.5, 200, -1.3}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "smooth " << c.smooth << " alpha " << c.alpha << " rotation " << c.rotation);
+    Renderer fresh;
+    auto stage = std::make_shared<Stage>(40, 40);
+    auto pic = Picture::create(buffer, c.smooth);
+    pic->setPosition(19.37, 12.81);
+    pic->setRotation(c.rotation);
+    pic->setScaleX(c.scaleX);
+    pic->setScaleY(1.45);
+    pic->setAlpha(c.alpha);
+    stage->addChild(solidPicture(40, 40, 0xFF204080));
+    stage->addChild(pic);
+
+    // Cairo's own drawing of the same scene.
+    auto direct = PixelBuffer::create(40, 40, false, 0xFF204080);
+    {
+      cairo_t* cr = cairo_create(direct->surface());
+      const Matrix m = pic->transform();
+      const cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
+      cairo_set_matrix(cr, &cm);
+      cairo_pattern_t* p = cairo_pattern_create_for_surface(buffer->surface());
+      // Smooth: the antialiased rectangle; nearest: pixel centres on the picture only.
+      cairo_pattern_set_filter(p, c.smooth ? PictureCache::kSmoothFilter : CAIRO_FILTER_NEAREST);
+      cairo_pattern_set_extend(p, c.smooth ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+      cairo_set_source(cr, p);
+      cairo_pattern_destroy(p);
+      if (c.smooth) {
+        cairo_rectangle(cr, 0, 0, buffer->width(), buffer->height());
+        cairo_clip(cr);
+      }
+      cairo_paint_with_alpha(cr, c.alpha);
+      cairo_destroy(cr);
+      direct->markModified();
+    }
+    stage->setQuality(c.smooth ? RenderQuality::High : RenderQuality::Low);
+    for (int frame = 1; frame <= 3; ++frame) {
+      fresh.render(*stage, true);
+      int worst = 0;
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+          const uint32_t a = fresh.frame()->getPixel32(x, y), b = direct->getPixel32(x, y);
+          for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                             static_cast<int>((b >> shift) & 0xFF)));
+        }
+      EXPECT_EQ(worst, 0) << "frame " << frame;
+    }
+    EXPECT_GT(fresh.cache().bytes(), 0u) << "the copy exists";
+    buffer->setPixel32(4, 3, kBlue);
+    fresh.render(*stage, true);
+    auto changed = fresh.frame()->clone();
+    fresh.render(*stage, true);
+    fresh.render(*stage, true);
+    EXPECT_TRUE(fresh.frame()->equals(*changed)) << "the copy of the changed buffer";
+    buffer->setPixel32(4, 3, 0xFF102030);
+
+    pic->setPosition(-3.61, 33.22);  // partly off the frame
+    fresh.render(*stage, true);
+    auto first = fresh.frame()->clone();
+    fresh.render(*stage, true);
+    fresh.render(*stage, true);
+    EXPECT_TRUE(fresh.frame()->equals(*first)) << "partly off the frame";
   }
 }
 
