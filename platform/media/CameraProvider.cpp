@@ -11,26 +11,13 @@
 
 #include "platform/Log.h"
 #include "platform/media/CameraStream.h"
+#include "platform/media/PortalBus.h"
 
 namespace platform {
 
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kCameraInterface = "org.freedesktop.portal.Camera";
-// How long the first check waits for the portal to answer (it may have to start first).
-constexpr int kProbeTimeoutMs = 3000;
-
-// Whether a session bus can be reached without GLib launching one of its own.
-bool sessionBusReachable() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code ec;
-  return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec);
-}
-
 // The cameras a device provider lists (its "Video/Source" devices), each made into a source
 // by the provider's own element.
 std::vector<CameraDevice> providerCameras(GstDeviceProvider* provider) {
@@ -136,21 +123,11 @@ class PortalProvider : public CameraProvider {
       g_error_free(error);
       return false;
     }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", kCameraInterface, "IsCameraPresent"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMs, nullptr, &error);
+    GVariant* value = portalProperty(bus, kCameraInterface, "IsCameraPresent");
     g_object_unref(bus);
-    if (!reply) {
-      g_error_free(error);
-      return false;
-    }
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
     const bool present = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
                          g_variant_get_boolean(value);
     if (value) g_variant_unref(value);
-    g_variant_unref(reply);
     return present;
   }
 

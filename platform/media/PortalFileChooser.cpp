@@ -16,30 +16,16 @@
 
 #include "platform/Log.h"
 #include "platform/media/DesktopFileChooser.h"
+#include "platform/media/PortalBus.h"
 
 namespace platform {
 
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kFileChooser = "org.freedesktop.portal.FileChooser";
 constexpr const char* kRequest = "org.freedesktop.portal.Request";
 constexpr const char* kTitle = "Choose a Photo";
 constexpr const char* kFilterName = "Pictures";
-// How long the first check waits for the portal to answer (it may have to start first).
-constexpr int kProbeTimeoutMs = 3000;
-
-// Whether a session bus can be reached without GLib launching one of its own (which it
-// would try on X11 when neither the address nor the user's bus socket is there).
-bool sessionBusReachable() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code ec;
-  return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec);
-}
-
 // The request object's path for `token`: the unique name without its ':' and with '_' for
 // each '.'.
 std::string requestPath(const char* uniqueName, const std::string& token) {
@@ -150,15 +136,9 @@ class PortalFileChooser : public NativeFileChooser {
     }
     // Asking for the interface's version starts the portal where it is activatable, and
     // fails where the portal has no file chooser.
-    GVariant* reply = g_dbus_connection_call_sync(
-        _bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", kFileChooser, "version"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMs, nullptr, &error);
-    if (!reply) {
-      g_error_free(error);
-      return false;
-    }
-    g_variant_unref(reply);
+    GVariant* version = portalProperty(_bus, kFileChooser, "version");
+    if (!version) return false;
+    g_variant_unref(version);
     return true;
   }
 
