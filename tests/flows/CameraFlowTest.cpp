@@ -18,6 +18,7 @@
 #include "platform/media/CameraProvider.h"
 #include "platform/media/DesktopCamera.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/Journey.h"
 #include "tests/support/Lookup.h"
 #include "tests/support/TempDir.h"
 
@@ -97,15 +98,7 @@ TEST_F(CameraFlow, AShotThroughThePreviewBecomesANewPiece) {
   start(pipelines({kTestCamera}));
   EXPECT_EQ(logged("Initializing camera..."), 2u);
 
-  tap("register_button");
-  tap("userReg_tf");
-  app().host.type("mia");
-  tap("passReg_tf");
-  app().host.type("pw");
-  tap("passRepeatReg_tf");
-  app().host.type("pw");
-  tap("registerDone");
-  settle();
+  testing_support::Journey(app()).registerAccount("mia", "pw");
   tap("Tops");
   settle();
   tap("addButton");

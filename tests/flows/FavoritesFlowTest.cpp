@@ -22,6 +22,7 @@
 #include "app/screens/Tryon.h"
 #include "platform/Log.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/Journey.h"
 #include "tests/support/JpegFacts.h"
 
 using namespace kelmora;
@@ -44,18 +45,11 @@ struct FavoritesFlow : ::testing::Test {
   }
   void TearDown() override { platform::log::setEcho(true); }
 
-  void settle() { app->advance(300 + 300 + 250); }
-  void tap(const std::string& name) {
-    ASSERT_TRUE(app->host.tap(name)) << "no touchable " << name;
-    app->advance(50);
-  }
-  void tapRow(const std::string& row) {
-    for (int drags = 0; drags < 4 && !app->host.findTouchable(row); ++drags) {
-      app->host.drag(320, 650, 320, 350, 300);
-      app->advance(1500);
-    }
-    tap(row);
-  }
+  // The app is built again for the restart, so the steps are taken on the one there is.
+  testing_support::Journey go() { return testing_support::Journey(*app); }
+  void settle() { go().settle(); }
+  void tap(const std::string& name) { go().tap(name); }
+  void tapRow(const std::string& row) { go().tapRow(row); }
   Tryon& tryon() { return *app->main->tryon; }
   FavoriteDisplay& viewer() { return *app->main->favoriteDisplay; }
   Categories& home() { return *app->main->mainMenu->catScreen; }
@@ -68,39 +62,9 @@ struct FavoritesFlow : ::testing::Test {
     return app->docs.path() / ".kelmora" / "favorites" / app->main->userID;
   }
 
-  void registerAccount() {
-    tap("register_button");
-    for (const auto& [field, text] : {std::pair{"userReg_tf", "ada"}, std::pair{"passReg_tf", "pw"},
-                                      std::pair{"passRepeatReg_tf", "pw"}}) {
-      tap(field);
-      app->host.type(text);
-    }
-    tap("registerDone");
-    settle();
-    ASSERT_EQ(Navigator::activScreen(), ScreenIndex::MainMenu);
-  }
+  void registerAccount() { go().registerAccount("ada", "pw"); }
   void addShirt() {
-    tap("addButton");
-    settle();
-    tap("name_tf");
-    app->host.type("Linen shirt");
-    app->host.key(platform::Key::Enter);
-    const std::pair<const char*, const char*> lists[] = {
-        {"selectType", "Shirt"}, {"selectOccasion", "Work"}, {"selectSeason", "Summer"}};
-    for (const auto& [button, row] : lists) {
-      tap(button);
-      tapRow(row);
-      tap("filterAddDone");
-    }
-    tap("photoButton");
-    tap("newItemChoose");
-    app->host.media().pick(fs::path(KELMORA_FIXTURES_DIR) / "photos/clothes-shirt.jpg");
-    app->advance(NewItem::kHandOverMs + 150);
-    tap("editorDone");
-    settle();
-    Items& sheet = *app->main->mainMenu->itemsScreen;
-    for (int i = 0; i < 400 && sheet.preloader->visible(); ++i) app->advance(50);
-    app->advance(200);
+    go().addPiece({"Linen shirt", "Shirt", "Work", "Summer", "photos/clothes-shirt.jpg"});
   }
   // Save under `name` from the try-on screen; true when the popup took it.
   bool save(const std::string& name) {

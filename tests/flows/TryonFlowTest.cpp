@@ -23,6 +23,7 @@
 #include "platform/io/ImageDecode.h"
 #include "platform/media/MediaHandle.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/Journey.h"
 
 using namespace kelmora;
 using testing_support::AppHarness;
@@ -35,16 +36,10 @@ fs::path fixture(const std::string& name) {
   return fs::path(KELMORA_FIXTURES_DIR) / name;
 }
 
-struct Piece {
-  std::string name;
-  const char* type;
-  const char* occasion;
-  const char* season;
-  const char* photo;
-};
+using testing_support::FormPiece;
 
-const Piece kShirt = {"Linen shirt", "Shirt", "Work", "Summer", "photos/clothes-shirt.jpg"};
-const Piece kDress = {"Red dress", "Blouse", "Party", "Summer", "photos/clothes-dress.jpg"};
+const FormPiece kShirt = {"Linen shirt", "Shirt", "Work", "Summer", "photos/clothes-shirt.jpg"};
+const FormPiece kDress = {"Red dress", "Blouse", "Party", "Summer", "photos/clothes-dress.jpg"};
 
 // A user registers, adds two pieces, tries one on from the sheet's button and the other with
 // a swipe, puts a camera photo under them and dresses it with the tools, as a person at the
@@ -59,58 +54,15 @@ struct TryonFlow : ::testing::Test {
   }
   void TearDown() override { platform::log::setEcho(true); }
 
-  void settle() { app.advance(300 + 300 + 250); }
-  void tap(const std::string& name) {
-    ASSERT_TRUE(app.host.tap(name)) << "no touchable " << name;
-    app.advance(50);
-  }
+  testing_support::Journey go{app};
+  void settle() { go.settle(); }
+  void tap(const std::string& name) { go.tap(name); }
   Items& sheet() { return *app.main->mainMenu->itemsScreen; }
   Tryon& tryon() { return *app.main->tryon; }
   Tools& bar() { return *app.main->tools; }
 
-  void registerAccount() {
-    tap("register_button");
-    tap("userReg_tf");
-    app.host.type("ada");
-    tap("passReg_tf");
-    app.host.type("pw");
-    tap("passRepeatReg_tf");
-    app.host.type("pw");
-    tap("registerDone");
-    settle();
-    ASSERT_EQ(Navigator::activScreen(), 1);
-  }
-  void tapRow(const std::string& row) {
-    for (int drags = 0; drags < 4 && !app.host.findTouchable(row); ++drags) {
-      app.host.drag(320, 650, 320, 350, 300);
-      app.advance(1500);
-    }
-    tap(row);
-  }
-  void addPiece(const Piece& p) {
-    tap("addButton");
-    settle();
-    tap("name_tf");
-    app.host.type(p.name);
-    app.host.key(platform::Key::Enter);
-    const std::pair<const char*, const char*> lists[] = {
-        {"selectType", p.type}, {"selectOccasion", p.occasion}, {"selectSeason", p.season}};
-    for (const auto& [button, row] : lists) {
-      tap(button);
-      tapRow(row);
-      tap("filterAddDone");
-    }
-    tap("photoButton");
-    tap("newItemChoose");
-    app.host.media().pick(fixture(p.photo));
-    app.advance(NewItem::kHandOverMs + 150);
-    ASSERT_NE(app.main->addNewItem->processedBitmap(), nullptr) << p.name;
-    ASSERT_TRUE(app.host.tap("editorDone"));
-    settle();
-    for (int i = 0; i < 400 && sheet().preloader->visible(); ++i) app.advance(50);
-    ASSERT_FALSE(sheet().preloader->visible());
-    app.advance(200);
-  }
+  void registerAccount() { go.registerAccount("ada", "pw"); }
+  void addPiece(const FormPiece& p) { go.addPiece(p); }
   // The bar slid in and a tool's button tapped.
   void tool(const char* id) {
     if (!tryon().toolButton().activState) {
