@@ -130,6 +130,7 @@ void EraseItem::onPlaneDown() {
   if (_guide) _guide->setVisible(true);
   platform::Stage* s = stage();
   if (!s) return;
+  _stroking = true;
   _stroke = s->capturePointer(*_plane,
                               {.move = [this](const platform::TouchEvent& e) { onStrokeMove(e); },
                                .release = [this](const platform::TouchEvent&) { endStroke(); },
@@ -153,9 +154,9 @@ void EraseItem::onStrokeMove(const platform::TouchEvent& e) {
 }
 
 void EraseItem::endStroke() {
-  const bool was = _stroke.active();
   _stroke.reset();
-  if (!was) return;
+  if (!_stroking) return;
+  _stroking = false;
   if (_guide) _guide->setVisible(false);
   parkGuide();
   if (platform::Stage* s = stage()) _helpFade = fadeToolHelpOnce(*s, _help, 0, _helpFade);

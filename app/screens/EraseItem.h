@@ -50,7 +50,7 @@ class EraseItem : public platform::Container {
   const std::shared_ptr<platform::TextField>& help() const { return _help; }
   const Knob& sizeKnob() const { return *_knob; }
   const PixelRecord& undoValue() const { return _undoValue; }
-  bool stroking() const { return _stroke.active(); }
+  bool stroking() const { return _stroking; }
 
   const unsigned toolsize;
   double ratioH = 0.5;
@@ -78,6 +78,7 @@ class EraseItem : public platform::Container {
   platform::PixelBufferPtr _erasebmp;
   double _diameter = 0;
   bool _active = false;
+  bool _stroking = false;
   PixelRecord _undoValue;
   platform::ListenerHandle _planeDown;
   platform::PointerCapture _stroke;
