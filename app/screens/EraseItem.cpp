@@ -142,10 +142,13 @@ void EraseItem::onStrokeMove(const platform::TouchEvent& e) {
   const int side = static_cast<int>(_diameter);
   if (side >= 1 && _erasebmp && _erasebmp->width() == side) {
     const platform::Point p = pngBitmap->globalToLocal(e.stage);
-    const platform::IntRect square{static_cast<int>(std::floor(p.x)) - static_cast<int>(tooloffset),
-                                   static_cast<int>(std::floor(p.y - _lift)), side, side};
-    platform::PixelBuffer& pixels = *pngBitmap->buffer();
-    pixels.copyPixels(pixels, square, {square.x, square.y}, _erasebmp.get(), {0, 0}, false);
+    // The square's corner in whole picture pixels; the brush's own centre lies d / 2 (the
+    // mask's half, truncated) inside it.
+    const int left = static_cast<int>(std::floor(p.x)) - static_cast<int>(tooloffset);
+    const int top = static_cast<int>(std::floor(p.y - _lift));
+    BMPFunctions::eraseDisc(
+        *pngBitmap->buffer(), *_erasebmp,
+        {static_cast<double>(left + side / 2), static_cast<double>(top + side / 2)});
   }
   if (_guide) {
     const platform::Point f = globalToLocal(e.stage);
