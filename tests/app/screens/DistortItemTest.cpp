@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/Model.h"
@@ -148,6 +150,43 @@ TEST_F(Distort, TheCompositeLeavesTheBentPieceOutWhileTheScreenShowsTheMesh) {
   EXPECT_EQ(frame.pixels->getPixel(viewCentre().x, viewCentre().y), kRed);
   tapTool("DISTORT_BUTTON");
   EXPECT_GT(red(*tryon().getTryonBitmapdata()).count, 190 * 190);
+}
+
+// The help is read on the first opening only; scripts find every square by its name.
+TEST_F(Distort, TheHelpFadesOnceAndTheDumpNamesEveryControlSquare) {
+  add(piece("a.png", 200, 200, kRed));
+  tapTool("DISTORT_BUTTON");
+  const std::string dump = app.host.dump();
+  for (const char* control : {"cpTL", "cpTR", "cpBL", "cpBR"}) {
+    // The control's line, then its three squares one level deeper.
+    const size_t at = dump.find(std::string("\"") + control + "\"");
+    ASSERT_NE(at, std::string::npos) << control;
+    const size_t lineStart = dump.rfind('\n', at) + 1;
+    const size_t indent = dump.find_first_not_of(' ', lineStart) - lineStart;
+    size_t next = dump.find('\n', at) + 1;
+    std::vector<std::string> children;
+    while (next < dump.size() && dump.find_first_not_of(' ', next) - next > indent) {
+      const size_t q = dump.find('"', next) + 1;
+      children.push_back(dump.substr(q, dump.find('"', q) - q));
+      next = dump.find('\n', next) + 1;
+    }
+    for (const char* square : {"corner", "anchorH", "anchorV"})
+      EXPECT_NE(std::find(children.begin(), children.end(), square), children.end())
+          << control << " " << square;
+  }
+
+  ASSERT_TRUE(distort().help()->visible());
+  app.advance(4400);  // 4.8 s after the opening (tapTool waits 400 ms)
+  EXPECT_TRUE(distort().help()->visible());
+  EXPECT_DOUBLE_EQ(distort().help()->alpha(), 1);
+  app.advance(1300);
+  EXPECT_FALSE(distort().help()->visible());
+  tapTool("DISTORT_BUTTON");
+  tapTool("DISTORT_BUTTON");
+  ASSERT_TRUE(distort().visible());
+  EXPECT_FALSE(distort().help()->visible()) << "shown on the first opening only";
+  app.advance(6000);
+  EXPECT_FALSE(distort().help()->visible());
 }
 
 TEST_F(Distort, ATurnedPieceIsBentUnturnedAndTurnedAgainAfterwards) {
