@@ -92,6 +92,11 @@ void ControlePoint::startDrag(platform::DisplayObject& square, const platform::T
 
 void ControlePoint::follow(const platform::TouchEvent& e) {
   if (!_dragged || !_dragged->parent()) return;
+  if (platform::Stage* s = stage();
+      s && !_loweredQuality && s->quality() == platform::RenderQuality::High) {
+    s->setQuality(platform::RenderQuality::Low);
+    _loweredQuality = s;
+  }
   const platform::Point finger = _dragged->parent()->globalToLocal(e.stage);
   _dragged->setPosition(finger.x - _grab.x, finger.y - _grab.y);
   draw();
@@ -102,6 +107,8 @@ void ControlePoint::follow(const platform::TouchEvent& e) {
 void ControlePoint::endDrag() {
   _drag.reset();
   _dragged = nullptr;
+  if (_loweredQuality) _loweredQuality->setQuality(platform::RenderQuality::High);
+  _loweredQuality = nullptr;
 }
 
 void ControlePoint::remove() {

@@ -23,6 +23,8 @@ class DistortItem;
 //   a handle     that handle only (its offset)       setUndo(), then kChange on each move
 //
 // A drag is unbounded and follows the press wherever the pointer goes until the release.
+// While it moves, the stage draws with nearest sampling, as while a layer is dragged: the
+// mesh is redrawn on every move, and the frame after the release smooths it again.
 class ControlePoint : public platform::Container {
  public:
   static constexpr const char* kChange = "change";
@@ -62,6 +64,8 @@ class ControlePoint : public platform::Container {
   // The object being dragged and the offset between it and the finger, in its parent.
   platform::DisplayObject* _dragged = nullptr;
   platform::Point _grab;
+  // The stage whose quality this drag lowered, to raise again when it ends.
+  platform::Stage* _loweredQuality = nullptr;
 };
 
 }  // namespace kelmora

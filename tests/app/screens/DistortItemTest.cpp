@@ -124,7 +124,10 @@ TEST_F(Distort, TheMeshFollowsEveryMoveAndABentCornerGrowsTheBakedPicture) {
   const platform::Rect mid = distort().mesh()->getBounds(&app.host.stage());
   EXPECT_NEAR(mid.x + mid.width, start.x + start.width + 60, 1);
   EXPECT_NEAR(mid.y + mid.height, start.y + start.height + 40, 1);
+  // The moving mesh is drawn with nearest sampling, the one after the release smoothed.
+  EXPECT_EQ(app.host.stage().quality(), platform::RenderQuality::Low);
   app.host.touchUp(c.x + 60, c.y + 40);
+  EXPECT_EQ(app.host.stage().quality(), platform::RenderQuality::High);
   tapTool("DISTORT_BUTTON");
   EXPECT_NEAR(pixels().width(), 260, 2);
   EXPECT_NEAR(pixels().height(), 240, 2);
