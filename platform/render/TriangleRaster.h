@@ -12,7 +12,7 @@ namespace platform {
 
 // Textured triangles drawn straight into a Cairo image surface, for meshes of hundreds of
 // triangles redrawn every frame (the distort tool's): Cairo's own path costs a fill with its
-// set-up per triangle, about ten times this.
+// set-up per triangle, about four times this.
 //
 // Pixels follow Cairo's unsmoothed fill: a pixel belongs to a triangle when its centre lies
 // inside, centres on a left or top edge counted in and on a right or bottom edge left out,
