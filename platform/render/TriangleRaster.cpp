@@ -124,8 +124,8 @@ inline bool insideSpan(const RasterImage& tex, double u, double v, const Matrix&
 // A span whose samples all lie inside the texture, in 16.16 fixed point without any bounds
 // checks: the bulk of every mesh.
 template <bool kSmooth, bool kFade>
-void interiorSpan(uint32_t* d, const Sampler& sampler, double u, double v, const Matrix& m, int n,
-                  uint32_t alpha256) {
+[[gnu::noinline]] void interiorSpan(uint32_t* d, const Sampler& sampler, double u, double v,
+                                    const Matrix& m, int n, uint32_t alpha256) {
   constexpr double kOne = 65536;
   const double off = kSmooth ? 0.5 : 0;
   // Rounded: the starts are positive, the steps a few texels at most either way.
