@@ -162,7 +162,7 @@ TEST(Database, FailingFilesFailTheStatementAndTheNextOneWorksOnceRepaired) {
 TEST(Database, ALockHeldElsewhereFailsAtOnceAndReleasingItLetsTheNextStatementRun) {
   TempDir dir;
   const std::filesystem::path file = makeDatabase(dir);
-  const Database db(file);
+  const Database db(file, /*busyTimeoutMs=*/0);
   {
     Connection other(file);
     Statement lock(other, "BEGIN EXCLUSIVE");
