@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/io/Database.h"
 #include "platform/media/MediaSource.h"
 
 namespace kelmora {
@@ -26,6 +27,9 @@ struct AppEnvironment {
   // offers them; a missing one counts as not supported.
   std::shared_ptr<platform::MediaSource> camera;
   std::shared_ptr<platform::MediaSource> photoLibrary;
+  // How long a statement waits for a lock another program holds on the working database
+  // before the operation fails and the user is told.
+  int databaseWaitMs = platform::db::Connection::kBusyTimeoutMs;
 };
 
 }  // namespace kelmora
