@@ -7,6 +7,7 @@
 
 #include "platform/io/Database.h"
 #include "platform/media/MediaSource.h"
+#include "platform/social/SocialService.h"
 
 namespace kelmora {
 
@@ -30,6 +31,9 @@ struct AppEnvironment {
   // How long a statement waits for a lock another program holds on the working database
   // before the operation fails and the user is told.
   int databaseWaitMs = platform::db::Connection::kBusyTimeoutMs;
+  // The device's social-sharing services (Facebook, the Twitter compose sheet, the e-mail
+  // composer); none means the platform has no such extension.
+  std::shared_ptr<platform::SocialService> social;
 };
 
 }  // namespace kelmora
