@@ -155,6 +155,11 @@ std::string Model::databaseFailureText() const {
   }
 }
 
+std::string Model::databaseOpenText() const {
+  const int code = _statements.lastFailure() & 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED ? kDatabaseInUse : kDatabaseUnreadable;
+}
+
 void Model::tell(const std::string& text) {
   if (_main.notice) _main.notice->show(text);
 }
@@ -467,13 +472,15 @@ void Model::finishItemSave() {
 }
 
 void Model::deleteItem(const std::string& itemID, const std::string& file) {
-  _pictures.removeItemFiles(_main.userID, file);
-  // A row left without its files here is removed by the next start's recovery.
-  platform::killPoint("after-remove");
+  // The row goes first: a delete the database refuses keeps the piece whole, and files left
+  // behind by a process killed after the row are removed by the next start's recovery.
   if (!_wardrobe.deleteItem(itemID)) {
     tell(kNotDeleted);
     return;
   }
+  platform::killPoint("after-commit");
+  _pictures.removeItemFiles(_main.userID, file);
+  platform::killPoint("after-remove");
   loadItems(activCatId);
 }
 
@@ -538,12 +545,14 @@ fs::path Model::favoriteFile(const std::string& file) const {
 }
 
 void Model::deleteFavorite(const std::string& itemID, const std::string& file) {
-  _pictures.removeFavoriteFile(_main.userID, file);
-  platform::killPoint("after-remove");
+  // As for a piece: the row first, then its file.
   if (!_wardrobe.deleteFavorite(itemID)) {
     tell(kNotDeleted);
     return;
   }
+  platform::killPoint("after-commit");
+  _pictures.removeFavoriteFile(_main.userID, file);
+  platform::killPoint("after-remove");
   loadNewFavorites();
 }
 
@@ -558,7 +567,7 @@ bool Model::testFavName(std::string_view name) const {
 void Model::loadUsers() {
   // The start screen comes also when the accounts could not be read: the app keeps running,
   // and the next login reads them again.
-  if (!_accounts.readUsers()) tell(kDatabaseUnreadable);
+  if (!_accounts.readUsers()) tell(databaseOpenText());
   _main.navigator->goForvardScreen(0);
 }
 
@@ -567,9 +576,7 @@ bool Model::setLogin(const std::string& userName, const std::string& password) {
   if (!user) {
     // No login can be checked against a database that cannot be read; that is no wrong
     // password (the login popup says nothing of one then).
-    if (_accounts.unreadable())
-      tell((_statements.lastFailure() & 0xFF) == SQLITE_BUSY ? kDatabaseInUse
-                                                             : kDatabaseUnreadable);
+    if (_accounts.unreadable()) tell(databaseOpenText());
     return false;
   }
   _main.userID = user->_id;

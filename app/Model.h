@@ -246,8 +246,9 @@ class Model {
   bool startPhotoSave(const platform::PixelBufferPtr& photo);
   void onPhotoEncoded();
   void finishPhotoSave();
-  // The line for the last failed statement of a save.
+  // The line for the last failed statement of a save, and of a read of the accounts.
   std::string databaseFailureText() const;
+  std::string databaseOpenText() const;
 
   Main& _main;
   std::unique_ptr<platform::Timer> _startTimer;

@@ -13,8 +13,8 @@ namespace platform {
 //
 // Steps passed by the app: "after-write", "after-fsync", "after-rename" and
 // "after-folder-sync" for each file write, "before-commit" and "after-commit" around the row
-// of a save, "after-remove" between a deletion's files and its row, and "frame" on every
-// frame while the variable is set.
+// of a save or a deletion's row, "after-remove" once a deletion's files are gone, and "frame"
+// on every frame while the variable is set.
 void killPoint(std::string_view step);
 
 // Whether KELMORA_KILL_AT is set (read once).
