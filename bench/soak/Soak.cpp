@@ -2,7 +2,9 @@
 // half of them, as a wardrobe grows and is weeded over months. It reports what the run left:
 // the process's resident memory at its start, its peak and at its end, the descriptors open,
 // and the files on disk against the rows. It fails (status 1) when memory does not come back
-// to its level, a descriptor is leaked, or a file is left that no row names.
+// to its level (the heap the app holds: the resident figure also counts what the allocator
+// keeps free in the picture workers' arenas), a descriptor is leaked, or a file is left
+// that no row names.
 //
 //   kelmora_soak [ADDED [DELETED]]      (default: 1000 500)
 
@@ -42,6 +44,14 @@ double residentMiB() {
   long pages = 0, resident = 0;
   statm >> pages >> resident;
   return static_cast<double>(resident) * ::sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// The heap the app holds, in MiB: every allocation not yet freed, in every arena and mapped
+// block. Unlike the resident figure it does not count free memory the allocator keeps in the
+// worker threads' arenas.
+double heapInUseMiB() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
 int openDescriptors() {
@@ -91,6 +101,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   double atStart = 0, peak = 0, afterAdds = 0, atEnd = 0;
+  double heapAtStart = 0, heapPeak = 0, heapAtEnd = 0;
   int fdsAtStart = 0, fdsAtEnd = 0;
   size_t rows = 0;
   Files files;
@@ -119,17 +130,28 @@ int main(int argc, char** argv) {
       for (int f = 0; f < 4000 && model.pictureWrites() > 0; ++f)
         host.advance(platform::FrameClock::kFrameMs);
     };
+    // The grid's thumbnails load off the UI thread: the figures are taken once every load
+    // has landed.
+    auto settle = [&] {
+      for (int f = 0; f < 180; ++f) host.advance(platform::FrameClock::kFrameMs);
+    };
     // A first few pieces warm the caches (fonts, codecs, the grid's rows) before the level
     // is taken.
     const int warmUp = 20;
     for (int i = 0; i < warmUp; ++i) add(i);
+    settle();
     fdsAtStart = openDescriptors();
     atStart = residentMiB();
     peak = atStart;
+    heapAtStart = heapPeak = heapInUseMiB();
     for (int i = warmUp; i < added; ++i) {
       add(i);
-      if (i % 50 == 0) peak = std::max(peak, residentMiB());
+      if (i % 50 == 0) {
+        peak = std::max(peak, residentMiB());
+        heapPeak = std::max(heapPeak, heapInUseMiB());
+      }
     }
+    settle();
     afterAdds = residentMiB();
     peak = std::max(peak, afterAdds);
 
@@ -148,10 +170,11 @@ int main(int argc, char** argv) {
     if (files.pictures != rows || files.thumbs != rows || files.temporaries != 0) status = 1;
     for (size_t i = warmUp; i < left.rows.size(); ++i)
       model.deleteItem(left.rows[i].at("ItemId"), left.rows[i].at("Image"));
-    host.advance(platform::FrameClock::kFrameMs);
+    settle();
     const Files trimmed = filesUnder(kelmora);
     const size_t rowsLeft = db.run("SELECT ItemId FROM Items").rows.size();
     atEnd = residentMiB();
+    heapAtEnd = heapInUseMiB();
     fdsAtEnd = openDescriptors();
 
     if (status != 0 || trimmed.pictures != rowsLeft || trimmed.thumbs != rowsLeft ||
@@ -169,12 +192,15 @@ int main(int argc, char** argv) {
   std::printf("resident memory: %.1f MiB at the level, %.1f MiB peak, %.1f MiB after the adds, "
               "%.1f MiB back at the level's piece count\n",
               atStart, peak, afterAdds, atEnd);
+  std::printf("heap in use: %.1f MiB at the level, %.1f MiB peak, %.1f MiB back at the level's "
+              "piece count\n",
+              heapAtStart, heapPeak, heapAtEnd);
   std::printf("descriptors open: %d at the level, %d at the end\n", fdsAtStart, fdsAtEnd);
   std::printf("time: %.1f s\n", seconds);
-  // Back at the level's pieces, the app holds what it held then, give or take the
-  // allocator's fragments.
-  if (atEnd > atStart + 8.0) {
-    std::printf("FAIL: memory grew by %.1f MiB\n", atEnd - atStart);
+  // Back at the level's pieces, the app holds what it held then, give or take the database's
+  // page cache over a larger file.
+  if (heapAtEnd > heapAtStart + 4.0) {
+    std::printf("FAIL: the heap grew by %.1f MiB\n", heapAtEnd - heapAtStart);
     status = 1;
   }
   if (fdsAtEnd != fdsAtStart) {
