@@ -643,14 +643,14 @@ TEST_F(PictureFiles, QuittingWaitsUntilBothFilesOfAPieceAreWritten) {
 
 // --- deleting -------------------------------------------------------------------------------
 
-TEST_F(PictureFiles, DeletingRemovesTheFilesBeforeTheRowAndMissingFilesStillDeleteIt) {
+TEST_F(PictureFiles, DeletingRemovesTheRowBeforeTheFilesAndMissingFilesStillDeleteIt) {
   const Item item = saveItem("shirt", quadrants(20, 20));
   const std::string id = menu().items_arr.at(0).id;
   const std::string favFile = saveFavorite("Look", quadrants(20, 20));
   const std::string favId = model().favorites_arr->at(0).id;
 
-  // With the database locked the rows cannot go, but the files are already gone: they are
-  // removed first.
+  // With the database locked the rows cannot go, and so the files stay: a refused delete
+  // leaves the piece and the outfit whole, and the user is told.
   {
     Connection holder(workingDb());
     Statement lock(holder, "BEGIN EXCLUSIVE");
@@ -658,13 +658,17 @@ TEST_F(PictureFiles, DeletingRemovesTheFilesBeforeTheRowAndMissingFilesStillDele
     model().deleteItem(id, item.image());
     model().deleteFavorite(favId, favFile);
   }
-  EXPECT_FALSE(fs::exists(items() / item.image()));
-  EXPECT_FALSE(fs::exists(thumbs() / item.image()));
-  EXPECT_FALSE(fs::exists(favorites() / favFile));
+  EXPECT_TRUE(fs::exists(items() / item.image()));
+  EXPECT_TRUE(fs::exists(thumbs() / item.image()));
+  EXPECT_TRUE(fs::exists(favorites() / favFile));
   EXPECT_EQ(table("SELECT * FROM Items").size(), 1u);
   EXPECT_EQ(table("SELECT * FROM Favorites").size(), 1u);
+  EXPECT_EQ(app.main->notice->text(), Model::kNotDeleted);
 
-  // The files are missing now: the rows still go, and the lists are reloaded.
+  // Files already missing (removed by hand): the rows still go, and the lists are reloaded.
+  fs::remove(items() / item.image());
+  fs::remove(thumbs() / item.image());
+  fs::remove(favorites() / favFile);
   platform::log::clear();
   model().deleteItem(id, item.image());
   model().deleteFavorite(favId, favFile);
