@@ -186,15 +186,18 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
-  std::printf("pieces added %d, deleted %d, left %zu (%zu pictures, %zu thumbnails on disk, "
-              "%zu temporaries)\n",
-              added, deleted, rows, files.pictures, files.thumbs, files.temporaries);
-  std::printf("resident memory: %.1f MiB at the level, %.1f MiB peak, %.1f MiB after the adds, "
-              "%.1f MiB back at the level's piece count\n",
-              atStart, peak, afterAdds, atEnd);
-  std::printf("heap in use: %.1f MiB at the level, %.1f MiB peak, %.1f MiB back at the level's "
-              "piece count\n",
-              heapAtStart, heapPeak, heapAtEnd);
+  std::printf(
+      "pieces added %d, deleted %d, left %zu (%zu pictures, %zu thumbnails on disk, "
+      "%zu temporaries)\n",
+      added, deleted, rows, files.pictures, files.thumbs, files.temporaries);
+  std::printf(
+      "resident memory: %.1f MiB at the level, %.1f MiB peak, %.1f MiB after the adds, "
+      "%.1f MiB back at the level's piece count\n",
+      atStart, peak, afterAdds, atEnd);
+  std::printf(
+      "heap in use: %.1f MiB at the level, %.1f MiB peak, %.1f MiB back at the level's "
+      "piece count\n",
+      heapAtStart, heapPeak, heapAtEnd);
   std::printf("descriptors open: %d at the level, %d at the end\n", fdsAtStart, fdsAtEnd);
   std::printf("time: %.1f s\n", seconds);
   // Back at the level's pieces, the app holds what it held then, give or take the database's

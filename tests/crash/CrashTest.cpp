@@ -105,11 +105,12 @@ std::set<std::string> column(const fs::path& db, const std::string& sql) {
 Snapshot snapshot(const fs::path& kelmora) {
   const fs::path db = kelmora / "kelmora.db";
   Snapshot s;
-  s.items = column(db, "SELECT ItemId || '|' || UserId || '|' || Image || '|' || ItemName AS v "
-                       "FROM Items");
-  s.favorites =
-      column(db, "SELECT FavId || '|' || UserId || '|' || FavImage || '|' || FavName AS v "
-                 "FROM Favorites");
+  s.items = column(db,
+                   "SELECT ItemId || '|' || UserId || '|' || Image || '|' || ItemName AS v "
+                   "FROM Items");
+  s.favorites = column(db,
+                       "SELECT FavId || '|' || UserId || '|' || FavImage || '|' || FavName AS v "
+                       "FROM Favorites");
   s.photos = column(db, "SELECT UserId || '|' || UserImage AS v FROM Profile");
   return s;
 }
@@ -199,8 +200,7 @@ class Crash : public testing::Test {
     const fs::path docs = freshDocs(dir);
     const DriverRun killed = runDriver(docs, journey, killAt);
     if (mustDie) {
-      ASSERT_TRUE(killed.killed) << "never reached; status " << killed.status << " "
-                                 << killed.err;
+      ASSERT_TRUE(killed.killed) << "never reached; status " << killed.status << " " << killed.err;
     } else {
       ASSERT_TRUE(killed.killed || killed.status == 0) << killed.err;
     }

@@ -171,14 +171,16 @@ TEST_F(Recovery, WhatCannotBeFinishedIsRemovedWithOneLineEach) {
       {"a piece whose picture is missing",
        [](const Recovery& t) { fs::remove(t.item("items", t.saved.coat)); },
        {"hat"},
-       "removed the piece", 1},
+       "removed the piece",
+       1},
       {"a piece whose picture is damaged and whose thumbnail is missing",
        [](const Recovery& t) {
          writeFile(t.item("items", t.saved.coat), "not a picture");
          fs::remove(t.item("thumbs", t.saved.coat));
        },
        {"hat"},
-       "removed the piece", 1},
+       "removed the piece",
+       1},
       {"an empty temporary (killed before its bytes reached the disk)",
        [](const Recovery& t) {
          const fs::path p = t.item("items", t.saved.coat);
@@ -186,20 +188,23 @@ TEST_F(Recovery, WhatCannotBeFinishedIsRemovedWithOneLineEach) {
          writeFile(p.string() + ".tmp-4242-0", "");
        },
        {"hat"},
-       "an unfinished write", 1},
+       "an unfinished write",
+       1},
       {"a stray temporary beside a whole picture",
        [](const Recovery& t) {
          writeFile(t.item("thumbs", t.saved.hat).string() + ".tmp-99-3", "half");
        },
        {"coat", "hat"},
-       "an unfinished write", 1},
+       "an unfinished write",
+       1},
       {"files no row names (killed before the commit)",
        [](const Recovery& t) {
          fs::copy_file(t.item("items", t.saved.coat), t.item("items", "Shirt_7.png"));
          fs::copy_file(t.item("thumbs", t.saved.coat), t.item("thumbs", "Shirt_7.png"));
        },
        {"coat", "hat"},
-       "no row names it", 2},
+       "no row names it",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

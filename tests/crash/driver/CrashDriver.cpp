@@ -101,9 +101,9 @@ class Driver {
     tap("name_tf");
     _host.type(name);
     _host.key(platform::Key::Enter);
-    for (const auto& [button, row] : {std::pair{"selectType", "Shirt"},
-                                      std::pair{"selectOccasion", "Work"},
-                                      std::pair{"selectSeason", "Summer"}}) {
+    for (const auto& [button, row] :
+         {std::pair{"selectType", "Shirt"}, std::pair{"selectOccasion", "Work"},
+          std::pair{"selectSeason", "Summer"}}) {
       tap(button);
       tapRow(row);
       tap("filterAddDone");
