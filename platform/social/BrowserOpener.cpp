@@ -38,7 +38,9 @@ void childExited(GPid pid, gint status, gpointer data) {
   if (watch->onExit) watch->onExit(status);
 }
 
-void freeChildWatch(gpointer data) { delete static_cast<ChildWatch*>(data); }
+void freeChildWatch(gpointer data) {
+  delete static_cast<ChildWatch*>(data);
+}
 
 }  // namespace
 

@@ -13,10 +13,11 @@ namespace platform {
 
 DesktopMail::DesktopMail(FrameClock& clock, std::filesystem::path attachmentDir,
                          std::string program)
-    : _attachmentDir(std::move(attachmentDir)), _program(std::move(program)),
-      _jpegs(clock) {}
+    : _attachmentDir(std::move(attachmentDir)), _program(std::move(program)), _jpegs(clock) {}
 
-bool DesktopMail::available() const { return BrowserOpener::programAvailable(_program)(); }
+bool DesktopMail::available() const {
+  return BrowserOpener::programAvailable(_program)();
+}
 
 bool DesktopMail::acceptableRecipient(const std::string& recipient) {
   if (recipient.empty() || recipient.front() == '-') return false;
@@ -40,8 +41,8 @@ std::vector<std::string> DesktopMail::arguments(
 
 void DesktopMail::compose(const EmailMessage& message) {
   if (!acceptableRecipient(message.recipient)) {
-    log::line("The e-mail address was refused: it is empty, starts with '-' or holds a "
-              "character that an address cannot have.");
+    // Empty, read as an option, or holding a character that an address cannot have.
+    log::line("Wrong email format!");
     return;
   }
   if (!message.picture) {
@@ -70,18 +71,16 @@ void DesktopMail::launch(const EmailMessage& message,
                          const std::optional<std::filesystem::path>& attachment) {
   std::weak_ptr<bool> alive = _alive;
   ++_children;
-  const bool started =
-      spawnProgram(arguments(_program, message, attachment), "The mail composer",
-                   [this, alive](int status) {
-                     if (alive.expired()) return;
-                     --_children;
-                     GError* error = nullptr;
-                     if (!g_spawn_check_wait_status(status, &error)) {
-                       log::line(std::string("The mail composer ended with an error: ") +
-                                 error->message);
-                       g_clear_error(&error);
-                     }
-                   });
+  const bool started = spawnProgram(
+      arguments(_program, message, attachment), "The mail composer", [this, alive](int status) {
+        if (alive.expired()) return;
+        --_children;
+        GError* error = nullptr;
+        if (!g_spawn_check_wait_status(status, &error)) {
+          log::line(std::string("The mail composer ended with an error: ") + error->message);
+          g_clear_error(&error);
+        }
+      });
   if (!started) --_children;
 }
 

@@ -24,7 +24,8 @@ class DesktopMail {
 
   // Whether the composer program is on PATH.
   bool available() const;
-  // Opens the composer with `message`; a refused recipient or a failure is one log line.
+  // Opens the composer with `message`; a refused recipient logs "Wrong email format!", any
+  // other failure one line of its own.
   void compose(const EmailMessage& message);
   // Whether a picture is being written or a composer program has not ended yet.
   bool busy() const { return _jpegs.running() > 0 || _children > 0; }
@@ -34,16 +35,14 @@ class DesktopMail {
   // own to the mail address ('?', '&').
   static bool acceptableRecipient(const std::string& recipient);
   // The composer's argument list for `message`, the picture (if any) at `attachment`.
-  static std::vector<std::string> arguments(const std::string& program,
-                                            const EmailMessage& message,
+  static std::vector<std::string> arguments(const std::string& program, const EmailMessage& message,
                                             const std::optional<std::filesystem::path>& attachment);
 
   // The file a message's picture is written to.
   std::filesystem::path attachmentPath() const { return _attachmentDir / "outfit.jpg"; }
 
  private:
-  void launch(const EmailMessage& message,
-              const std::optional<std::filesystem::path>& attachment);
+  void launch(const EmailMessage& message, const std::optional<std::filesystem::path>& attachment);
 
   std::filesystem::path _attachmentDir;
   std::string _program;

@@ -37,8 +37,7 @@ std::filesystem::path DesktopSocialService::defaultPicturesDir() {
   return std::filesystem::path(g_get_home_dir()) / "Pictures";
 }
 
-DesktopSocialService::DesktopSocialService(FrameClock& clock, Config config,
-                                           BrowserOpener browser)
+DesktopSocialService::DesktopSocialService(FrameClock& clock, Config config, BrowserOpener browser)
     : _config(std::move(config)),
       _browser(std::move(browser)),
       _mail(clock, _config.attachmentDir, _config.mailProgram),
@@ -55,7 +54,9 @@ bool DesktopSocialService::busy() const {
 
 // --- Facebook ------------------------------------------------------------------------------
 
-bool DesktopSocialService::facebookSupported() const { return _browser.available(); }
+bool DesktopSocialService::facebookSupported() const {
+  return _browser.available();
+}
 
 void DesktopSocialService::initFacebook(const std::string& appId, const std::string&) {
   _facebook.setAppId(appId);
@@ -65,13 +66,17 @@ void DesktopSocialService::setFacebookListener(FacebookListener listener) {
   _listener = std::move(listener);
 }
 
-bool DesktopSocialService::facebookAuthenticated() const { return _facebook.authenticated(); }
+bool DesktopSocialService::facebookAuthenticated() const {
+  return _facebook.authenticated();
+}
 
 void DesktopSocialService::authenticateFacebook(const std::string& permissions) {
   _facebook.authenticate(permissions);
 }
 
-void DesktopSocialService::logoutFacebook() { _facebook.logout(); }
+void DesktopSocialService::logoutFacebook() {
+  _facebook.logout();
+}
 
 void DesktopSocialService::requestFacebook(const std::string& graphPath,
                                            const Parameters& parameters) {
@@ -106,8 +111,7 @@ void DesktopSocialService::openTweet(const std::string& message) {
     log::line("The Twitter compose page could not be opened.");
 }
 
-void DesktopSocialService::composeTweet(const std::string& message,
-                                        const PixelBufferPtr& picture) {
+void DesktopSocialService::composeTweet(const std::string& message, const PixelBufferPtr& picture) {
   if (!picture) {
     openTweet(message);
     return;
@@ -132,8 +136,12 @@ void DesktopSocialService::composeTweet(const std::string& message,
 
 // --- e-mail --------------------------------------------------------------------------------
 
-bool DesktopSocialService::emailAvailable() const { return _mail.available(); }
+bool DesktopSocialService::emailAvailable() const {
+  return _mail.available();
+}
 
-void DesktopSocialService::composeEmail(const EmailMessage& message) { _mail.compose(message); }
+void DesktopSocialService::composeEmail(const EmailMessage& message) {
+  _mail.compose(message);
+}
 
 }  // namespace platform

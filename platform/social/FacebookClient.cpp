@@ -95,8 +95,7 @@ struct JsonDoc {
   JsonParser* parser = json_parser_new();
   JsonObject* root = nullptr;
   explicit JsonDoc(const std::string& text) {
-    if (!json_parser_load_from_data(parser, text.data(), static_cast<gssize>(text.size()),
-                                    nullptr))
+    if (!json_parser_load_from_data(parser, text.data(), static_cast<gssize>(text.size()), nullptr))
       return;
     JsonNode* node = json_parser_get_root(parser);
     if (node && JSON_NODE_HOLDS_OBJECT(node)) root = json_node_get_object(node);
@@ -111,8 +110,7 @@ std::string stringMember(JsonObject* o, const char* name) {
   JsonNode* n = json_object_get_member(o, name);
   if (!JSON_NODE_HOLDS_VALUE(n)) return "";
   if (json_node_get_value_type(n) == G_TYPE_STRING) return json_node_get_string(n);
-  if (json_node_get_value_type(n) == G_TYPE_INT64)
-    return std::to_string(json_node_get_int(n));
+  if (json_node_get_value_type(n) == G_TYPE_INT64) return std::to_string(json_node_get_int(n));
   return "";
 }
 
@@ -256,8 +254,8 @@ struct FacebookClient::Impl {
   void send(SoupMessage* message, std::function<void(Answer)> done) {
     ++inFlight;
     auto* x = new Exchange{this, alive, message, std::move(done)};
-    soup_session_send_and_read_async(session, message, G_PRIORITY_DEFAULT, cancellable,
-                                     &Impl::sent, x);
+    soup_session_send_and_read_async(session, message, G_PRIORITY_DEFAULT, cancellable, &Impl::sent,
+                                     x);
   }
 
   static void sent(GObject* source, GAsyncResult* result, gpointer data) {
@@ -322,8 +320,8 @@ struct FacebookClient::Impl {
     GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
     GSocketAddress* where = g_inet_socket_address_new(loopback, 0);
     GError* error = nullptr;
-    const bool listening = soup_server_listen(listener, where, static_cast<SoupServerListenOptions>(0),
-                                              &error);
+    const bool listening =
+        soup_server_listen(listener, where, static_cast<SoupServerListenOptions>(0), &error);
     g_object_unref(where);
     g_object_unref(loopback);
     if (listening) {
@@ -342,15 +340,14 @@ struct FacebookClient::Impl {
     if (!verifier.empty()) sodium_memzero(verifier.data(), verifier.size());
     verifier = randomToken(32);
     redirectUri = "http://127.0.0.1:" + std::to_string(port) + kCallbackPath;
-    const std::string address =
-        config.loginBase + "/dialog/oauth?" +
-        query({{"client_id", appId},
-               {"redirect_uri", redirectUri},
-               {"state", state},
-               {"response_type", "code"},
-               {"scope", permissions},
-               {"code_challenge", pkceChallenge(verifier)},
-               {"code_challenge_method", "S256"}});
+    const std::string address = config.loginBase + "/dialog/oauth?" +
+                                query({{"client_id", appId},
+                                       {"redirect_uri", redirectUri},
+                                       {"state", state},
+                                       {"response_type", "code"},
+                                       {"scope", permissions},
+                                       {"code_challenge", pkceChallenge(verifier)},
+                                       {"code_challenge_method", "S256"}});
     loginOpen = true;
     std::weak_ptr<bool> guard = alive;
     loginTimer = clock.delayedCall(config.loginTimeoutMs, [this, guard] {
@@ -359,8 +356,7 @@ struct FacebookClient::Impl {
       if (!loginOpen) return;
       closeListener();
       postLoginFailed("the browser did not come back from the login within " +
-                      std::to_string(static_cast<long>(config.loginTimeoutMs / 1000)) +
-                      " seconds");
+                      std::to_string(static_cast<long>(config.loginTimeoutMs / 1000)) + " seconds");
     });
     if (!browser.open(address)) {
       closeListener();
@@ -425,12 +421,11 @@ struct FacebookClient::Impl {
   }
 
   void exchangeCode(const std::string& code) {
-    const std::string address =
-        config.graphBase + "/oauth/access_token?" +
-        query({{"client_id", appId},
-               {"redirect_uri", redirectUri},
-               {"code_verifier", verifier},
-               {"code", code}});
+    const std::string address = config.graphBase + "/oauth/access_token?" +
+                                query({{"client_id", appId},
+                                       {"redirect_uri", redirectUri},
+                                       {"code_verifier", verifier},
+                                       {"code", code}});
     SoupMessage* m = soup_message_new("GET", address.c_str());
     sodium_memzero(verifier.data(), verifier.size());
     verifier.clear();
@@ -584,20 +579,20 @@ struct FacebookClient::Impl {
     };
     ++inFlight;
     auto* job = new Job{{std::move(bytes), nullptr, ""}, std::move(finish), alive, this};
-    GTask* task = g_task_new(nullptr, nullptr,
-                             [](GObject*, GAsyncResult* result, gpointer data) {
-                               auto* j = static_cast<Job*>(data);
-                               (void)result;
-                               if (!j->alive.expired()) {
-                                 --j->impl->inFlight;
-                                 if (!j->decode.pixels)
-                                   log::line("The picture could not be decoded: " +
-                                             j->decode.error);
-                                 j->finish(j->decode.pixels);
-                               }
-                               delete j;
-                             },
-                             job);
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+          auto* j = static_cast<Job*>(data);
+          (void)result;
+          if (!j->alive.expired()) {
+            --j->impl->inFlight;
+            if (!j->decode.pixels)
+              log::line("The picture could not be decoded: " + j->decode.error);
+            j->finish(j->decode.pixels);
+          }
+          delete j;
+        },
+        job);
     g_task_set_task_data(task, job, nullptr);
     g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
       auto* d = &static_cast<Job*>(data)->decode;
@@ -620,9 +615,13 @@ FacebookClient::FacebookClient(FrameClock& clock, Config config, BrowserOpener b
 
 FacebookClient::~FacebookClient() = default;
 
-void FacebookClient::setAppId(std::string appId) { _impl->appId = std::move(appId); }
+void FacebookClient::setAppId(std::string appId) {
+  _impl->appId = std::move(appId);
+}
 
-bool FacebookClient::authenticated() const { return !_impl->token.empty(); }
+bool FacebookClient::authenticated() const {
+  return !_impl->token.empty();
+}
 
 void FacebookClient::authenticate(const std::string& permissions) {
   _impl->authenticate(permissions);
@@ -654,6 +653,8 @@ bool FacebookClient::busy() const {
   return _impl->listener != nullptr || _impl->inFlight > 0 || _impl->jpegs.running() > 0;
 }
 
-int FacebookClient::listenerPort() const { return _impl->port; }
+int FacebookClient::listenerPort() const {
+  return _impl->port;
+}
 
 }  // namespace platform

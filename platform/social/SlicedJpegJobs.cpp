@@ -28,11 +28,9 @@ void SlicedJpegJobs::start(const PixelBufferPtr& picture, Done done) {
   Job* raw = job.get();
   job->done = std::move(done);
   job->encoder = std::make_unique<AsyncImageEncoder>(_clock, ImageFormat::Jpeg);
-  job->encoder->addEventListener(events::kComplete, [this, raw](Event&) {
-    finish(raw, raw->encoder->takeBytes());
-  });
-  job->encoder->addEventListener(EncodeErrorEvent::kType,
-                                 [this, raw](Event&) { finish(raw, {}); });
+  job->encoder->addEventListener(events::kComplete,
+                                 [this, raw](Event&) { finish(raw, raw->encoder->takeBytes()); });
+  job->encoder->addEventListener(EncodeErrorEvent::kType, [this, raw](Event&) { finish(raw, {}); });
   _jobs.push_back(std::move(job));
   if (!raw->encoder->start(picture)) {
     // Refused (no pixels; the encoder has logged it): the answer still comes in a later tick.
