@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "app/apputils/Navigator.h"
 #include "app/Model.h"
+#include "app/apputils/Navigator.h"
 #include "app/screens/Categories.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/StartScreen.h"
-#include "platform/display/Picture.h"
-#include "platform/social/SlicedJpegJobs.h"
 #include "platform/Log.h"
+#include "platform/display/Picture.h"
 #include "platform/social/DesktopSocialService.h"
+#include "platform/social/SlicedJpegJobs.h"
 #include "tests/platform/social/FakeFacebookServer.h"
 #include "tests/platform/social/SocialTestSupport.h"
 #include "tests/support/AppHarness.h"
@@ -50,14 +50,14 @@ class DesktopFacebookLoginFlow : public ::testing::Test {
       c.facebook.loginBase = server.loginBase();
       c.facebook.graphBase = server.graphBase();
       c.facebook.loginTimeoutMs = kLoginTimeoutMs;
-      auto s = std::make_shared<platform::DesktopSocialService>(
-          host.stage().clock(), c,
-          platform::BrowserOpener(
-              [this](const std::string& address) {
-                opened.push_back(address);
-                return true;
-              },
-              [] { return true; }));
+      auto s =
+          std::make_shared<platform::DesktopSocialService>(host.stage().clock(), c,
+                                                           platform::BrowserOpener(
+                                                               [this](const std::string& address) {
+                                                                 opened.push_back(address);
+                                                                 return true;
+                                                               },
+                                                               [] { return true; }));
       social = s.get();
       return s;
     };

@@ -25,9 +25,8 @@ constexpr double kLoginTimeoutMs = 3000;
 // Whether something answers a connection to 127.0.0.1:`port` now.
 bool portOpen(int port) {
   GSocketClient* client = g_socket_client_new();
-  GSocketConnection* c =
-      g_socket_client_connect_to_host(client, "127.0.0.1", static_cast<guint16>(port), nullptr,
-                                      nullptr);
+  GSocketConnection* c = g_socket_client_connect_to_host(
+      client, "127.0.0.1", static_cast<guint16>(port), nullptr, nullptr);
   const bool open = c != nullptr;
   if (c) g_object_unref(c);
   g_object_unref(client);
@@ -303,17 +302,17 @@ TEST_F(DesktopFacebookTest, LoginWithoutAppIdOrBrowserFailsWithoutAListener) {
   config.loginBase = server.loginBase();
   config.graphBase = server.graphBase();
   {
-    FacebookClient client(clock, config, BrowserOpener([](const std::string&) { return true; },
-                                                       [] { return true; }),
-                          [this](const FacebookEvent& e) { events.push_back(e); });
+    FacebookClient client(
+        clock, config, BrowserOpener([](const std::string&) { return true; }, [] { return true; }),
+        [this](const FacebookEvent& e) { events.push_back(e); });
     client.authenticate("email");  // no app id set
     EXPECT_EQ(client.listenerPort(), 0);
     ASSERT_TRUE(waitForEvent(1));
     EXPECT_EQ(events[0].type, Type::LoginFailed);
   }
-  FacebookClient client(clock, config, BrowserOpener([](const std::string&) { return false; },
-                                                     [] { return true; }),
-                        [this](const FacebookEvent& e) { events.push_back(e); });
+  FacebookClient client(
+      clock, config, BrowserOpener([](const std::string&) { return false; }, [] { return true; }),
+      [this](const FacebookEvent& e) { events.push_back(e); });
   client.setAppId(FakeFacebookServer::kAppId);
   client.authenticate("email");  // the browser cannot be started
   ASSERT_TRUE(waitForEvent(2));
@@ -326,8 +325,8 @@ TEST_F(DesktopFacebookTest, GraphPathsThatWouldLeaveThePathAreRefused) {
   auto client = makeClient();
   logIn(*client);
   const size_t before = server.requests().size();
-  const std::vector<std::string> paths = {"../oauth/access_token", "/me", "me?fields=id",
-                                          "me#x", "me%2F..", ""};
+  const std::vector<std::string> paths = {
+      "../oauth/access_token", "/me", "me?fields=id", "me#x", "me%2F..", ""};
   for (const std::string& p : paths) client->request(p, {});
   ASSERT_TRUE(waitForEvent(1 + paths.size()));
   for (size_t i = 0; i < paths.size(); ++i) {

@@ -72,10 +72,11 @@ TEST_F(DesktopTwitterTest, ComposePageOpensWithTheMessageOnceThePictureIsSaved) 
                       PixelBuffer::create(80, 60, false, 0xFFCC3344));
   EXPECT_FALSE(browser.lastArguments());  // the picture is written in the frames first
   ASSERT_TRUE(pumpUntil(clock, [&] { return browser.lastArguments().has_value(); }));
-  EXPECT_EQ(browser.lastArguments(),
-            (Args{"fake-browser", std::string(kTweetPage) +
-                                      "?text=Today%27s%20look%20%26%20more%3A%20%23kelmora%20100%25%"
-                                      "0A2nd%20line"}));
+  EXPECT_EQ(
+      browser.lastArguments(),
+      (Args{"fake-browser", std::string(kTweetPage) +
+                                "?text=Today%27s%20look%20%26%20more%3A%20%23kelmora%20100%25%"
+                                "0A2nd%20line"}));
 
   // The picture waits in Pictures/Kelmora, and one line says where.
   std::vector<std::filesystem::path> saved;

@@ -201,8 +201,8 @@ class FakeFacebookServer {
     }
     if (r.path == "/10203040/picture" && !self->picture.empty()) {
       soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
-      soup_server_message_set_response(msg, "image/jpeg", SOUP_MEMORY_COPY,
-                                       self->picture.data(), self->picture.size());
+      soup_server_message_set_response(msg, "image/jpeg", SOUP_MEMORY_COPY, self->picture.data(),
+                                       self->picture.size());
       return;
     }
     if (r.path == "/login/dialog/oauth") {

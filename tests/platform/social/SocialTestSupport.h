@@ -19,11 +19,11 @@ namespace testing_support {
 // Serves the thread's default GLib context and runs `frame` once a turn until `done` answers
 // true; false when that has not happened within a generous bound of real time (a broken
 // service fails the test instead of hanging it). Waits on the context, never sleeps.
-inline bool pumpFramesUntil(const std::function<void()>& frame,
-                            const std::function<bool()>& done) {
+inline bool pumpFramesUntil(const std::function<void()>& frame, const std::function<bool()>& done) {
   const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
   // Wakes the blocking iteration now and then, so that the frames keep coming.
-  const guint beat = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const guint beat = g_timeout_add(
+      5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   bool reached = false;
   while (g_get_monotonic_time() < deadline) {
     while (g_main_context_iteration(nullptr, FALSE)) {
