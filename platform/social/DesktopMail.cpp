@@ -2,11 +2,10 @@
 
 #include <glib.h>
 
-#include <span>
 #include <utility>
 
 #include "platform/Log.h"
-#include "platform/io/FileWrite.h"
+#include "platform/social/BackgroundWrite.h"
 #include "platform/social/BrowserOpener.h"
 
 namespace platform {
@@ -59,11 +58,16 @@ void DesktopMail::compose(const EmailMessage& message) {
       return;
     }
     const std::filesystem::path file = attachmentPath();
-    if (!writeFileAtomically(file, std::span<const uint8_t>(jpeg), MissingFolders::Create)) {
-      log::line("The picture for the e-mail could not be written.");
-      return;
-    }
-    launch(m, file);
+    ++_writes;
+    writeFileInBackground(file, std::move(jpeg), [this, alive, m, file](bool written) {
+      if (alive.expired()) return;
+      --_writes;
+      if (!written) {
+        log::line("The picture for the e-mail could not be written.");
+        return;
+      }
+      launch(m, file);
+    });
   });
 }
 

@@ -13,7 +13,8 @@ namespace platform {
 
 // The desktop's mail composer, reached through `xdg-email`: started with an argument list
 // (never a shell), it opens the user's mail program with the message filled in. A picture is
-// first written as a JPEG (in the clock's slices) to the attachment folder and attached by
+// first encoded as a JPEG (in the clock's slices), written to the attachment folder off the
+// UI thread, and attached by
 // its path.
 class DesktopMail {
  public:
@@ -27,8 +28,9 @@ class DesktopMail {
   // Opens the composer with `message`; a refused recipient logs "Wrong email format!", any
   // other failure one line of its own.
   void compose(const EmailMessage& message);
-  // Whether a picture is being written or a composer program has not ended yet.
-  bool busy() const { return _jpegs.running() > 0 || _children > 0; }
+  // Whether a picture is being encoded or written (on a worker thread; the GLib loop hears
+  // of its end), or a composer program has not ended yet.
+  bool busy() const { return _jpegs.running() > 0 || _writes > 0 || _children > 0; }
 
   // Whether `recipient` can be handed to the composer: not empty, not read as an option
   // (a leading '-'), no control characters, and nothing that would add header fields of its
@@ -47,6 +49,7 @@ class DesktopMail {
   std::filesystem::path _attachmentDir;
   std::string _program;
   SlicedJpegJobs _jpegs;
+  int _writes = 0;
   int _children = 0;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -2,18 +2,20 @@
 
 #include <glib.h>
 
-#include <span>
+#include <set>
 #include <utility>
 
 #include "platform/Log.h"
-#include "platform/io/FileWrite.h"
+#include "platform/social/BackgroundWrite.h"
 
 namespace platform {
 
 namespace {
 
-// A name for the tweet's picture that no earlier one has: the local time, then a number.
-std::filesystem::path freshPicturePath(const std::filesystem::path& folder) {
+// A name for the tweet's picture that no earlier one has, nor one still being written: the
+// local time, then a number.
+std::filesystem::path freshPicturePath(const std::filesystem::path& folder,
+                                       const std::set<std::filesystem::path>& writing) {
   GDateTime* now = g_date_time_new_now_local();
   gchar* stamp = g_date_time_format(now, "%Y%m%d-%H%M%S");
   const std::string base = std::string("outfit-") + stamp;
@@ -21,7 +23,7 @@ std::filesystem::path freshPicturePath(const std::filesystem::path& folder) {
   g_date_time_unref(now);
   std::filesystem::path p = folder / (base + ".jpg");
   std::error_code ec;
-  for (int n = 2; std::filesystem::exists(p, ec) && n < 1000; ++n)
+  for (int n = 2; (std::filesystem::exists(p, ec) || writing.contains(p)) && n < 1000; ++n)
     p = folder / (base + "-" + std::to_string(n) + ".jpg");
   return p;
 }
@@ -49,7 +51,7 @@ DesktopSocialService::DesktopSocialService(FrameClock& clock, Config config, Bro
 DesktopSocialService::~DesktopSocialService() = default;
 
 bool DesktopSocialService::busy() const {
-  return _mail.busy() || _tweetPictures.running() > 0 || _facebook.busy();
+  return _mail.busy() || _tweetPictures.running() > 0 || !_tweetWrites.empty() || _facebook.busy();
 }
 
 // --- Facebook ------------------------------------------------------------------------------
@@ -123,14 +125,21 @@ void DesktopSocialService::composeTweet(const std::string& message, const PixelB
     if (alive.expired()) return;
     if (jpeg.empty()) {
       log::line("The picture for the tweet could not be encoded.");
-    } else {
-      const std::filesystem::path file = freshPicturePath(_config.picturesDir / "Kelmora");
-      if (writeFileAtomically(file, std::span<const uint8_t>(jpeg), MissingFolders::Create))
+      openTweet(message);
+      return;
+    }
+    const std::filesystem::path file =
+        freshPicturePath(_config.picturesDir / "Kelmora", _tweetWrites);
+    _tweetWrites.insert(file);
+    writeFileInBackground(file, std::move(jpeg), [this, alive, message, file](bool written) {
+      if (alive.expired()) return;
+      _tweetWrites.erase(file);
+      if (written)
         log::line("The picture for the tweet is saved as " + file.string());
       else
         log::line("The picture for the tweet could not be saved.");
-    }
-    openTweet(message);
+      openTweet(message);
+    });
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/social/BrowserOpener.h"
@@ -59,7 +60,7 @@ class DesktopSocialService : public SocialService {
   bool emailAvailable() const override;
   void composeEmail(const EmailMessage& message) override;
 
-  // Whether GLib work or a picture encoding is under way.
+  // Whether GLib work (a picture's write among it) or a picture encoding is under way.
   bool busy() const;
   // The tweet page's address for `message`.
   std::string tweetAddress(const std::string& message) const;
@@ -73,6 +74,8 @@ class DesktopSocialService : public SocialService {
   BrowserOpener _browser;
   DesktopMail _mail;
   SlicedJpegJobs _tweetPictures;
+  // The tweet pictures being written.
+  std::set<std::filesystem::path> _tweetWrites;
   FacebookListener _listener;
   FacebookClient _facebook;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

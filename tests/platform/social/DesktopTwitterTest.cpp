@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -91,16 +92,29 @@ TEST_F(DesktopTwitterTest, ComposePageOpensWithTheMessageOnceThePictureIsSaved) 
   ASSERT_EQ(log::lines().size(), 1u);
   EXPECT_EQ(log::lines()[0], "The picture for the tweet is saved as " + saved[0].string());
 
-  // A second share in the same second keeps the first picture.
+  // Two more shares at once, in the same second: each picture keeps a name of its own.
   social.composeTweet("again", PixelBuffer::create(8, 8));
-  ASSERT_TRUE(pumpUntil(clock, [&] {
-    return browser.lastArguments() == Args{"fake-browser", std::string(kTweetPage) + "?text=again"};
-  }));
+  social.composeTweet("and again", PixelBuffer::create(8, 8));
+  ASSERT_TRUE(pumpUntil(clock, [&] { return !social.busy(); }));
   size_t count = 0;
   for ([[maybe_unused]] const auto& e :
        std::filesystem::directory_iterator(home / "Pictures" / "Kelmora"))
     ++count;
-  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(log::lines().size(), 3u);
+  ASSERT_TRUE(pumpUntil(clock, [&] { return browser.allArguments().size() == 3; }));
+  const auto starts = browser.allArguments();
+  std::vector<std::string> addresses;
+  for (const Args& a : starts) {
+    ASSERT_EQ(a.size(), 2u);
+    addresses.push_back(a[1]);
+  }
+  std::sort(addresses.begin(), addresses.end());
+  EXPECT_EQ(addresses,
+            (Args{std::string(kTweetPage) +
+                      "?text=Today%27s%20look%20%26%20more%3A%20%23kelmora%20100%25%0A2nd%20line",
+                  std::string(kTweetPage) + "?text=again",
+                  std::string(kTweetPage) + "?text=and%20again"}));
 }
 
 TEST_F(DesktopTwitterTest, WithoutABrowserTwitterIsNotAvailable) {

@@ -46,29 +46,47 @@ inline bool pumpUntil(platform::FrameClock& clock, const std::function<bool()>& 
 }
 
 // A program on PATH that records the arguments it is started with, NUL-separated and led by
-// its own name, in the file "argv.NAME" beside itself, and exits with status 0.
+// its own name: the last start in the file "argv.NAME" beside itself, every start in the
+// folder "argv.NAME.all". It exits with status 0.
 class FakeProgram {
  public:
   FakeProgram(const std::filesystem::path& folder, const std::string& name)
-      : _record(folder / ("argv." + name)) {
+      : _record(folder / ("argv." + name)), _all(folder / ("argv." + name + ".all")) {
     const std::filesystem::path script = folder / name;
-    std::ofstream(script) << "#!/bin/sh\n"
-                             "out=\"$(dirname \"$0\")/argv.$(basename \"$0\")\"\n"
-                             "{ printf '%s\\0' \"$(basename \"$0\")\"; "
-                             "for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"$out.tmp\"\n"
-                             "mv \"$out.tmp\" \"$out\"\n";
+    std::ofstream(script)
+        << "#!/bin/sh\n"
+           "out=\"$(dirname \"$0\")/argv.$(basename \"$0\")\"\n"
+           "{ printf '%s\\0' \"$(basename \"$0\")\"; "
+           "for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"$out.tmp.$$\"\n"
+           "mkdir -p \"$out.all\"\n"
+           "cp \"$out.tmp.$$\" \"$out.all/.$$\" && mv \"$out.all/.$$\" \"$out.all/$$\"\n"
+           "mv \"$out.tmp.$$\" \"$out\"\n";
     chmod(script.c_str(), 0755);
   }
 
   // The arguments of the last start; nullopt when it was never started.
-  std::optional<std::vector<std::string>> lastArguments() const {
-    std::ifstream in(_record, std::ios::binary);
+  std::optional<std::vector<std::string>> lastArguments() const { return read(_record); }
+
+  // The arguments of every start that has been recorded, in no particular order.
+  std::vector<std::vector<std::string>> allArguments() const {
+    std::vector<std::vector<std::string>> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(_all, ec)) {
+      if (e.path().filename().string().starts_with(".")) continue;
+      if (auto a = read(e.path())) out.push_back(*a);
+    }
+    return out;
+  }
+
+ private:
+  static std::optional<std::vector<std::string>> read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::stringstream s;
     s << in.rdbuf();
     std::vector<std::string> out;
-    std::string all = s.str(), item;
-    for (const char c : all) {
+    std::string item;
+    for (const char c : s.str()) {
       if (c == '\0') {
         out.push_back(item);
         item.clear();
@@ -79,8 +97,8 @@ class FakeProgram {
     return out;
   }
 
- private:
   std::filesystem::path _record;
+  std::filesystem::path _all;
 };
 
 // Sets PATH for the life of the object, then puts the old one back.
