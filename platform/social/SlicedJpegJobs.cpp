@@ -27,7 +27,7 @@ void SlicedJpegJobs::start(const PixelBufferPtr& picture, Done done) {
   auto job = std::make_unique<Job>();
   Job* raw = job.get();
   job->done = std::move(done);
-  job->encoder = std::make_unique<AsyncImageEncoder>(_clock, ImageFormat::Jpeg);
+  job->encoder = std::make_unique<AsyncImageEncoder>(_clock, ImageFormat::Jpeg, kSliceMs);
   job->encoder->addEventListener(events::kComplete,
                                  [this, raw](Event&) { finish(raw, raw->encoder->takeBytes()); });
   job->encoder->addEventListener(EncodeErrorEvent::kType, [this, raw](Event&) { finish(raw, {}); });

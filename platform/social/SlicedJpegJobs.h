@@ -21,6 +21,11 @@ class SlicedJpegJobs {
   // why).
   using Done = std::function<void(std::vector<uint8_t> jpeg)>;
 
+  // The encoder's work in one frame. A shared picture is not waited for on screen, so its
+  // slices are short, leaving most of the frame to the drawing; a 1080x1920 outfit then
+  // takes a few frames.
+  static constexpr double kSliceMs = 4;
+
   explicit SlicedJpegJobs(FrameClock& clock);
   ~SlicedJpegJobs();
   SlicedJpegJobs(const SlicedJpegJobs&) = delete;
