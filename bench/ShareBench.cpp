@@ -68,8 +68,8 @@ struct Longest {
 
 Longest runUntil(platform::FrameClock& clock, const std::function<bool()>& done) {
   Longest l;
-  const guint beat = g_timeout_add(2, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
-                                   nullptr);
+  const guint beat = g_timeout_add(
+      2, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   const Clock::time_point limit = Clock::now() + std::chrono::seconds(20);
   while (!done() && Clock::now() < limit) {
     for (;;) {
@@ -100,14 +100,13 @@ struct Service {
     c.tweetAddress = "https://tweets.example/intent/tweet";
     c.facebook.loginBase = server.loginBase();
     c.facebook.graphBase = server.graphBase();
-    social = std::make_unique<platform::DesktopSocialService>(
-        clock, c,
-        platform::BrowserOpener(
-            [this](const std::string& a) {
-              opened.push_back(a);
-              return true;
-            },
-            [] { return true; }));
+    social = std::make_unique<platform::DesktopSocialService>(clock, c,
+                                                              platform::BrowserOpener(
+                                                                  [this](const std::string& a) {
+                                                                    opened.push_back(a);
+                                                                    return true;
+                                                                  },
+                                                                  [] { return true; }));
     social->setFacebookListener([this](const platform::FacebookEvent& e) { events.push_back(e); });
     social->initFacebook(testing_support::FakeFacebookServer::kAppId, "");
   }

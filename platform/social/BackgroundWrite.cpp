@@ -34,8 +34,8 @@ void writeFileInBackground(std::filesystem::path dest, std::vector<uint8_t> byte
   g_task_set_task_data(task, job, nullptr);
   g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
     auto* j = static_cast<WriteJob*>(data);
-    j->written = writeFileAtomically(j->dest, std::span<const uint8_t>(j->bytes),
-                                     MissingFolders::Create);
+    j->written =
+        writeFileAtomically(j->dest, std::span<const uint8_t>(j->bytes), MissingFolders::Create);
     g_task_return_boolean(t, TRUE);
   });
   g_object_unref(task);

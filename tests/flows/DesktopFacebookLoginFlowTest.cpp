@@ -90,6 +90,16 @@ class DesktopFacebookLoginFlow : public ::testing::Test {
     EXPECT_FALSE(app->main->facebookLogin_bool);
   }
 
+  // The main menu takes a Facebook user whose picture is the fake's Graph picture.
+  void showFacebookUser() {
+    app->main->facebookLogin_bool = true;
+    kelmora::UserRecord user;
+    user._id = "1";
+    user._userName = "Ann Example";
+    user._userImage = server.base() + "/10203040/picture?type=large";
+    app->main->mainMenu->setUser(user);
+  }
+
   FakeFacebookServer server;
   testing_support::TempDir folders;
   std::vector<std::string> opened;
@@ -155,12 +165,7 @@ TEST_F(DesktopFacebookLoginFlow, FacebookUsersHeaderPictureIsFetchedAndCroppedTo
   ASSERT_TRUE(pumpUntil([&] { return !jpeg.empty(); }));
   server.picture.assign(jpeg.begin(), jpeg.end());
 
-  app->main->facebookLogin_bool = true;
-  kelmora::UserRecord user;
-  user._id = "1";
-  user._userName = "Ann Example";
-  user._userImage = server.base() + "/10203040/picture?type=large";
-  app->main->mainMenu->setUser(user);
+  showFacebookUser();
   // The header waits for the picture, which comes without blocking a frame.
   EXPECT_EQ(kelmora::Navigator::activScreen(), 0);
   ASSERT_TRUE(pumpUntil([&] { return kelmora::Navigator::activScreen() == 1; }));
@@ -185,12 +190,7 @@ TEST_F(DesktopFacebookLoginFlow, FacebookUsersHeaderPictureIsFetchedAndCroppedTo
 
 TEST_F(DesktopFacebookLoginFlow, HeaderWithoutTheFacebookPictureStillMovesOn) {
   // The fake has no picture: the fetch is refused, one line says so, and the app goes on.
-  app->main->facebookLogin_bool = true;
-  kelmora::UserRecord user;
-  user._id = "1";
-  user._userName = "Ann Example";
-  user._userImage = server.base() + "/10203040/picture?type=large";
-  app->main->mainMenu->setUser(user);
+  showFacebookUser();
   ASSERT_TRUE(pumpUntil([&] { return kelmora::Navigator::activScreen() == 1; }));
   EXPECT_EQ(app->main->mainMenu->catScreen->image_sp->numChildren(), 0);
   EXPECT_EQ(countLines("The picture could not be fetched"), 1);
