@@ -187,6 +187,14 @@ void CairoRenderContext::drawBuffer(const PixelBuffer& buffer, bool smoothing) {
       drawAligned(buffer, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                   static_cast<int>(y1 - y0), smooth);
   } else {
+    // A turned or mirrored picture lands on whole target pixels too: its translation is
+    // rounded, so that moving it by whole pixels (a drag) leaves its pixels, and its copy,
+    // the same.
+    if (std::fabs(m.x0) < kMaxPixelCoordinate && std::fabs(m.y0) < kMaxPixelCoordinate) {
+      m.x0 = std::round(m.x0);
+      m.y0 = std::round(m.y0);
+      cairo_set_matrix(_cr, &m);
+    }
     drawTransformed(buffer, smooth);
   }
   cairo_restore(_cr);

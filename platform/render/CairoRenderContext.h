@@ -28,7 +28,9 @@ class DrawFilter {
 //
 // Whole pixels: a clip rectangle or a picture that lands axis-aligned on the target is
 // snapped to whole target pixels, which keeps edges crisp and lets pictures be drawn as
-// plain blits (from a copy kept at their drawn size when they are scaled).
+// plain blits (from a copy kept at their drawn size when they are scaled). A turned or
+// mirrored picture has its translation rounded to whole target pixels, so that one copy of
+// it serves wherever it is moved by whole pixels.
 class CairoRenderContext final : public RenderContext {
  public:
   // `cr` draws into the target; its current transform and clip are the root's. The cache
