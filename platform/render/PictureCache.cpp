@@ -260,6 +260,18 @@ void PictureCache::trim(size_t extra, bool all) {
   }
 }
 
+void PictureCache::keepOnly(const std::vector<const void*>& shown) {
+  for (auto it = _entries.begin(); it != _entries.end();) {
+    if (it->second.lastFrame != _frame &&
+        !std::binary_search(shown.begin(), shown.end(), it->first.surface)) {
+      release(it->second);
+      it = _entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void PictureCache::endFrame() {
   for (auto it = _entries.begin(); it != _entries.end();) {
     if (it->second.life.expired()) {

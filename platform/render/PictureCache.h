@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/display/Geometry.h"
 
@@ -67,6 +68,11 @@ class PictureCache {
 
   // Ends a frame: drops the copies of buffers that died and trims the cache to its budget.
   void endFrame();
+  // Drops the copies of every buffer that is neither among `shown` (buffer surfaces, sorted)
+  // nor drawn from in the current frame: a screen that has gone, a picture hidden or
+  // wholly covered. Copies are cheap to make again when it shows; held, they would fill the
+  // budget with pixels nobody sees.
+  void keepOnly(const std::vector<const void*>& shown);
 
   size_t bytes() const { return _bytes; }
   size_t size() const { return _entries.size(); }

@@ -90,6 +90,10 @@ bool Renderer::render(Stage& stage, bool force) {
     return false;
   }
   draw(stage, whole);
+  // A whole frame drew from every copy it needs; a damaged one keeps those of the pictures
+  // still in view too.
+  static const std::vector<const void*> kNone;
+  _cache.keepOnly(_mode == FrameMode::Damaged ? _plan.shownPictures() : kNone);
   _cache.endFrame();
   // Tells whoever shows the frame that its pixels are new. That also counts as a visible
   // change, which markDrawn() below absorbs.
