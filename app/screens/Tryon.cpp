@@ -530,7 +530,11 @@ platform::PixelBufferPtr Tryon::getTryonBitmapdata() const {
   auto composite = platform::PixelBuffer::create(w, h, false, 0xFFFFFFFF);
   platform::Matrix m = container_sp->transform();
   m.translate(0, -_headerHeight);
-  composite->draw(*container_sp, m, nullptr, platform::Rect{0, 0, double(w), double(h)}, true);
+  // The canvas lands on the composite as on the screen, one header higher: the turned and
+  // scaled pieces are drawn from the copies the screen's frames keep (and would make).
+  const std::shared_ptr<platform::PictureCache> copies = _stage.pictureCopies().lock();
+  composite->draw(*container_sp, m, nullptr, platform::Rect{0, 0, double(w), double(h)}, true,
+                  copies.get());
   return composite;
 }
 
