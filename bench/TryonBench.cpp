@@ -53,7 +53,9 @@ void writePiece(const std::filesystem::path& file, int i) {
   const int w = kViewWidth, h = 1300;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgb(cr, (i * 47 % 255) / 255.0, (i * 101 % 255) / 255.0, (i * 29 % 255) / 255.0);
+  // Never pure black, which a layer crops away as empty.
+  const int k = i + 1;
+  cairo_set_source_rgb(cr, (k * 47 % 255) / 255.0, (k * 101 % 255) / 255.0, (k * 29 % 255) / 255.0);
   cairo_move_to(cr, w * 0.3, h * 0.1);
   cairo_line_to(cr, w * 0.7, h * 0.1);
   cairo_line_to(cr, w * 0.85, h * 0.9);
