@@ -1,9 +1,9 @@
 // The try-on workspace of a 1080 x 1920 phone in the whole app on a headless stage, with the
 // 13-megapixel camera photo and five pieces as layers (turned, scaled, one half-transparent):
-// the composite (goal < 30 ms; also right after a piece was turned) beside the same scene drawn by one direct Cairo call sequence
-// (goal within 1.2x of it), a frame while a layer is dragged (goal < 8 ms), the photo from
-// the pick to the first frame that shows it (goal < 250 ms), and the peak memory while trying
-// on (goal < 150 MB; run it alone for a meaningful peak:
+// the composite (goal < 30 ms; also right after a piece was turned) beside the same scene drawn by
+// one direct Cairo call sequence (goal within 1.2x of it), a frame while a layer is dragged (goal <
+// 8 ms), the photo from the pick to the first frame that shows it (goal < 250 ms), and the peak
+// memory while trying on (goal < 150 MB; run it alone for a meaningful peak:
 //   kelmora_bench --benchmark_filter=TryonPeakMemory).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
