@@ -23,7 +23,7 @@ class DistortItem;
 //   a handle     that handle only (its offset)       setUndo(), then kChange on each move
 //
 // A drag is unbounded and follows the press wherever the pointer goes until the release.
-// While it moves, the stage draws with nearest sampling, as while a layer is dragged: the
+// While it moves, the stage draws with nearest sampling, as during a screen slide: the
 // mesh is redrawn on every move, and the frame after the release smooths it again.
 class ControlePoint : public platform::Container {
  public:
