@@ -30,6 +30,8 @@ class AppHarness {
     // Another camera than the headless one (a live pipeline), made on the harness's stage.
     std::function<std::shared_ptr<platform::MediaSource>(platform::HeadlessHost&)> makeCamera =
         nullptr;
+    // The social-sharing services; none means the platform has no such extension.
+    std::shared_ptr<platform::SocialService> social = nullptr;
   };
 
   explicit AppHarness(int width = 640, int height = 960,
@@ -55,6 +57,7 @@ class AppHarness {
     env.quit = [this] { ++quitRequests; };
     env.camera = devices.makeCamera ? devices.makeCamera(host) : host.media().camera();
     env.photoLibrary = host.media().library();
+    env.social = devices.social;
     main = kelmora::Main::create(host.stagePtr(), std::move(env));
   }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/social/SocialService.h"
+
+namespace testing_support {
+
+// A social-sharing service that offers the e-mail composer (or not) and records what it is
+// asked to open. Facebook and Twitter are not offered.
+class RecordingSocial : public platform::SocialService {
+ public:
+  explicit RecordingSocial(bool email) : _email(email) {}
+
+  bool facebookSupported() const override { return false; }
+  void initFacebook(const std::string&, const std::string&) override {}
+  void setFacebookListener(FacebookListener) override {}
+  bool facebookAuthenticated() const override { return false; }
+  void authenticateFacebook(const std::string&) override {}
+  void logoutFacebook() override { ++facebookLogouts; }
+  void requestFacebook(const std::string&, const Parameters&) override {}
+  void postFacebookPhoto(const std::string&, const platform::PixelBufferPtr&) override {}
+
+  bool twitterAvailable() const override { return false; }
+  void composeTweet(const std::string&, const platform::PixelBufferPtr&) override {}
+
+  bool emailAvailable() const override { return _email; }
+  void composeEmail(const platform::EmailMessage& message) override { emails.push_back(message); }
+
+  std::vector<platform::EmailMessage> emails;
+  int facebookLogouts = 0;
+
+ private:
+  bool _email;
+};
+
+}  // namespace testing_support
