@@ -20,6 +20,7 @@
 #include "app/mobile/ui/events/UIListChangeEvent.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/Profile.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
@@ -345,7 +346,7 @@ void Categories::photoLoaded(platform::DecodedImage image) {
 }
 
 void Categories::userReady() {
-  // FIXME: the profile screen takes Model.user_obj here (setItems) once it exists.
+  _main.profile->setItems(_main.model->user_obj);
   _main.mainMenu->startApp();
 }
 
