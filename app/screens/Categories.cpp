@@ -33,6 +33,9 @@ namespace {
 // The header, in reference pixels.
 constexpr double kPhotoX = 30, kPhotoY = 12;
 constexpr double kPhotoSide = 79;
+// The largest size any screen shows the stored photo at (the profile's frame): the photo,
+// however large its file, is read just large enough to cover it.
+constexpr double kLargestPhotoSide = 150;
 constexpr double kNameX = 133, kNameY = 40;
 constexpr double kNameSize = 30;
 // The name stops short of the header's chevron on the right.
@@ -325,7 +328,8 @@ void Categories::loadPhoto(const std::filesystem::path& file) {
   _photoReplaced = false;
   _photoLoad = platform::loadPictureAsync(
       _main.appStage().clock(), file,
-      [this](platform::DecodedImage image) { photoLoaded(std::move(image)); });
+      [this](platform::DecodedImage image) { photoLoaded(std::move(image)); },
+      platform::PictureOrientation::Upright, scaledInt(kLargestPhotoSide));
 }
 
 void Categories::photoLoaded(platform::DecodedImage image) {

@@ -138,7 +138,8 @@ TEST_F(ProfileScreen, EveryEditGoesStraightIntoTheRecordAndShowsSaveProfile) {
   // A touch outside every field takes the focus and the highlight away.
   home.app.host.tap(320, 900);
   home.app.advance(50);
-  for (const FieldCase& f : kFields) EXPECT_FALSE(profile().highlight(fieldIndex(f.field))->visible());
+  for (const FieldCase& f : kFields)
+    EXPECT_FALSE(profile().highlight(fieldIndex(f.field))->visible());
 }
 
 TEST_F(ProfileScreen, GoingBackHidesSaveProfileAndTheEditsStayInTheRecord) {
@@ -293,7 +294,9 @@ TEST_F(ProfileScreen, SavingANewPhotoShowsTheOverlayAndEndsOnTheHomeScreenWithTh
   EXPECT_EQ(stored.pixels->height(), 2400);
   // The header and the profile show the stored photo again.
   ASSERT_NE(headerPhoto(), nullptr);
-  EXPECT_EQ(headerPhoto()->buffer()->width(), 2400);
+  // Read from the file just large enough for the largest size it is shown at (1/8 a side).
+  EXPECT_EQ(headerPhoto()->buffer()->width(), 300);
+  EXPECT_EQ(profile().shownPhoto()->buffer()->width(), 300);
   ASSERT_NE(profile().shownPhoto(), nullptr);
   EXPECT_EQ(profile().newImage, nullptr);
 }
@@ -345,7 +348,8 @@ TEST_F(ProfileScreen, AFacebookUserSeesTheTextsButCannotEditThemAndMayChangeTheP
     SCOPED_TRACE(f.field);
     EXPECT_EQ(field(f.field).type(), platform::TextFieldType::Dynamic);
     EXPECT_FALSE(field(f.field).selectable());
-    home.app.host.tap(field(f.field).localToGlobal({5, 5}).x, field(f.field).localToGlobal({5, 5}).y);
+    home.app.host.tap(field(f.field).localToGlobal({5, 5}).x,
+                      field(f.field).localToGlobal({5, 5}).y);
     home.app.advance(50);
     EXPECT_FALSE(field(f.field).focused());
     EXPECT_FALSE(profile().highlight(fieldIndex(f.field))->visible());
