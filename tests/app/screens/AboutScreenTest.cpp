@@ -72,9 +72,9 @@ TEST_F(AboutText, ThreeSectionsWithBoldHeadingsSmallerBodiesAndTheMakersAddresse
   EXPECT_NE(at(m, "</font>\n\n" + bold + "Who?"), std::string::npos);
   // Everything stays on the device; the libraries the app is built on, with their licences.
   EXPECT_NE(at(m, "stays on this device"), std::string::npos);
-  for (const char* library : {"SDL2", "Cairo", "Pango", "SQLite", "libjpeg-turbo", "libpng",
-                              "zlib", "libexif", "libsodium", "GTK", "GLib", "libsoup",
-                              "Open Sans", "Noto Color Emoji", "Apache Licence 2.0"})
+  for (const char* library : {"SDL2", "Cairo", "Pango", "SQLite", "libjpeg-turbo", "libpng", "zlib",
+                              "libexif", "libsodium", "GTK", "GLib", "libsoup", "Open Sans",
+                              "Noto Color Emoji", "Apache Licence 2.0"})
     EXPECT_NE(at(m, library), std::string::npos) << library;
   // The last section: the company, the contact address, then the page as a link whose text
   // is its address.
@@ -148,12 +148,12 @@ TEST_F(AboutText, AReleasedTextSettlesInsideItsRangeAndReachesBothEnds) {
     double fromY, toY;
     enum { Lowest, Top, Inside } rest;
   };
-  for (const Case c : {Case{"far above its range", 0, 1000, -4000, Case::Lowest},
-                       Case{"just past the lowest position", 0, 1200, -100, Case::Lowest},
-                       Case{"below the top", 0, 300, 1200, Case::Top},
-                       Case{"below the top, from the lowest position", -10000, 130, 1270,
-                            Case::Top},
-                       Case{"inside its range", 0, 900, 500, Case::Inside}}) {
+  for (const Case c :
+       {Case{"far above its range", 0, 1000, -4000, Case::Lowest},
+        Case{"just past the lowest position", 0, 1200, -100, Case::Lowest},
+        Case{"below the top", 0, 300, 1200, Case::Top},
+        Case{"below the top, from the lowest position", -10000, 130, 1270, Case::Top},
+        Case{"inside its range", 0, 900, 500, Case::Inside}}) {
     SCOPED_TRACE(c.name);
     about().aboutText_sp->setY(c.startY < -9999 ? lowest() : top() + c.startY);
     const double released = holderY() + (c.toY - c.fromY);

@@ -156,9 +156,9 @@ TEST_F(HelpPages, LeavingOnPageFiveBringsTheNextVisitBackToPageZeroWithTheHint) 
   const platform::DisplayObject& hint = *help().hint;
   EXPECT_TRUE(hint.visible());
   EXPECT_LT(hint.alpha(), 0.2);
-  for (const Moment m : {Moment{250, true, 0.3, 0.9}, Moment{600, true, 1, 1},
-                         Moment{2900, true, 1, 1}, Moment{3250, true, 0.1, 0.9},
-                         Moment{3600, false, 0, 0}}) {
+  for (const Moment m :
+       {Moment{250, true, 0.3, 0.9}, Moment{600, true, 1, 1}, Moment{2900, true, 1, 1},
+        Moment{3250, true, 0.1, 0.9}, Moment{3600, false, 0, 0}}) {
     SCOPED_TRACE(m.at);
     app.advance(arrived + m.at - app.host.now());
     EXPECT_EQ(hint.visible(), m.visible);
