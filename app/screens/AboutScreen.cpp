@@ -5,6 +5,7 @@
 
 #include "app/Main.h"
 #include "app/Model.h"
+#include "app/apputils/EscapeKey.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/TitledHeader.h"
@@ -147,6 +148,10 @@ AboutScreen::AboutScreen(Main& main) : _main(main), _stage(main.appStage()) {
                                [this](platform::Event&) { _main.navigator->goBackScreen(); });
   aboutText_sp->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
                                          [this](platform::TouchEvent& e) { onDown(e); });
+  _escape = listenForEscape(_stage, ScreenIndex::About, [this] {
+    _main.navigator->goBackScreen();
+    return true;
+  });
 }
 
 AboutScreen::~AboutScreen() {

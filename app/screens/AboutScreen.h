@@ -26,7 +26,7 @@ class UIButton;
 //
 // So a text pulled anywhere settles back inside its range, and one shorter than the bounds
 // always settles at the top. The text's link shows but is not followed (it takes no
-// touches).
+// touches). Escape on a keyboard goes back as the header's button does.
 class AboutScreen : public platform::Container {
  public:
   // Build settings named in the text.
@@ -66,6 +66,7 @@ class AboutScreen : public platform::Container {
   double _grabY = 0;
   double _holderStartY = 0;
   platform::TweenPtr _throw;
+  platform::ListenerHandle _escape;
 };
 
 }  // namespace kelmora

@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/EscapeKey.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
@@ -51,6 +52,11 @@ HelpScreen::HelpScreen(Main& main) : _main(main), _stage(main.appStage()) {
                            [this](platform::SwipeEvent& e) { onSwipe(e); });
   _arrival = _main.addEventListener<ScreenTransEvent>(
       ScreenTransEvent::TRANS_COMPLETE, [this](ScreenTransEvent& e) { onTransComplete(e.prop); });
+  _escape = listenForEscape(_stage, ScreenIndex::Help, [this] {
+    if (_goBackPress) return false;
+    leave();
+    return true;
+  });
 }
 
 HelpScreen::~HelpScreen() {
@@ -103,9 +109,7 @@ void HelpScreen::backToFirstPage() {
 void HelpScreen::onSwipe(const platform::SwipeEvent& e) {
   if (Navigator::activScreen() != ScreenIndex::Help || _goBackPress) return;
   if (e.offsetY != 0) {
-    _goBackPress = true;
-    _stage.setInputMode(platform::InputMode::None);
-    _main.navigator->goBackScreen();
+    leave();
     return;
   }
   if (anim || e.offsetX == 0) return;
@@ -118,6 +122,12 @@ void HelpScreen::onSwipe(const platform::SwipeEvent& e) {
     activItem_int = activItem_int - 1 < 0 ? kPages - 1 : activItem_int - 1;
   }
   showPage();
+}
+
+void HelpScreen::leave() {
+  _goBackPress = true;
+  _stage.setInputMode(platform::InputMode::None);
+  _main.navigator->goBackScreen();
 }
 
 void HelpScreen::showPage() {

@@ -22,6 +22,8 @@ class Main;
 //   right        not anim     the previous page slides in from the left (before 0 comes 10)
 //   up or down   always       back to the settings; the next visit starts on page 0
 //
+// Escape on a keyboard leaves as a vertical swipe does.
+//
 // A page slides to x 0 over 0.3 s above the others; when it has arrived the page it covers
 // goes out of the view on the side it would leave by, and `anim` lets swipes in again.
 // Swipes are recognised only while this screen is shown (the stage's gesture mode, set on
@@ -53,6 +55,8 @@ class HelpScreen : public platform::Container {
   void pageArrived();
   void showHint();
   void backToFirstPage();
+  // Back to the settings; the next visit starts on page 0.
+  void leave();
   double pageWidth() const;
 
   Main& _main;
@@ -63,6 +67,7 @@ class HelpScreen : public platform::Container {
   // True from leaving the screen until the next "TransComplete".
   bool _goBackPress = false;
   platform::ListenerHandle _arrival;
+  platform::ListenerHandle _escape;
 };
 
 }  // namespace kelmora

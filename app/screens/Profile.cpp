@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/EscapeKey.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
@@ -83,10 +84,8 @@ void Profile::buildHeader() {
   _header = header.bar;
   _headerHeight = header.height;
   backButton = header.back;
-  backButton->addEventListener(TapEvent::TAP, [this](platform::Event&) {
-    dropFocus();
-    _main.navigator->goBackScreen();
-  });
+  backButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onBack(); });
+  _escape = listenForEscape(_stage, ScreenIndex::Profile, [this] { return onEscape(); });
   logoutButton = std::make_shared<UIButton>(Assets::getTexture("LOGOUT_UP"),
                                             Assets::getTexture("LOGOUT_DOWN"));
   logoutButton->setName("logoutButton");
@@ -339,6 +338,26 @@ void Profile::onSave() {
     return;
   }
   _main.model->updateUser(newImage);
+}
+
+void Profile::onBack() {
+  dropFocus();
+  _main.navigator->goBackScreen();
+}
+
+bool Profile::onEscape() {
+  // The picture popup has the key to itself, and nothing leaves while the photo is written
+  // (the overlay blocks the back button too).
+  if (_main.imageChoose->visible() || preloadShown()) return false;
+  // The first Escape ends the editing of a field, the next one leaves.
+  if (_stage.focus() && std::any_of(_fields.begin(), _fields.end(), [this](const Field& f) {
+        return _stage.focus() == f.text.get();
+      })) {
+    dropFocus();
+    return true;
+  }
+  onBack();
+  return true;
 }
 
 void Profile::onLogout() {

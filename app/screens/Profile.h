@@ -47,8 +47,9 @@ class UIButton;
 // picture that cannot be read keeps the photo shown and the one stored.
 //
 // The header's back button goes back one screen; logoutButton logs out through the start
-// screen. While the photo is written the progress overlay ("Saving image" under the
-// percentage) covers the whole view.
+// screen. Escape on a keyboard ends the editing of a field, or else goes back as the button
+// does (not while the picture popup is open or the photo is being written). While the photo is
+// written the progress overlay ("Saving image" under the percentage) covers the whole view.
 class Profile : public platform::Container {
  public:
   explicit Profile(Main& main);
@@ -116,6 +117,9 @@ class Profile : public platform::Container {
   void onFocus(Field& field, bool focused);
   void onPhotoDown();
   void onSave();
+  void onBack();
+  // Escape on a keyboard: see the class comment.
+  bool onEscape();
   void onLogout();
   void onTransComplete(int screen);
   void dropFocus();
@@ -143,6 +147,7 @@ class Profile : public platform::Container {
   platform::PictureLoad _photoLoad;
   platform::PointerCapture _photoPress;
   platform::ListenerHandle _arrival;
+  platform::ListenerHandle _escape;
 };
 
 }  // namespace kelmora

@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/EscapeKey.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
@@ -50,6 +51,10 @@ SettingsScreen::SettingsScreen(Main& main) : _main(main) {
   contactButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { _main.sendEmail(); });
   aboutButton->addEventListener(TapEvent::TAP, [this](platform::Event&) {
     _main.navigator->goForvardScreen(ScreenIndex::About);
+  });
+  _escape = listenForEscape(main.appStage(), ScreenIndex::Settings, [this] {
+    _main.navigator->goBackScreen();
+    return true;
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
+#include "platform/events/EventDispatcher.h"
 
 namespace kelmora {
 
@@ -19,7 +20,7 @@ class UIButton;
 //                                  nothing visible on a device without e-mail
 //   aboutButton     "About"        forward to the about text (screen 7)
 //
-// The screen keeps no state.
+// Escape on a keyboard goes back as the header's button does. The screen keeps no state.
 class SettingsScreen : public platform::Container {
  public:
   explicit SettingsScreen(Main& main);
@@ -35,6 +36,7 @@ class SettingsScreen : public platform::Container {
 
   Main& _main;
   std::shared_ptr<platform::Picture> _background;
+  platform::ListenerHandle _escape;
 };
 
 }  // namespace kelmora

@@ -202,3 +202,9 @@ TEST_F(AboutText, ATextShorterThanItsBoundsAlwaysReturnsToTheTop) {
     EXPECT_DOUBLE_EQ(holderY(), top());
   }
 }
+
+TEST_F(AboutText, EscapeGoesBackAsTheHeadersButtonDoes) {
+  app.host.key(platform::Key::Escape);
+  journey.settle();
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Settings);
+}

@@ -179,3 +179,14 @@ TEST_F(HelpPages, AVerticalSwipeEitherWayLeaves) {
     journey.settle();
   }
 }
+
+TEST_F(HelpPages, EscapeLeavesOnceAsAVerticalSwipeDoes) {
+  swipeAndArrive("left");
+  app.host.key(platform::Key::Escape);
+  app.host.key(platform::Key::Escape);  // during the slide out: the help screen is left once
+  journey.settle();
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Settings);
+  EXPECT_EQ(stage().inputMode(), platform::InputMode::None);
+  enter();
+  EXPECT_EQ(help().activItem_int, 0);
+}

@@ -398,3 +398,33 @@ TEST(ProfileLogOut, AFacebookUserIsLoggedOutOfFacebookThroughTheBridge) {
     }
   }
 }
+
+TEST_F(ProfileScreen, EscapeEndsTheEditingFirstAndThenGoesBack) {
+  // The picture popup has the key to itself.
+  tap("profilePhoto");
+  ASSERT_TRUE(home.main().imageChoose->visible());
+  home.app.host.key(platform::Key::Escape);
+  home.settle();
+  EXPECT_FALSE(home.main().imageChoose->visible());
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Profile);
+
+  tap("location_tf");
+  home.app.host.key(platform::Key::Escape);
+  home.settle();
+  EXPECT_FALSE(field("location_tf").focused());
+  EXPECT_FALSE(profile().highlight(fieldIndex("location_tf"))->visible());
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Profile);
+
+  // Nothing leaves while the photo is written.
+  profile().newUserPhoto(marked(2400, 3200).picture);
+  ASSERT_TRUE(home.app.host.tap("saveProfile"));
+  ASSERT_TRUE(profile().preloadShown());
+  home.app.host.key(platform::Key::Escape);
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Profile);
+  waitForSave();  // the refreshed header ends on the home screen
+  openProfile();
+
+  home.app.host.key(platform::Key::Escape);
+  home.settle();
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::MainMenu);
+}

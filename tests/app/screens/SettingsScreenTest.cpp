@@ -137,3 +137,14 @@ TEST(SettingsScreen, ContactUsWithoutAComposerOpensNothingAndStaysOnTheScreen) {
     EXPECT_TRUE(s.app.host.findTouchable("contactButton"));
   }
 }
+
+TEST(SettingsScreen, EscapeGoesBackAsTheHeadersButtonDoes) {
+  SettingsApp s(SettingsApp::Mail::NoExtension);
+  s.app.host.key(platform::Key::Escape);
+  s.journey.settle();
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::MainMenu);
+  // Not heard on other screens.
+  s.app.host.key(platform::Key::Escape);
+  s.journey.settle();
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::MainMenu);
+}
