@@ -9,6 +9,7 @@
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
+#include "app/apputils/ScreenTransEvent.h"
 #include "app/apputils/TitledHeader.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -21,6 +22,7 @@ namespace {
 // Reference pixels.
 constexpr double kButtonGap = 40;
 constexpr double kLabelSize = 35;
+constexpr double kUnavailableAlpha = 0.3;
 }  // namespace
 
 SettingsScreen::SettingsScreen(Main& main) : _main(main) {
@@ -56,9 +58,21 @@ SettingsScreen::SettingsScreen(Main& main) : _main(main) {
     _main.navigator->goBackScreen();
     return true;
   });
+  _arrival = _main.addEventListener<ScreenTransEvent>(
+      ScreenTransEvent::TRANS_COMPLETE, [this](ScreenTransEvent& e) {
+        if (e.prop == ScreenIndex::Settings && Navigator::activScreen() == ScreenIndex::Settings)
+          showContactAvailability();
+      });
+  showContactAvailability();
 }
 
 SettingsScreen::~SettingsScreen() = default;
+
+void SettingsScreen::showContactAvailability() {
+  const bool available = _main.social() && _main.social()->emailAvailable();
+  contactButton->setAlpha(available ? 1 : kUnavailableAlpha);
+  contactButton->setTakesTouches(available);
+}
 
 std::shared_ptr<UIButton> SettingsScreen::makeButton(const char* name, const char* label) {
   auto b = std::make_shared<UIButton>(Assets::getTexture("NEWITEM_UP"),

@@ -16,10 +16,11 @@ class UIButton;
 //
 //   button          label          tap
 //   helpButton      "Help"         forward to the help pages (screen 8)
-//   contactButton   "Contact Us"   Main::sendEmail(): the composer, addressed to the makers;
-//                                  nothing visible on a device without e-mail
+//   contactButton   "Contact Us"   Main::sendEmail(): the composer, addressed to the makers
 //   aboutButton     "About"        forward to the about text (screen 7)
 //
+// On a device without an e-mail composer "Contact Us" cannot work: it is shown at 30 % and
+// takes no touches (asked again on each arrival, as a composer may be installed meanwhile).
 // Escape on a keyboard goes back as the header's button does. The screen keeps no state.
 class SettingsScreen : public platform::Container {
  public:
@@ -33,10 +34,12 @@ class SettingsScreen : public platform::Container {
 
  private:
   std::shared_ptr<UIButton> makeButton(const char* name, const char* label);
+  void showContactAvailability();
 
   Main& _main;
   std::shared_ptr<platform::Picture> _background;
   platform::ListenerHandle _escape;
+  platform::ListenerHandle _arrival;
 };
 
 }  // namespace kelmora

@@ -11,7 +11,7 @@ namespace testing_support {
 // asked to open. Facebook and Twitter are not offered.
 class RecordingSocial : public platform::SocialService {
  public:
-  explicit RecordingSocial(bool email) : _email(email) {}
+  explicit RecordingSocial(bool email) : emailOffered(email) {}
 
   bool facebookSupported() const override { return false; }
   void initFacebook(const std::string&, const std::string&) override {}
@@ -25,14 +25,13 @@ class RecordingSocial : public platform::SocialService {
   bool twitterAvailable() const override { return false; }
   void composeTweet(const std::string&, const platform::PixelBufferPtr&) override {}
 
-  bool emailAvailable() const override { return _email; }
+  bool emailAvailable() const override { return emailOffered; }
   void composeEmail(const platform::EmailMessage& message) override { emails.push_back(message); }
 
+  // Whether the composer is offered; a test may change it (a mail program installed later).
+  bool emailOffered;
   std::vector<platform::EmailMessage> emails;
   int facebookLogouts = 0;
-
- private:
-  bool _email;
 };
 
 }  // namespace testing_support

@@ -120,22 +120,47 @@ TEST(SettingsScreen, ContactUsOpensTheComposerAddressedToTheMakers) {
   EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Settings);
 }
 
-TEST(SettingsScreen, ContactUsWithoutAComposerOpensNothingAndStaysOnTheScreen) {
+TEST(SettingsScreen, WithoutAComposerContactUsIsShownUnavailableAndDoesNothing) {
   for (const auto mail : {SettingsApp::Mail::NoComposer, SettingsApp::Mail::NoExtension}) {
     SCOPED_TRACE(static_cast<int>(mail));
     SettingsApp s(mail);
+    SettingsScreen& screen = s.screen();
+    EXPECT_DOUBLE_EQ(screen.contactButton->alpha(), 0.3);
+    EXPECT_FALSE(s.app.host.findTouchable("contactButton"));
     platform::log::clear();
-    s.journey.tap("contactButton");
+    const platform::Point at = screen.contactButton->localToGlobal(
+        {screen.contactButton->width() / 2, screen.contactButton->height() / 2});
+    s.app.host.tap(at.x, at.y);
     s.journey.settle();
     if (s.social) {
       EXPECT_TRUE(s.social->emails.empty());
     }
-    EXPECT_EQ(testing_support::logged("Email is not available on this device."), 1u);
     EXPECT_FALSE(platform::log::contains("Mail composer opened."));
     EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Settings);
-    // The button is still there for a later try.
-    EXPECT_TRUE(s.app.host.findTouchable("contactButton"));
+    // The other two still work.
+    EXPECT_TRUE(s.app.host.findTouchable("helpButton"));
+    EXPECT_TRUE(s.app.host.findTouchable("aboutButton"));
   }
+}
+
+TEST(SettingsScreen, TheComposerIsAskedForAgainOnEachArrival) {
+  SettingsApp s(SettingsApp::Mail::NoComposer);
+  ASSERT_FALSE(s.app.host.findTouchable("contactButton"));
+  s.journey.tap("itemButton");
+  s.journey.settle();
+  s.social->emailOffered = true;  // a mail program was installed meanwhile
+  s.journey.tap("settings");
+  s.journey.settle();
+  EXPECT_DOUBLE_EQ(s.screen().contactButton->alpha(), 1);
+  s.journey.tap("contactButton");
+  EXPECT_EQ(s.social->emails.size(), 1u);
+
+  // Gone again: the tapped bridge opens nothing and says so in the log.
+  s.social->emailOffered = false;
+  platform::log::clear();
+  s.app.main->sendEmail();
+  EXPECT_EQ(s.social->emails.size(), 1u);
+  EXPECT_EQ(testing_support::logged("Email is not available on this device."), 1u);
 }
 
 TEST(SettingsScreen, EscapeGoesBackAsTheHeadersButtonDoes) {
