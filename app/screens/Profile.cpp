@@ -136,6 +136,8 @@ void Profile::buildFields() {
   std::string UserRecord::*members[] = {&UserRecord::_userName, &UserRecord::_gender,
                                         &UserRecord::_location, &UserRecord::_email};
   const char* names[] = {"userName_tf", "gender_tf", "location_tf", "email_tf"};
+  const char* hints[] = {"Your name", "Add your gender", "Add your location",
+                         "Add your e-mail address"};
   for (size_t i = 0; i < _fields.size(); ++i) {
     Field& f = _fields[i];
     f.member = members[i];
@@ -151,6 +153,12 @@ void Profile::buildFields() {
       f.label->setText(labels[i]);
       addChild(f.label);
     }
+    // Below the field, which is transparent: it shows through while the field is empty.
+    f.hint = makeLabel(std::string(names[i]) + "Hint",
+                       textFormat(scaled(sizes[i]), art::colour::kGreyLight));
+    f.hint->setEllipsize(true);
+    f.hint->setText(hints[i]);
+    addChild(f.hint);
     f.text = makeInput(names[i], sizes[i], i == kEmail);
     addChild(f.text);
     watch(f);
@@ -217,7 +225,16 @@ void Profile::layoutFields() {
     f.label->setPosition(left, std::round(y + (fieldLine - labelLine) * 0.8));
     y += fieldLine + scaled(kLineGap);
   }
-  for (Field& f : _fields) fitHighlight(f);
+  for (Field& f : _fields) {
+    fitHighlight(f);
+    f.hint->setSize(f.text->boxWidth(), std::ceil(lineBoxHeight(f.hint->defaultTextFormat())));
+    f.hint->setPosition(f.text->x(), f.text->y());
+  }
+}
+
+void Profile::showHint(Field& field) {
+  field.hint->setVisible(field.text->type() == platform::TextFieldType::Input &&
+                         field.text->text().empty() && !field.text->focused());
 }
 
 void Profile::fitHighlight(Field& field) {
@@ -286,6 +303,7 @@ void Profile::setItems(const UserRecord& user) {
   for (Field& f : _fields) f.text->setText(user.*f.member);
   fitHighlight(_fields[kEmail]);
   setEditable(!_main.facebookLogin_bool);
+  for (Field& f : _fields) showHint(f);
 
   if (_main.facebookLogin_bool) {
     // FIXME: the Facebook picture at user._userImage is shown here once pictures can be
@@ -303,6 +321,7 @@ void Profile::setEditable(bool editable) {
     f.text->setSelectable(editable);
     f.text->setTakesTouches(editable);
     f.highlight->setVisible(false);
+    showHint(f);
   }
 }
 
@@ -311,11 +330,13 @@ void Profile::onEdit(Field& field) {
   saveProfile->setVisible(true);
   if (&field == &_fields[kName]) showNameMessage(false);
   if (&field == &_fields[kEmail]) fitHighlight(field);
+  showHint(field);
 }
 
 void Profile::onFocus(Field& field, bool focused) {
   // Display-only fields never take the focus, so a Facebook user's focus shows nothing.
   field.highlight->setVisible(focused);
+  showHint(field);
   if (focused && &field == &_fields[kName]) showNameMessage(false);
 }
 

@@ -28,7 +28,8 @@ class UIButton;
 //   location_tf  _location    one-line input, 35 x factor     display only
 //   email_tf     _email       input that wraps, 30 x factor   display only
 //
-// A focused field shows its highlight background. "Save Profile" (saveProfile):
+// A focused field shows its highlight background; an empty one that can be edited shows a
+// light hint ("Add your location") until it is focused. "Save Profile" (saveProfile):
 //
 //   hidden   at first, after each arrival and each leaving ("TransComplete" 5), after its
 //            own tap
@@ -91,6 +92,10 @@ class Profile : public platform::Container {
   const std::shared_ptr<platform::Picture>& highlight(int field) const {
     return _fields[static_cast<size_t>(field)].highlight;
   }
+  // The hint of field `field`, shown while that field is editable, empty and unfocused.
+  const std::shared_ptr<platform::TextField>& hint(int field) const {
+    return _fields[static_cast<size_t>(field)].hint;
+  }
   // The stored photo's load under way or last made.
   const platform::PictureLoad& photoLoad() const { return _photoLoad; }
 
@@ -99,6 +104,8 @@ class Profile : public platform::Container {
     std::shared_ptr<platform::TextField> text;
     std::shared_ptr<platform::TextField> label;  // none for the name
     std::shared_ptr<platform::Picture> highlight;
+    // A light hint in the field's place while an editable field is empty and unfocused.
+    std::shared_ptr<platform::TextField> hint;
     std::string UserRecord::*member = nullptr;
   };
 
@@ -111,6 +118,7 @@ class Profile : public platform::Container {
   void watch(Field& field);
   void layoutFields();
   void fitHighlight(Field& field);
+  void showHint(Field& field);
   void setEditable(bool editable);
 
   void onEdit(Field& field);

@@ -428,3 +428,42 @@ TEST_F(ProfileScreen, EscapeEndsTheEditingFirstAndThenGoesBack) {
   home.settle();
   EXPECT_EQ(Navigator::activScreen(), ScreenIndex::MainMenu);
 }
+
+TEST_F(ProfileScreen, AnEmptyFieldShowsAHintUntilItIsFocusedOrFilled) {
+  struct Expect {
+    const char* field;
+    const char* hint;
+    bool shown;
+  };
+  for (const Expect e :
+       {Expect{"userName_tf", "Your name", false}, Expect{"gender_tf", "Add your gender", true},
+        Expect{"location_tf", "Add your location", true},
+        Expect{"email_tf", "Add your e-mail address", true}}) {
+    SCOPED_TRACE(e.field);
+    const auto& hint = profile().hint(fieldIndex(e.field));
+    EXPECT_EQ(hint->text(), e.hint);
+    EXPECT_EQ(hint->visible(), e.shown);
+    EXPECT_FALSE(hint->takesTouches());
+    EXPECT_DOUBLE_EQ(hint->x(), field(e.field).x());
+    EXPECT_DOUBLE_EQ(hint->y(), field(e.field).y());
+  }
+  const auto& gender = profile().hint(fieldIndex("gender_tf"));
+  tap("gender_tf");  // the hint lies under its field, which takes the tap
+  EXPECT_TRUE(field("gender_tf").focused());
+  EXPECT_FALSE(gender->visible());
+  home.app.host.type("x");
+  home.app.host.key(platform::Key::Enter);
+  EXPECT_FALSE(gender->visible());
+  tap("gender_tf");
+  home.app.host.key(platform::Key::Backspace);
+  EXPECT_FALSE(gender->visible());  // still focused
+  home.app.host.key(platform::Key::Enter);
+  EXPECT_TRUE(gender->visible());
+  EXPECT_EQ(user()._gender, "");
+
+  // A Facebook user cannot edit, so nothing invites it.
+  home.main().facebookLogin_bool = true;
+  profile().setItems(user());
+  for (const FieldCase& f : kFields) EXPECT_FALSE(profile().hint(fieldIndex(f.field))->visible());
+  home.main().facebookLogin_bool = false;
+}
