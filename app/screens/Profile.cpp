@@ -305,10 +305,11 @@ void Profile::setItems(const UserRecord& user) {
   setEditable(!_main.facebookLogin_bool);
   for (Field& f : _fields) showHint(f);
 
-  if (_main.facebookLogin_bool) {
-    // FIXME: the Facebook picture at user._userImage is shown here once pictures can be
-    // loaded from addresses; until then the frame stays empty.
-    platform::log::line("The Facebook picture cannot be loaded on this platform.");
+  if (_main.facebookLogin_bool && !isPlainFileName(user._userImage)) {
+    // The Graph picture: the home header has just fetched it (cut to its centred square) and
+    // left it in the record; without it (the fetch failed) the frame stays empty.
+    if (user._userImageBitmap && user._userImageBitmap->buffer())
+      showPhoto(user._userImageBitmap->buffer());
   } else if (!user._userImage.empty()) {
     loadPhoto(user._userImage);
   }

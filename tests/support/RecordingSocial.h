@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/social/SocialService.h"
@@ -21,6 +22,16 @@ class RecordingSocial : public platform::SocialService {
   void logoutFacebook() override { ++facebookLogouts; }
   void requestFacebook(const std::string&, const Parameters&) override {}
   void postFacebookPhoto(const std::string&, const platform::PixelBufferPtr&) override {}
+  // Kept for the test to answer, as the network would at a later tick.
+  bool fetchPicture(const std::string& address, PictureCallback done) override {
+    fetches.push_back({address, std::move(done)});
+    return true;
+  }
+  struct Fetch {
+    std::string address;
+    PictureCallback done;
+  };
+  std::vector<Fetch> fetches;
 
   bool twitterAvailable() const override { return false; }
   void composeTweet(const std::string&, const platform::PixelBufferPtr&) override {}

@@ -268,7 +268,7 @@ TEST_F(ProfileScreen, SavingANewPhotoShowsTheOverlayAndEndsOnTheHomeScreenWithTh
   ASSERT_TRUE(home.app.host.tap("saveProfile"));
   ASSERT_TRUE(profile().preloadShown());
   EXPECT_TRUE(testing_support::findIn(profile(), "profilePreloadText_tf")->visible());
-  EXPECT_EQ(column(ann, "UserImage"), ann + ".jpg");  // the row names the file first
+  EXPECT_EQ(column(ann, "UserImage"), "");  // the row names the photo once its file is whole
   for (int i = 0; i < 600 && profile().preloadShown(); ++i) {
     if (shown.empty() || shown.back() != profile().preloadText())
       shown.push_back(profile().preloadText());
@@ -288,6 +288,7 @@ TEST_F(ProfileScreen, SavingANewPhotoShowsTheOverlayAndEndsOnTheHomeScreenWithTh
   home.settle();
   EXPECT_EQ(Navigator::activScreen(), ScreenIndex::MainMenu);
   EXPECT_EQ(user()._userImage, ann + ".jpg");
+  EXPECT_EQ(column(ann, "UserImage"), ann + ".jpg");
   const platform::DecodedImage stored = platform::decodeImageFile(photoFile(ann));
   ASSERT_TRUE(stored.ok()) << stored.error;
   EXPECT_EQ(stored.pixels->width(), 2400);
@@ -374,7 +375,7 @@ TEST_F(ProfileScreen, LogOutReturnsToTheStartScreen) {
 TEST(ProfileLogOut, AFacebookUserIsLoggedOutOfFacebookThroughTheBridge) {
   auto social = std::make_shared<testing_support::RecordingSocial>(false);
   testing_support::AppHarness::Devices devices;
-  devices.social = social;
+  devices.makeSocial = [social](platform::HeadlessHost&) { return social; };
   testing_support::AppHarness app(640, 960, devices);
   testing_support::Journey journey(app);
   app.startUp();
@@ -466,4 +467,46 @@ TEST_F(ProfileScreen, AnEmptyFieldShowsAHintUntilItIsFocusedOrFilled) {
   profile().setItems(user());
   for (const FieldCase& f : kFields) EXPECT_FALSE(profile().hint(fieldIndex(f.field))->visible());
   home.main().facebookLogin_bool = false;
+}
+
+TEST(ProfileFacebook, TheGraphPictureShowsAndAPhotoOfTheirOwnReplacesItInThisRun) {
+  auto social = std::make_shared<testing_support::RecordingSocial>(false);
+  testing_support::AppHarness::Devices devices;
+  devices.makeSocial = [social](platform::HeadlessHost&) { return social; };
+  testing_support::AppHarness app(640, 960, devices);
+  testing_support::Journey journey(app);
+  app.startUp();
+  journey.registerAccount("ann", "pw");
+  // The same user as a Facebook login would make them.
+  Main& main = *app.main;
+  main.facebookLogin_bool = true;
+  main.userID = "10002000300";
+  UserRecord& user = main.model->user_obj;
+  user._id = main.userID;
+  user._userImage = "https://graph.example/10002000300/picture?type=large";
+  main.mainMenu->setUser(user);
+  ASSERT_EQ(social->fetches.size(), 1u);
+  EXPECT_EQ(social->fetches[0].address, user._userImage);
+  social->fetches[0].done(platform::PixelBuffer::create(200, 100, false, 0xFF3366CC));
+  journey.settle();
+  main.navigator->goForvardScreen(ScreenIndex::Profile);
+  journey.settle();
+  Profile& profile = *main.profile;
+  ASSERT_NE(profile.shownPhoto(), nullptr);
+  EXPECT_EQ(profile.shownPhoto()->buffer()->width(), 100);  // the centred square
+  EXPECT_EQ(profile.shownPhoto()->buffer()->getPixel(50, 50), 0x3366CCu);
+
+  // A photo of their own: written under their id, shown at once and after the save.
+  profile.newUserPhoto(platform::PixelBuffer::create(300, 400, false, 0xFFCC3300));
+  journey.tap("saveProfile");
+  for (int i = 0; i < 200 && profile.preloadShown(); ++i) app.advance(50);
+  journey.settle();
+  EXPECT_EQ(user._userImage, "10002000300.jpg");
+  EXPECT_EQ(social->fetches.size(), 1u);  // read from the profile folder, not fetched
+  EXPECT_TRUE(std::filesystem::exists(app.docs.path() / ".kelmora" / "images" / "profile" /
+                                      "10002000300.jpg"));
+  ASSERT_NE(profile.shownPhoto(), nullptr);
+  const uint32_t shown = profile.shownPhoto()->buffer()->getPixel(10, 10);
+  EXPECT_NEAR(static_cast<int>(shown >> 16), 0xCC, 6);
+  main.facebookLogin_bool = false;
 }

@@ -41,7 +41,7 @@ struct SettingsApp {
   }
   static AppHarness::Devices devices(std::shared_ptr<RecordingSocial> s) {
     AppHarness::Devices d;
-    d.social = std::move(s);
+    if (s) d.makeSocial = [s](platform::HeadlessHost&) { return s; };
     return d;
   }
   SettingsScreen& screen() { return *app.main->settingsScreen; }
