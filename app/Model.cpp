@@ -588,6 +588,14 @@ bool Model::testUserExist(const std::string& userName) {
   return _accounts.exists(userName);
 }
 
+bool Model::testUserNameTaken(const std::string& userName) {
+  _accounts.refreshUsersIfStale();
+  if (!_accounts.users_arr) return false;
+  return std::any_of(
+      _accounts.users_arr->begin(), _accounts.users_arr->end(),
+      [&](const AccountRecord& a) { return a.userName == userName && a.id != _main.userID; });
+}
+
 void Model::registerUser(const std::string& userName, const std::string& userPass) {
   if (!_accounts.insertUser(userName, userPass)) {
     tell(_statements.lastFailure() != 0 ? databaseFailureText() : kDatabaseNotSaved);

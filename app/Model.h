@@ -201,6 +201,10 @@ class Model {
   bool setLogin(const std::string& userName, const std::string& password);
   // True when an account of exactly that name exists.
   bool testUserExist(const std::string& userName);
+  // True when an account other than the logged-in user's holds exactly that name: the
+  // profile refuses such a name, since two accounts of one name could not be told apart at
+  // login.
+  bool testUserNameTaken(const std::string& userName);
   // Creates the account (the password stored only as a salted Argon2id hash), reloads the
   // accounts, logs the new user in and starts the app through the start screen. The caller
   // has checked that the name is free. Does nothing further when the hash or the insert

@@ -20,6 +20,7 @@
 #include "app/mobile/ui/events/UIListChangeEvent.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/Profile.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
@@ -32,6 +33,9 @@ namespace {
 // The header, in reference pixels.
 constexpr double kPhotoX = 30, kPhotoY = 12;
 constexpr double kPhotoSide = 79;
+// The largest size any screen shows the stored photo at (the profile's frame): the photo,
+// however large its file, is read just large enough to cover it.
+constexpr double kLargestPhotoSide = 150;
 constexpr double kNameX = 133, kNameY = 40;
 constexpr double kNameSize = 30;
 // The name stops short of the header's chevron on the right.
@@ -286,7 +290,9 @@ void Categories::setUser(const UserRecord& user) {
   user_obj = user;
   name_tf->setText(user._userName);
 
-  if (_main.facebookLogin_bool) {
+  // A Facebook user's picture is the Graph picture's address, unless they chose a photo of
+  // their own on the profile: that one lies in the profile folder under their id.
+  if (_main.facebookLogin_bool && !isPlainFileName(user._userImage)) {
     fetchFacebookPicture(user._userImage);
     return;
   }
@@ -322,7 +328,8 @@ void Categories::loadPhoto(const std::filesystem::path& file) {
   _photoReplaced = false;
   _photoLoad = platform::loadPictureAsync(
       _main.appStage().clock(), file,
-      [this](platform::DecodedImage image) { photoLoaded(std::move(image)); });
+      [this](platform::DecodedImage image) { photoLoaded(std::move(image)); },
+      platform::PictureOrientation::Upright, scaledInt(kLargestPhotoSide));
 }
 
 void Categories::photoLoaded(platform::DecodedImage image) {
@@ -381,7 +388,7 @@ void Categories::photoReady(const platform::PixelBufferPtr& pixels) {
 }
 
 void Categories::userReady() {
-  // FIXME: the profile screen takes Model.user_obj here (setItems) once it exists.
+  _main.profile->setItems(_main.model->user_obj);
   _main.mainMenu->startApp();
 }
 
