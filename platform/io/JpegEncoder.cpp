@@ -372,8 +372,8 @@ class JpegEncoder final : public SlicedEncoder {
   // Reads the rows of a band, one byte of every cache line, before libjpeg compresses it.
   // The planes were written at start() and are larger than the core's cache: by the first
   // slice (a frame drawn in between, other programs) they are in memory or the shared cache.
-  // libjpeg goes through a band block by block, eight bytes of each of its 16 luma and
-  // 2 x 8 chroma rows at a time: more streams than the processor's prefetcher follows, so
+  // libjpeg goes through a band block by block, 16 bytes of each of its 16 luma rows and 8
+  // of each of its 2 x 8 chroma rows at a time: more streams than the prefetcher follows, so
   // that each new line it reaches waits for memory. Read row after row, the lines stream in,
   // and the band (about 26 KB at 1080 wide) stays in the core's cache while libjpeg works on
   // it. (Prefetch instructions for the next band, issued while this one is compressed, were
