@@ -57,7 +57,7 @@ int percentOf(const EncodeProgressEvent& e) {
   return e.total() > 0 ? static_cast<int>(e.done() * 100 / e.total()) : 0;
 }
 
-// An encoder with the slice length of its format (50 ms for PNG, 150 ms for JPEG) whose
+// An encoder with the slice length of its format (50 ms for PNG, 4 ms for JPEG) whose
 // reports go to the handlers: `progress` (may be empty) with whole percentages, `complete`
 // once the bytes can be taken, `failed` after a failure the encoder has logged itself.
 std::unique_ptr<AsyncImageEncoder> makeEncoder(platform::FrameClock& clock, ImageFormat format,

@@ -272,7 +272,7 @@ class Model {
   PictureStore _pictures;
 
   // The four encoders, each running one encoding at a time: item pictures and thumbnails as
-  // PNG in 50 ms slices, outfits and profile photos as JPEG in 150 ms slices.
+  // PNG in 50 ms slices, outfits and profile photos as JPEG in 4 ms slices.
   std::unique_ptr<platform::AsyncImageEncoder> _itemEncoder;
   std::unique_ptr<platform::AsyncImageEncoder> _thumbEncoder;
   std::unique_ptr<platform::AsyncImageEncoder> _favoriteEncoder;
