@@ -33,14 +33,19 @@ void decodeBothWays(std::span<const uint8_t> bytes, int minLongSide) {
       platform::uprightFromExif(stored.pixels, stored.exifOrientation);
   check(turned != nullptr);
   check(turned->equals(*upright.pixels));
+  // Refusing what passes the limit changes nothing of a picture within it.
+  const platform::DecodedImage refusing = platform::decodeImage(
+      bytes, PictureOrientation::AsStored, minLongSide, platform::OverLimit::Refuse);
+  if (refusing.ok()) check(refusing.pixels->equals(*stored.pixels));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
-  // At full size, and reduced as a thumbnail is.
+  // At full size, and reduced as a thumbnail is, by a factor of a PNG's or a JPEG's own.
   decodeBothWays(bytes, 0);
   decodeBothWays(bytes, 48);
+  decodeBothWays(bytes, 7);
   return 0;
 }
