@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/media/MediaSource.h"
+#include "platform/social/SocialService.h"
 
 namespace kelmora {
 
@@ -26,6 +27,9 @@ struct AppEnvironment {
   // offers them; a missing one counts as not supported.
   std::shared_ptr<platform::MediaSource> camera;
   std::shared_ptr<platform::MediaSource> photoLibrary;
+  // The device's social-sharing services (Facebook, the Twitter compose sheet, the e-mail
+  // composer); none means the platform has no such extension.
+  std::shared_ptr<platform::SocialService> social;
 };
 
 }  // namespace kelmora

@@ -46,6 +46,8 @@ Main::Main(platform::Stage& stage, AppEnvironment env) : _stage(&stage), _env(st
 // engine still exist: nothing of the app outlives the stage, and nothing runs into a part
 // that is already gone.
 Main::~Main() {
+  // The service may outlive the app (the program owns it): it must not call back into it.
+  if (_social) _social->setFacebookListener(nullptr);
   // Tweens hold their targets and call back into the screens that started them; the app is
   // the stage's one tenant, so all of them stop before any part goes.
   _stage->tweens().killAll();
@@ -86,9 +88,8 @@ std::shared_ptr<Main> Main::create(const std::shared_ptr<platform::Stage>& stage
   stage->setInputMode(platform::InputMode::None);
   stage->addChild(main);
   main->showSplash();
-  // FIXME: the social bridge is set up here once sharing exists. Until then the app runs as
-  // on a platform without the social extension.
-  platform::log::line("Extension is not supported on this platform.");
+  // The bridge comes first: Model's start may already ask for a Facebook user.
+  main->initFacebook();
   main->model = std::make_unique<Model>(*main);
   return main;
 }
@@ -156,15 +157,162 @@ void Main::createOthers() {
   model->startApp();
 }
 
-void Main::loginFacebook() {
-  // FIXME: the extension authenticates here once the social bridge exists; its cancelled and
-  // failed logins end the same way as this one.
-  platform::log::line("Facebook login is not available on this platform.");
+namespace {
+// A Facebook user's id names their picture folders: only the decimal ids the Graph API gives
+// are taken, so that no id can name a place outside the documents folder.
+bool plainFacebookId(const std::string& id) {
+  return !id.empty() && id.size() <= 32 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+}  // namespace
+
+const std::string Main::FACEBOOK_APP_ID = KELMORA_FACEBOOK_APP_ID;
+const std::string Main::CONTACT_ADDRESS = KELMORA_CONTACT_ADDRESS;
+
+void Main::initFacebook() {
+  if (!_env.social) {
+    platform::log::line("Extension is not supported on this platform.");
+    return;
+  }
+  _social = _env.social;
+  if (FACEBOOK_APP_ID == kFacebookAppIdPlaceholder) {
+    platform::log::line("You forgot to put in Facebook ID!");
+  } else if (_social->facebookSupported()) {
+    _social->initFacebook(FACEBOOK_APP_ID, "");
+  } else {
+    platform::log::line("Warning: Facebook not supported on this device.");
+  }
+  _social->setFacebookListener([this](const platform::FacebookEvent& e) { onFacebookEvent(e); });
+}
+
+void Main::facebookLoginEnded() {
   if (startScreen) startScreen->facebookLoginEnded();
 }
 
+void Main::loginFacebook() {
+  if (!_social) {
+    platform::log::line("Facebook login is not available on this platform.");
+    facebookLoginEnded();
+    return;
+  }
+  if (!_social->facebookAuthenticated()) {
+    _social->authenticateFacebook("user_likes,user_photos,email");
+    return;
+  }
+  facebookLogin_bool = true;
+  getMeFacebook();
+}
+
 void Main::logoutFacebook() {
-  // FIXME: the extension logs out here once the social bridge exists.
+  if (_social) _social->logoutFacebook();
+}
+
+void Main::getMeFacebook() {
+  if (!_social || !_social->facebookAuthenticated()) {
+    platform::log::line("Not logged in!");
+    return;
+  }
+  _social->requestFacebook("me", {{"fields", "id,name,gender,location,email"}});
+}
+
+void Main::postPhotoFacebook(const std::string& message, const platform::PixelBufferPtr& bitmap) {
+  if (!_social || !_social->facebookAuthenticated()) {
+    platform::log::line("Not logged in!");
+    return;
+  }
+  _social->postFacebookPhoto(message, bitmap);
+  platform::log::line("posted fb pic.");
+}
+
+std::string Main::testTwitter() {
+  if (_social && _social->twitterAvailable()) return "";
+  return "Twitter not available on this device.";
+}
+
+void Main::postTwitterPic(const std::string& message, const platform::PixelBufferPtr& bitmap) {
+  if (!_social || !_social->twitterAvailable()) {
+    platform::log::line("Twitter not available on this device.");
+    return;
+  }
+  _social->composeTweet(message, bitmap);
+}
+
+void Main::sendImageEmail(const std::string& subject, const std::string& message,
+                          const std::string& email, const platform::PixelBufferPtr& bitmap) {
+  if (!_social || !_social->emailAvailable()) {
+    platform::log::line("Email is not available on this device.");
+    return;
+  }
+  platform::EmailMessage m;
+  m.subject = subject;
+  m.recipient = email;
+  m.body = message;
+  m.picture = bitmap;
+  _social->composeEmail(m);
+  platform::log::line("Mail composer opened.");
+}
+
+void Main::sendEmail() {
+  if (!_social || !_social->emailAvailable()) {
+    platform::log::line("Email is not available on this device.");
+    return;
+  }
+  platform::EmailMessage m;
+  m.subject = "Kelmora Contact";
+  m.recipient = CONTACT_ADDRESS;
+  _social->composeEmail(m);
+  platform::log::line("Mail composer opened.");
+}
+
+void Main::onFacebookEvent(const platform::FacebookEvent& e) {
+  using T = platform::FacebookEvent::Type;
+  switch (e.type) {
+    case T::LoggedIn:
+      platform::log::line("Logged in to facebook!");
+      facebookLogin_bool = true;
+      getMeFacebook();
+      break;
+    case T::LoggedOut:
+      platform::log::line("Logged out of facebook.");
+      break;
+    case T::LoginCancelled:
+      platform::log::line("Canceled facebook login.");
+      facebookLoginEnded();
+      break;
+    case T::LoginFailed:
+      platform::log::line("Login failed:" + e.errorMessage + "(notify? " +
+                          (e.shouldNotify ? "true" : "false") + " " + e.userMessage + ")");
+      facebookLoginEnded();
+      break;
+    case T::RequestFailed:
+      platform::log::line("Facebook '" + e.graphPath + "' failed:" + e.errorMessage);
+      // Without the own profile there is no user to start with.
+      if (e.graphPath == "me") {
+        facebookLogin_bool = false;
+        facebookLoginEnded();
+      }
+      break;
+    case T::RequestResponse:
+      if (e.graphPath == "me" && !e.profiles.empty()) {
+        if (!plainFacebookId(e.profiles.front().id)) {
+          platform::log::line("Facebook profile refused: its id is not a plain number.");
+          facebookLogin_bool = false;
+          facebookLoginEnded();
+          break;
+        }
+        const platform::SocialProfile& p = e.profiles.front();
+        myProfile = FacebookProfile{p.id, p.name, p.gender, p.locationName, p.email};
+        userID = p.id;
+        if (startScreen) startScreen->startAppliacation();
+      } else {
+        platform::log::line(e.graphPath + " res=" + e.rawJson);
+      }
+      break;
+    case T::DialogCancelled:
+    case T::DialogFailed:
+    case T::DialogFinished:
+      break;
+  }
 }
 
 }  // namespace kelmora

@@ -2,10 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/AppEnvironment.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
+#include "platform/display/PixelBuffer.h"
+#include "platform/social/SocialService.h"
 
 namespace platform {
 class Stage;
@@ -59,11 +62,34 @@ class Main : public platform::Container {
   void createOthers();
 
   // --- the social bridge ---
-  // The start screen's Facebook button. Where the social extension is missing (as on this
-  // platform for now) it logs one line and hands the start screen back its buttons.
+  // The Facebook application id (a build setting); kFacebookAppIdPlaceholder means that
+  // none was configured.
+  static const std::string FACEBOOK_APP_ID;
+  static constexpr std::string_view kFacebookAppIdPlaceholder = "YOUR_FACEBOOK_APP_ID";
+  // Where "Contact Us" writes to (a build setting).
+  static const std::string CONTACT_ADDRESS;
+
+  // The start screen's Facebook button. Without the social extension it logs one line and
+  // hands the start screen back its buttons, as after a cancelled login.
   void loginFacebook();
   // The start screen's log-out of a Facebook user; nothing happens without the extension.
   void logoutFacebook();
+  // Asks for the user's own profile; the application starts when it arrives.
+  void getMeFacebook();
+  // The share popup's Facebook post; its outcome is not followed.
+  void postPhotoFacebook(const std::string& message, const platform::PixelBufferPtr& bitmap);
+  // "" when the compose sheet is there, else "Twitter not available on this device.".
+  std::string testTwitter();
+  void postTwitterPic(const std::string& message, const platform::PixelBufferPtr& bitmap);
+  // The share popup's e-mail: plain text, the picture attached.
+  void sendImageEmail(const std::string& subject, const std::string& message,
+                      const std::string& email, const platform::PixelBufferPtr& bitmap);
+  // "Contact Us": subject "Kelmora Contact", the contact address, empty body.
+  void sendEmail();
+  // The extension's Facebook events, on the UI thread.
+  void onFacebookEvent(const platform::FacebookEvent& event);
+  // The service behind the bridge; null without the extension.
+  platform::SocialService* social() const { return _social.get(); }
 
   // The stage the app lives on; it outlives the app (the program owns both).
   platform::Stage& appStage() const { return *_stage; }
@@ -104,10 +130,14 @@ class Main : public platform::Container {
  private:
   Main(platform::Stage& stage, AppEnvironment env);
   void showSplash();
+  void initFacebook();
+  // A login that ended without a user: the start screen gets its buttons back.
+  void facebookLoginEnded();
 
   platform::Stage* _stage;
   AppEnvironment _env;
   std::shared_ptr<platform::Picture> _splash;
+  std::shared_ptr<platform::SocialService> _social;
 };
 
 }  // namespace kelmora
