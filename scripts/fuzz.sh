@@ -11,14 +11,15 @@
 # Targets: decode (PNG and JPEG decoding, with the upright turn), exif (the orientation
 # reader), script (the headless script parser), filename (the plain file-name rule).
 # Seeds: the test pictures (scripts/fixtures.sh; $KELMORA_FIXTURES_DIR, else build/fixtures,
-# fetched into build-fuzz/fixtures when neither is there) and the texts in fuzz/seeds/.
+# fetched into build-fuzz/fixtures when neither is there), three of them also written small
+# as PNGs of every layout, and the texts in fuzz/seeds/.
 # A crash or sanitizer report stops the run with status 1 and leaves the input that caused it
 # in build-fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 usage() {
-  sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
   exit 2
 }
 
@@ -61,6 +62,11 @@ seeds() {
     decode | exif)
       find "$fixtures" -type f \( -name '*.jpg' -o -name '*.png' \) -size -256k \
         -exec cp {} "$dir"/ \;
+      # No test picture is a small PNG: three of them written small in every PNG layout.
+      if [[ $1 == decode ]]; then
+        "$out/fuzz_png_seeds" "$dir" "$fixtures/photos/clothes-dress.jpg" \
+          "$fixtures/photos/kitten-on-white.jpg" "$fixtures/exif/f-orient6.jpg"
+      fi
       ;;
     *) cp fuzz/seeds/"$1"/* "$dir"/ ;;
   esac
