@@ -32,6 +32,8 @@ class AppHarness {
         nullptr;
   };
 
+  static constexpr int kDatabaseWaitMs = 50;
+
   explicit AppHarness(int width = 640, int height = 960,
                       std::filesystem::path installDir = buildInstallDir(),
                       std::string platformId = "LNX", int screenWidth = 0, int screenHeight = 0)
@@ -53,6 +55,9 @@ class AppHarness {
     env.screenWidth = screenWidth;
     env.screenHeight = screenHeight;
     env.quit = [this] { ++quitRequests; };
+    // A lock held by a test is held for good: waiting the device's seconds for it would only
+    // slow the suite.
+    env.databaseWaitMs = kDatabaseWaitMs;
     env.camera = devices.makeCamera ? devices.makeCamera(host) : host.media().camera();
     env.photoLibrary = host.media().library();
     main = kelmora::Main::create(host.stagePtr(), std::move(env));
