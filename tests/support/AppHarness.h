@@ -30,6 +30,9 @@ class AppHarness {
     // Another camera than the headless one (a live pipeline), made on the harness's stage.
     std::function<std::shared_ptr<platform::MediaSource>(platform::HeadlessHost&)> makeCamera =
         nullptr;
+    // The social service, made on the harness's stage; none when empty.
+    std::function<std::shared_ptr<platform::SocialService>(platform::HeadlessHost&)> makeSocial =
+        nullptr;
   };
 
   static constexpr int kDatabaseWaitMs = 50;
@@ -60,6 +63,7 @@ class AppHarness {
     env.databaseWaitMs = kDatabaseWaitMs;
     env.camera = devices.makeCamera ? devices.makeCamera(host) : host.media().camera();
     env.photoLibrary = host.media().library();
+    if (devices.makeSocial) env.social = devices.makeSocial(host);
     main = kelmora::Main::create(host.stagePtr(), std::move(env));
   }
 
