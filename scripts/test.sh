@@ -22,3 +22,8 @@ export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Fuzzing: every fuzz target (fuzz/, built with clang in build-fuzz/ under AddressSanitizer
+# and UndefinedBehaviorSanitizer) runs a short, fixed number of inputs from its seeds; any
+# crash or sanitizer report fails the run. scripts/fuzz.sh TARGET SECONDS runs one longer.
+KELMORA_FIXTURES_DIR="$PWD/build/fixtures" scripts/fuzz.sh --check

@@ -34,8 +34,10 @@ Layer::Layer(platform::FrameClock& clock, std::filesystem::path file, std::strin
   _image->setPosition(centreX, centreY);
   addChild(_image);
   _loading = true;
+  // At full size, as the tools may enlarge it; a file past the picture limit is no piece.
   _load = platform::loadPictureAsync(
-      clock, std::move(file), [this](platform::DecodedImage result) { loaded(std::move(result)); });
+      clock, std::move(file), [this](platform::DecodedImage result) { loaded(std::move(result)); },
+      platform::PictureOrientation::Upright, 0, platform::OverLimit::Refuse);
 }
 
 Layer::~Layer() {

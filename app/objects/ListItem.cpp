@@ -116,9 +116,13 @@ void ListItem::loadThumbnail() {
     return;
   }
   _state = Thumbnail::Loading;
-  _load = platform::loadPictureAsync(_items.clock(), file, [this](platform::DecodedImage image) {
-    thumbnailLoaded(std::move(image));
-  });
+  // Decoded no larger than the square it is shown in: a thumbnail file grown large (another
+  // window size, or a tampered folder) costs the list a thumbnail's memory, not a photo's.
+  _load = platform::loadPictureAsync(
+      _items.clock(), file,
+      [this](platform::DecodedImage image) { thumbnailLoaded(std::move(image)); },
+      platform::PictureOrientation::Upright, static_cast<int>(std::ceil(thumbnailSide())),
+      platform::OverLimit::Refuse);
 }
 
 void ListItem::thumbnailLoaded(platform::DecodedImage image) {
@@ -129,6 +133,7 @@ void ListItem::thumbnailLoaded(platform::DecodedImage image) {
     return;
   }
   const double side = thumbnailSide();
+  _decodedSize = {image.pixels->width(), image.pixels->height()};
   auto thumb = platform::Picture::create(image.pixels);
   thumb->setName("thumbnail");
   // The app writes thumbnails that fit the square; one written at a larger screen factor

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/mobile/ui/UIListItem.h"
 #include "app/model/Records.h"
@@ -61,6 +62,9 @@ class ListItem : public UIListItem {
   // pixels, back to None; a Missing thumbnail stays Missing.
   void releaseThumbnail();
   Thumbnail thumbnailState() const { return _state; }
+  // The width and height the shown thumbnail was decoded at (0 by 0 before any), whatever
+  // the size of its file.
+  std::pair<int, int> decodedSize() const { return _decodedSize; }
 
   const ItemRecord& item() const { return _item; }
   // The title; null after destroyItem().
@@ -88,6 +92,7 @@ class ListItem : public UIListItem {
   std::shared_ptr<platform::Picture> _cached;
   platform::PictureLoad _load;
   Thumbnail _state = Thumbnail::None;
+  std::pair<int, int> _decodedSize{0, 0};
 };
 
 }  // namespace kelmora

@@ -326,10 +326,12 @@ void Categories::showPhoto(const std::shared_ptr<platform::Picture>& photo) {
 
 void Categories::loadPhoto(const std::filesystem::path& file) {
   _photoReplaced = false;
+  // Decoded no larger than the square it is shown in.
   _photoLoad = platform::loadPictureAsync(
       _main.appStage().clock(), file,
       [this](platform::DecodedImage image) { photoLoaded(std::move(image)); },
-      platform::PictureOrientation::Upright, scaledInt(kLargestPhotoSide));
+      platform::PictureOrientation::Upright, scaledInt(kLargestPhotoSide),
+      platform::OverLimit::Refuse);
 }
 
 void Categories::photoLoaded(platform::DecodedImage image) {

@@ -184,9 +184,12 @@ void FavoriteDisplay::loadFavorite() {
     change(nullptr);
     return;
   }
+  // Shown and shared at the size it was saved at; a file past the picture limit is none the
+  // app wrote.
   *load = platform::loadPictureAsync(
       _stage.clock(), _main.model->favoriteFile(favorite.image),
-      [this, key](platform::DecodedImage image) { pictureLoaded(key, std::move(image)); });
+      [this, key](platform::DecodedImage image) { pictureLoaded(key, std::move(image)); },
+      platform::PictureOrientation::Upright, 0, platform::OverLimit::Refuse);
   _loads.push_back(std::move(load));
 }
 

@@ -17,9 +17,12 @@ namespace platform::codec {
 // `error`; the caller reads the EXIF block. The JPEG decoder turns the picture upright for
 // the EXIF orientation `turn` as it decodes, band by band (any orientation that
 // uprightFromExif leaves alone decodes as stored), reduced by the largest factor (1/2, 1/4,
-// 1/8 a side) that keeps its long side at least `minLongSide` (0: no reduction asked).
-DecodedImage decodePng(std::span<const uint8_t> bytes);
-DecodedImage decodeJpeg(std::span<const uint8_t> bytes, int turn, int minLongSide = 0);
+// 1/8 a side) that keeps its long side at least `minLongSide` (0: no reduction asked); the
+// PNG decoder reduces by the largest whole factor that does. A JPEG claiming more pixels than
+// the limit is refused with OverLimit::Refuse.
+DecodedImage decodePng(std::span<const uint8_t> bytes, int minLongSide = 0);
+DecodedImage decodeJpeg(std::span<const uint8_t> bytes, int turn, int minLongSide = 0,
+                        OverLimit overLimit = OverLimit::Reduce);
 
 // Whether uprightFromExif() turns a picture of this EXIF orientation (3, 6 and 8 only).
 bool turnsPicture(int orientation);

@@ -57,14 +57,15 @@ PixelCopy PixelCopy::of(const PixelBuffer& source) {
 }  // namespace codec
 
 DecodedImage decodeImage(std::span<const uint8_t> bytes, PictureOrientation orientation,
-                         int minLongSide) {
+                         int minLongSide, OverLimit overLimit) {
   if (bytes.empty()) return failed("Cannot decode picture: the file is empty");
   if (startsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}))
-    return codec::decodePng(bytes);
+    return codec::decodePng(bytes, minLongSide);
   if (startsWith(bytes, {0xFF, 0xD8, 0xFF})) {
     const int exifOrientation = readExifOrientation(bytes);
-    DecodedImage out = codec::decodeJpeg(
-        bytes, orientation == PictureOrientation::Upright ? exifOrientation : 0, minLongSide);
+    DecodedImage out =
+        codec::decodeJpeg(bytes, orientation == PictureOrientation::Upright ? exifOrientation : 0,
+                          minLongSide, overLimit);
     out.exifOrientation = exifOrientation;
     return out;
   }
@@ -72,7 +73,7 @@ DecodedImage decodeImage(std::span<const uint8_t> bytes, PictureOrientation orie
 }
 
 DecodedImage decodeImageFile(const std::filesystem::path& path, PictureOrientation orientation,
-                             int minLongSide) {
+                             int minLongSide, OverLimit overLimit) {
   auto fail = [&](const std::string& why) {
     return failed("Cannot read " + path.string() + ": " + why);
   };
@@ -92,7 +93,7 @@ DecodedImage decodeImageFile(const std::filesystem::path& path, PictureOrientati
   }
   std::fclose(file);
   if (!readOk) return fail("read error");  // also a folder, which opens but cannot be read
-  DecodedImage out = decodeImage(bytes, orientation, minLongSide);
+  DecodedImage out = decodeImage(bytes, orientation, minLongSide, overLimit);
   if (!out.ok()) out.error += " (" + path.string() + ")";
   return out;
 }

@@ -22,6 +22,11 @@ inline constexpr int kMaxDecodedSide = 32767;
 // file's EXIF orientation (the rule of uprightFromExif()).
 enum class PictureOrientation { AsStored, Upright };
 
+// What a decode does with a JPEG claiming more than kMaxDecodedPixels: decodes it reduced
+// (Reduce, for a photo the user picks), or refuses it as a PNG always is (Refuse, for the
+// app's own files, which never pass the limit: a larger one is not a picture it wrote).
+enum class OverLimit { Reduce, Refuse };
+
 // What a decode gives: the pixels, the EXIF orientation the file carries, and on failure a
 // one-line reason.
 struct DecodedImage {
@@ -43,16 +48,18 @@ struct DecodedImage {
 // the bytes and the new buffer.
 //
 // `minLongSide` is the long side the receiver needs (whichever way the picture is turned);
-// a JPEG whose long side is at least twice that is decoded reduced (libjpeg's scaling of
-// the DCT, 1/2, 1/4 or 1/8 a side) to the smallest size whose long side still covers it, at
-// a fraction of the time and memory. 0 asks for the full size; a PNG always comes at it.
+// a picture whose long side is at least twice that is decoded reduced to the smallest size
+// whose long side still covers it, at a fraction of the time and memory: a JPEG by libjpeg's
+// scaling of the DCT (1/2, 1/4 or 1/8 a side), a PNG by a whole factor, each pixel the mean
+// of its square, summed row by row as the file is read so that the full-size picture is
+// never held. 0 asks for the full size.
 DecodedImage decodeImage(std::span<const uint8_t> bytes,
                          PictureOrientation orientation = PictureOrientation::AsStored,
-                         int minLongSide = 0);
+                         int minLongSide = 0, OverLimit overLimit = OverLimit::Reduce);
 // The same for a file; a file that cannot be read gives an error.
 DecodedImage decodeImageFile(const std::filesystem::path& path,
                              PictureOrientation orientation = PictureOrientation::AsStored,
-                             int minLongSide = 0);
+                             int minLongSide = 0, OverLimit overLimit = OverLimit::Reduce);
 
 // The upright picture for an EXIF orientation: 3 turns the decoded picture by 180°, 6 by 90°
 // clockwise (the decoded top row becomes the right column), 8 by 90° counter-clockwise (the

@@ -72,7 +72,8 @@ void cmykToStored(const uint8_t* cmyk, uint32_t* out, int width, bool inverted) 
 constexpr int kBandRows = 64;
 
 // The decode proper. Returns false with read.failure set when libjpeg gave up.
-bool readJpeg(JpegRead& read, std::span<const uint8_t> bytes, int turn, int minLongSide) {
+bool readJpeg(JpegRead& read, std::span<const uint8_t> bytes, int turn, int minLongSide,
+              OverLimit overLimit) {
   jpeg_decompress_struct& cinfo = read.cinfo;
   cinfo.err = read.error.install();
   if (setjmp(read.error.jump)) {
@@ -93,6 +94,16 @@ bool readJpeg(JpegRead& read, std::span<const uint8_t> bytes, int turn, int minL
     return false;
   }
   const unsigned denominator = scaleDenominator(cinfo.image_width, cinfo.image_height);
+  if (overLimit == OverLimit::Refuse && denominator != 1) {
+    const std::string size =
+        std::to_string(cinfo.image_width) + "x" + std::to_string(cinfo.image_height);
+    read.failure =
+        cinfo.image_width > kMaxDecodedSide || cinfo.image_height > kMaxDecodedSide
+            ? "the picture is " + size + ", more than the " + std::to_string(kMaxDecodedSide) +
+                  " pixels a side may have"
+            : "the picture is " + size + ", more than the 24 megapixels a picture may have";
+    return false;
+  }
   if (denominator == 0) {
     read.failure = "the picture is " + std::to_string(cinfo.image_width) + "x" +
                    std::to_string(cinfo.image_height) + ", too large even at 1/8";
@@ -167,10 +178,11 @@ bool readJpeg(JpegRead& read, std::span<const uint8_t> bytes, int turn, int minL
 
 }  // namespace
 
-DecodedImage decodeJpeg(std::span<const uint8_t> bytes, int turn, int minLongSide) {
+DecodedImage decodeJpeg(std::span<const uint8_t> bytes, int turn, int minLongSide,
+                        OverLimit overLimit) {
   DecodedImage out;
   JpegRead read;
-  if (readJpeg(read, bytes, turnsPicture(turn) ? turn : 0, minLongSide)) {
+  if (readJpeg(read, bytes, turnsPicture(turn) ? turn : 0, minLongSide, overLimit)) {
     read.pixels->markModified();
     out.pixels = std::move(read.pixels);
   } else {

@@ -97,7 +97,7 @@ void PictureLoad::cancel() {
 
 PictureLoad loadPictureAsync(FrameClock& clock, std::filesystem::path path,
                              std::function<void(DecodedImage)> onLoaded,
-                             PictureOrientation orientation, int minLongSide) {
+                             PictureOrientation orientation, int minLongSide, OverLimit overLimit) {
   PictureLoad load;
   load._state = std::make_shared<PictureLoad::State>();
 
@@ -127,10 +127,10 @@ PictureLoad loadPictureAsync(FrameClock& clock, std::filesystem::path path,
       });
 
   DecodeWorkers::instance().post(
-      [state = load._state, path = std::move(path), orientation, minLongSide] {
+      [state = load._state, path = std::move(path), orientation, minLongSide, overLimit] {
         DecodedImage result;
         if (!state->cancelled) {
-          result = decodeImageFile(path, orientation, minLongSide);
+          result = decodeImageFile(path, orientation, minLongSide, overLimit);
         }
         {
           std::lock_guard lock(state->mutex);

@@ -26,7 +26,8 @@ class PictureLoad {
 
  private:
   friend PictureLoad loadPictureAsync(FrameClock&, std::filesystem::path,
-                                      std::function<void(DecodedImage)>, PictureOrientation, int);
+                                      std::function<void(DecodedImage)>, PictureOrientation, int,
+                                      OverLimit);
   struct State;
   std::shared_ptr<State> _state;
 };
@@ -34,9 +35,9 @@ class PictureLoad {
 // Reads and decodes `path` on a worker thread (a small pool shared by all loads, so that a
 // list asking for many thumbnails does not start a thread for each) and hands the result to
 // `onLoaded` on the UI thread, inside a later tick of `clock` (in its frame listener
-// phase). The result is what decodeImageFile(path, orientation, minLongSide) gives; a failure
-// arrives as a DecodedImage with its error. The worker only decodes: it touches neither the clock
-// nor any display object.
+// phase). The result is what decodeImageFile(path, orientation, minLongSide, overLimit) gives; a
+// failure arrives as a DecodedImage with its error. The worker only decodes: it touches neither the
+// clock nor any display object.
 //
 // On a clock that waits for background work (headless runs), the result arrives on the first
 // tick after the call, however long the decode takes.
@@ -47,6 +48,6 @@ class PictureLoad {
 PictureLoad loadPictureAsync(FrameClock& clock, std::filesystem::path path,
                              std::function<void(DecodedImage)> onLoaded,
                              PictureOrientation orientation = PictureOrientation::Upright,
-                             int minLongSide = 0);
+                             int minLongSide = 0, OverLimit overLimit = OverLimit::Reduce);
 
 }  // namespace platform

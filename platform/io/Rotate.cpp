@@ -9,9 +9,9 @@ namespace platform::codec {
 
 namespace {
 
-// Four pixels at once in the compiler's portable vector type (SSE on x86, NEON on ARM).
+// Four pixels at once in the compiler's portable vector type (SSE on x86, NEON on ARM). Its
+// lanes are moved with __builtin_shufflevector, which GCC and clang both know.
 using Pixels4 = uint32_t __attribute__((vector_size(16)));
-using Lanes4 = int32_t __attribute__((vector_size(16)));
 
 inline Pixels4 load4(const uint32_t* p) {
   Pixels4 v;
@@ -20,6 +20,9 @@ inline Pixels4 load4(const uint32_t* p) {
 }
 inline void store4(uint32_t* p, Pixels4 v) {
   std::memcpy(p, &v, sizeof v);
+}
+inline Pixels4 reversed(Pixels4 v) {
+  return __builtin_shufflevector(v, v, 3, 2, 1, 0);
 }
 
 // Columns this wide are done together, so that the destination rows written stay in the
@@ -47,14 +50,14 @@ void turnQuarter(const uint32_t* rows, size_t inStride, int w, int h, int y0, in
         Pixels4 a = load4(r + x), b = load4(r + inStride + x), c = load4(r + 2 * inStride + x),
                 d = load4(r + 3 * inStride + x);
         if (clockwise) std::swap(a, d), std::swap(b, c);
-        const Pixels4 t0 = __builtin_shuffle(a, b, Lanes4{0, 4, 1, 5});
-        const Pixels4 t1 = __builtin_shuffle(a, b, Lanes4{2, 6, 3, 7});
-        const Pixels4 t2 = __builtin_shuffle(c, d, Lanes4{0, 4, 1, 5});
-        const Pixels4 t3 = __builtin_shuffle(c, d, Lanes4{2, 6, 3, 7});
-        const Pixels4 columns[4] = {__builtin_shuffle(t0, t2, Lanes4{0, 1, 4, 5}),
-                                    __builtin_shuffle(t0, t2, Lanes4{2, 3, 6, 7}),
-                                    __builtin_shuffle(t1, t3, Lanes4{0, 1, 4, 5}),
-                                    __builtin_shuffle(t1, t3, Lanes4{2, 3, 6, 7})};
+        const Pixels4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+        const Pixels4 t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+        const Pixels4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+        const Pixels4 t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+        const Pixels4 columns[4] = {__builtin_shufflevector(t0, t2, 0, 1, 4, 5),
+                                    __builtin_shufflevector(t0, t2, 2, 3, 6, 7),
+                                    __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+                                    __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
         // Column i of the block becomes a run of four in one destination row.
         for (int i = 0; i < 4; ++i)
           store4(clockwise ? &at(x + i, y + 3) : &at(x + i, y), columns[i]);
@@ -73,8 +76,7 @@ void turnHalf(const uint32_t* rows, size_t inStride, int w, int h, int y0, int y
     const uint32_t* r = rows + static_cast<size_t>(y - y0) * inStride;
     uint32_t* o = out + static_cast<size_t>(h - 1 - y) * outStride;
     int x = 0;
-    for (; x + 4 <= w; x += 4)
-      store4(o + (w - 4 - x), __builtin_shuffle(load4(r + x), Lanes4{3, 2, 1, 0}));
+    for (; x + 4 <= w; x += 4) store4(o + (w - 4 - x), reversed(load4(r + x)));
     for (; x < w; ++x) o[w - 1 - x] = r[x];
   }
 }

@@ -1,6 +1,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/io/Database.h"
 #include "platform/io/ImageDecode.h"
 #include "platform/tween/TweenEngine.h"
+#include "tests/platform/io/CodecTestSupport.h"
 #include "tests/support/AppHarness.h"
 
 using namespace kelmora;
@@ -160,6 +162,50 @@ TEST_F(ItemsFlow, AMissingThumbnailStillLetsThePieceBePicked) {
   ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
   app.advance(400);
   EXPECT_EQ(app.main->model->activItem.value().name, "Striped tee");
+}
+
+// A thumbnails folder whose files grew large (written at another size, or tampered with):
+// each is decoded shrunk to the square it is shown in, and one claiming more than a picture
+// may have is refused and shown as missing, not decoded reduced.
+TEST_F(ItemsFlow, AnOversizedThumbnailIsShrunkWhileDecodedAndOnePastTheLimitIsRefused) {
+  registerAccount("lena", "pw");
+  writeWardrobe(app.main->userID);
+  const auto thumbs = app.docs.path() / ".kelmora" / "thumbs" / app.main->userID;
+  {
+    // The striped tee's thumbnail is 2400 pixels a side.
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2400, 2400);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 0x29 / 255.0, 0x80 / 255.0, 0xB9 / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(s, (thumbs / "tee.png").c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+  }
+  // The jumper's is a 28-megapixel JPEG under the PNG's name.
+  const std::vector<uint8_t> jpeg = codec_test::solidJpeg(7000, 4000, 0x27, 0xAE, 0x60);
+  {
+    std::FILE* f = std::fopen((thumbs / "jumper.png").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(jpeg.data(), 1, jpeg.size(), f), jpeg.size());
+    std::fclose(f);
+  }
+
+  ASSERT_TRUE(app.host.tap("Tops"));
+  settle();
+  ASSERT_EQ(sheet().listItems_arr.size(), 3u);
+  const ListItem& tee = *sheet().listItems_arr[1];
+  ASSERT_EQ(tee.thumbnailState(), ListItem::Thumbnail::Shown);
+  // Its long side covers the square, and is less than twice it.
+  const double side = Model::thumbSize_int * Model::getscreenFactor();
+  const auto [w, h] = tee.decodedSize();
+  EXPECT_GE(w, side);
+  EXPECT_LT(w, 2 * side);
+  EXPECT_EQ(h, w);
+  EXPECT_GT(pixelsOf(0x2980B9), 150 * 150);
+
+  EXPECT_EQ(sheet().listItems_arr[2]->thumbnailState(), ListItem::Thumbnail::Missing);
+  EXPECT_TRUE(platform::log::contains("7000x4000, more than the 24 megapixels"));
+  EXPECT_GT(pixelsOf(0xC0392B), 150 * 150);
 }
 
 // A long category: the user throws the grid down to its last piece and back. Only the rows

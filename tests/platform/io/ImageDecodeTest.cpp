@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <utility>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -291,11 +293,81 @@ TEST(ImageDecode, AJpegIsReducedToTheSmallestSizeWhoseLongSideCoversTheReceiver)
       decodeImage(solidJpeg(7000, 4000, 200, 40, 90), PictureOrientation::AsStored, 7000);
   ASSERT_TRUE(big.ok()) << big.error;
   EXPECT_EQ(big.pixels->width(), 3500);
-  // A PNG is never reduced.
-  const DecodedImage png =
-      decodeImageFile(fixture("photos/person-512.png"), PictureOrientation::AsStored, 10);
-  ASSERT_TRUE(png.ok()) << png.error;
-  EXPECT_EQ(png.pixels->width(), 512);
+  // A PNG less than twice the long side asked for comes at full size; a larger one is reduced
+  // by the largest whole factor that keeps the long side covered (56: 10 pixels).
+  for (auto [asked, side] : {std::pair{257, 512}, std::pair{256, 256}, std::pair{10, 10}}) {
+    const DecodedImage png =
+        decodeImageFile(fixture("photos/person-512.png"), PictureOrientation::AsStored, asked);
+    ASSERT_TRUE(png.ok()) << png.error;
+    EXPECT_EQ(std::max(png.pixels->width(), png.pixels->height()), side) << "asked " << asked;
+  }
+}
+
+TEST(ImageDecode, APngIsReducedWhileDecodedToTheMeanOfEachSquare) {
+  // Random pixels of random transparency, 103x61: reduced 5 a side to 21x13 for a long side
+  // of 20, the last row and column of squares cut by the edge. Each pixel is the mean of the
+  // premultiplied pixels of the full-size decode, whether the file is interlaced or not.
+  constexpr int kW = 103, kH = 61;
+  std::mt19937 random(17);
+  std::vector<std::vector<uint8_t>> rows(kH, std::vector<uint8_t>(kW * 4));
+  for (auto& row : rows)
+    for (uint8_t& v : row) v = static_cast<uint8_t>(random());
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+    const auto png = writePngWithLibpng(kW, kH, PNG_COLOR_TYPE_RGB_ALPHA, 8, interlaced, rows);
+    const DecodedImage full = decodeImage(png);
+    const DecodedImage reduced = decodeImage(png, PictureOrientation::AsStored, 20);
+    ASSERT_TRUE(full.ok()) << full.error;
+    ASSERT_TRUE(reduced.ok()) << reduced.error;
+    ASSERT_EQ(reduced.pixels->width(), 21);
+    ASSERT_EQ(reduced.pixels->height(), 13);
+    EXPECT_TRUE(reduced.pixels->transparent());
+    const uint32_t* f = full.pixels->data();
+    const uint32_t* r = reduced.pixels->data();
+    const int fs = full.pixels->rowPixels(), rs = reduced.pixels->rowPixels();
+    int wrong = 0;
+    for (int oy = 0; oy < 13; ++oy) {
+      for (int ox = 0; ox < 21; ++ox) {
+        uint64_t sum[4] = {0, 0, 0, 0};
+        int n = 0;
+        for (int y = oy * 5; y < std::min(kH, oy * 5 + 5); ++y)
+          for (int x = ox * 5; x < std::min(kW, ox * 5 + 5); ++x, ++n)
+            for (int c = 0; c < 4; ++c) sum[c] += (f[y * fs + x] >> (24 - 8 * c)) & 0xFF;
+        const uint32_t got = r[oy * rs + ox];
+        for (int c = 0; c < 4; ++c) {
+          const int want = static_cast<int>((sum[c] + n / 2) / n);
+          wrong += std::abs(static_cast<int>((got >> (24 - 8 * c)) & 0xFF) - want) > 0;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  // A picture thinner than the reduction keeps a row of squares.
+  const auto thin =
+      writePngWithLibpng(64, 1, PNG_COLOR_TYPE_GRAY, 8, false, {std::vector<uint8_t>(64, 200)});
+  const DecodedImage d = decodeImage(thin, PictureOrientation::AsStored, 8);
+  ASSERT_TRUE(d.ok()) << d.error;
+  EXPECT_EQ(d.pixels->width(), 8);
+  EXPECT_EQ(d.pixels->height(), 1);
+  EXPECT_EQ(d.pixels->getPixel32(7, 0), 0xFFC8C8C8u);
+}
+
+TEST(ImageDecode, OverTheLimitAJpegIsRefusedWhenTheUseAsksForIt) {
+  // 28 megapixels: reduced for a picked photo, refused for a file the app wrote itself.
+  const std::vector<uint8_t> big = solidJpeg(7000, 4000, 200, 40, 90);
+  const DecodedImage reduced = decodeImage(big, PictureOrientation::Upright, 300);
+  ASSERT_TRUE(reduced.ok()) << reduced.error;
+  const DecodedImage refused =
+      decodeImage(big, PictureOrientation::Upright, 300, OverLimit::Refuse);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_NE(refused.error.find("7000x4000, more than the 24 megapixels a picture may have"),
+            std::string::npos)
+      << refused.error;
+  // Within the limit the rule changes nothing: 12 megapixels come reduced as asked.
+  const DecodedImage within = decodeImage(solidJpeg(4000, 3000, 1, 2, 3),
+                                          PictureOrientation::AsStored, 500, OverLimit::Refuse);
+  ASSERT_TRUE(within.ok()) << within.error;
+  EXPECT_EQ(within.pixels->width(), 500);
 }
 
 TEST(ImageDecode, JpegTooLargeEvenAtOneEighthIsRefused) {
@@ -360,6 +432,23 @@ TEST(ImageDecode, PngOver24MegapixelsIsRefusedBeforeAnyPixelIsRead) {
     EXPECT_FALSE(d.ok()) << w << "x" << h;
     EXPECT_NE(d.error.find(std::to_string(w) + "x" + std::to_string(h)), std::string::npos)
         << d.error;
+  }
+  // The reason is the limit passed: a long thin picture of few pixels is too long a side, not
+  // too many pixels.
+  struct ReasonCase {
+    uint32_t w, h;
+    const char* reason;
+  };
+  for (const ReasonCase& c : {ReasonCase{60000, 1, "more than the 32767 pixels a side may have"},
+                              ReasonCase{1, 40000, "more than the 32767 pixels a side may have"},
+                              ReasonCase{32768, 1000, "more than the 32767 pixels a side may have"},
+                              ReasonCase{6001, 4000, "more than the 24 megapixels"},
+                              ReasonCase{32767, 733, "more than the 24 megapixels"}}) {
+    const std::string error = decodeImage(pngClaiming(c.w, c.h)).error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.w << "x" << c.h << ": " << error;
+    if (std::string_view(c.reason).find("side") != std::string_view::npos) {
+      EXPECT_EQ(error.find("megapixels"), std::string::npos) << error;
+    }
   }
   // Within the limit, the same file gets as far as its missing pixel data.
   const DecodedImage small = decodeImage(pngClaiming(100, 100));

@@ -1,0 +1,73 @@
+// Script::run, apart from the parser so that the parser builds without the headless host.
+#include <string>
+#include <string_view>
+
+#include "platform/headless/HeadlessHost.h"
+#include "platform/headless/Script.h"
+#include "platform/io/FileWrite.h"
+#include "platform/time/FrameClock.h"
+
+namespace platform {
+
+namespace {
+
+using Kind = ScriptStep::Kind;
+
+std::string inQuotes(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
+
+}  // namespace
+
+std::optional<ScriptError> Script::run(HeadlessHost& host) const {
+  if (_error) return _error;
+  for (const ScriptStep& step : _steps) {
+    const double* a = step.args;
+    bool input = true;
+    switch (step.kind) {
+      case Kind::TapAt:
+        host.tap(a[0], a[1]);
+        break;
+      case Kind::TapNamed:
+        if (!host.tap(step.text)) {
+          return ScriptError{step.line, "no touchable object named " + inQuotes(step.text)};
+        }
+        break;
+      case Kind::Drag:
+        host.drag(a[0], a[1], a[2], a[3], a[4]);
+        break;
+      case Kind::Type:
+        host.type(step.text);
+        break;
+      case Kind::Key:
+        host.key(step.key);
+        break;
+      case Kind::Wait:
+        host.advance(a[0]);
+        input = false;
+        break;
+      case Kind::Shot:
+        if (!host.screenshot(step.text)) {
+          return ScriptError{step.line, "cannot write screenshot " + inQuotes(step.text)};
+        }
+        input = false;
+        break;
+      case Kind::Dump:
+        if (!writeFileAtomically(step.text, host.dump())) {
+          return ScriptError{step.line, "cannot write dump " + inQuotes(step.text)};
+        }
+        input = false;
+        break;
+      case Kind::Pick:
+        host.media().pick(std::filesystem::path(step.text));
+        break;
+      case Kind::PickCancel:
+        host.media().cancel();
+        break;
+    }
+    if (input) host.advance(FrameClock::kFrameMs);
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform
