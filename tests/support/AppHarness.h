@@ -30,6 +30,9 @@ class AppHarness {
     // Another camera than the headless one (a live pipeline), made on the harness's stage.
     std::function<std::shared_ptr<platform::MediaSource>(platform::HeadlessHost&)> makeCamera =
         nullptr;
+    // The headless social services (host.social()) as the device's social extension; without
+    // them the platform has none.
+    bool social = false;
   };
 
   explicit AppHarness(int width = 640, int height = 960,
@@ -55,6 +58,7 @@ class AppHarness {
     env.quit = [this] { ++quitRequests; };
     env.camera = devices.makeCamera ? devices.makeCamera(host) : host.media().camera();
     env.photoLibrary = host.media().library();
+    if (devices.social) env.social = host.socialPtr();
     main = kelmora::Main::create(host.stagePtr(), std::move(env));
   }
 
