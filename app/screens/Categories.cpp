@@ -18,8 +18,10 @@
 #include "app/mobile/ui/UIListItem.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/mobile/ui/events/UIListChangeEvent.h"
+#include "app/screens/FacebookView.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/SocialScreen.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
@@ -340,7 +342,7 @@ void Categories::photoLoaded(platform::DecodedImage image) {
   showPhoto(std::make_shared<platform::Picture>(image.pixels, true));
   // The record keeps a picture of its own over the same pixels, for the other screens.
   _main.model->user_obj._userImageBitmap = std::make_shared<platform::Picture>(image.pixels, true);
-  // FIXME: the Facebook share form takes the photo here (setItems) once it exists.
+  _main.socialPopup->facebookView->setItems(_main.model->user_obj._userImageBitmap);
   userReady();
 }
 

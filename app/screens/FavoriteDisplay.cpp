@@ -18,6 +18,7 @@
 #include "app/popup/DeletePopup.h"
 #include "app/screens/Categories.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/SocialScreen.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/tween/TweenEngine.h"
@@ -164,6 +165,7 @@ void FavoriteDisplay::onKey(platform::KeyboardEvent& e) {
   if (Navigator::activScreen() != ScreenIndex::FavoriteDisplay || !visible()) return;
   // An open popup has the key to itself.
   if (_main.deleteItem && _main.deleteItem->visible()) return;
+  if (_main.socialPopup && _main.socialPopup->visible()) return;
   e.preventDefault();
   onBack();
 }
@@ -299,8 +301,8 @@ void FavoriteDisplay::deleteFav() {
 }
 
 void FavoriteDisplay::onShare() {
-  // The share popup takes Model.getDressedImage once sharing exists.
-  platform::log::line("Sharing is not available yet.");
+  // The popup sends Model.getDressedImage, which the last loaded favourite's picture set.
+  _main.socialPopup->showItem();
 }
 
 }  // namespace kelmora
