@@ -69,8 +69,9 @@ void takeSize(const PixelBufferPtr& picture, HeadlessSocial::Request& r) {
 
 std::string profileJson(const SocialProfile& p) {
   return "{\"id\":" + jsonString(p.id) + ",\"name\":" + jsonString(p.name) +
-         ",\"gender\":" + jsonString(p.gender) + ",\"location\":{\"name\":" +
-         jsonString(p.locationName) + "},\"email\":" + jsonString(p.email) + "}";
+         ",\"gender\":" + jsonString(p.gender) +
+         ",\"location\":{\"name\":" + jsonString(p.locationName) +
+         "},\"email\":" + jsonString(p.email) + "}";
 }
 
 }  // namespace
