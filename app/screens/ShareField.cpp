@@ -26,7 +26,7 @@ platform::ColorTransform focusTint() {
 constexpr double kCaptionSize = 24;
 constexpr double kInputSize = 30;
 constexpr double kCaptionGap = 4;  // between a caption and its box
-constexpr double kPadding = 16;     // the text inside its box
+constexpr double kPadding = 16;    // the text inside its box
 
 }  // namespace
 
@@ -71,9 +71,8 @@ ShareField ShareField::build(platform::Container& form, const std::string& capti
                             [field, onEdit = std::move(onEdit)](platform::Event&) {
                               if (onEdit) onEdit(field->text());
                             });
-  f.field->addEventListener(platform::FocusEvent::kFocusIn, [back](platform::Event&) {
-    back->setColorTransform(focusTint());
-  });
+  f.field->addEventListener(platform::FocusEvent::kFocusIn,
+                            [back](platform::Event&) { back->setColorTransform(focusTint()); });
   f.field->addEventListener(platform::FocusEvent::kFocusOut, [back](platform::Event&) {
     back->setColorTransform(platform::ColorTransform{});
   });

@@ -280,10 +280,10 @@ TEST(SocialBridgeWithout, EveryOperationKeepsToItsLogLine) {
   app.main->postTwitterPic("x", picture);
   app.main->sendImageEmail("s", "m", "a@b.c", picture);
   app.main->sendEmail();
-  EXPECT_EQ(platform::log::lines(),
-            (std::vector<std::string>{"Not logged in!", "Not logged in!",
-                                      "Twitter not available on this device.",
-                                      "Email is not available on this device.",
-                                      "Email is not available on this device."}));
+  EXPECT_EQ(
+      platform::log::lines(),
+      (std::vector<std::string>{
+          "Not logged in!", "Not logged in!", "Twitter not available on this device.",
+          "Email is not available on this device.", "Email is not available on this device."}));
   platform::log::setEcho(true);
 }

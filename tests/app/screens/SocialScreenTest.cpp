@@ -171,13 +171,13 @@ TEST_F(Share, TheAddressCheckWantsAnAtAndADotAndRefusesWhatTheComposerWouldMisre
     bool sent;
   };
   const Case cases[] = {
-      {"ann@example", false},       // no dot
-      {"ann.example.org", false},   // no at
-      {"", false},                  //
-      {"first.last@host", true},    // the only dot before the "@"
-      {".@", true},                 // both, nothing else asked
-      {"ann@example.org", true},    //
-      {"-x@example.org", false},    // would read as an option
+      {"ann@example", false},      // no dot
+      {"ann.example.org", false},  // no at
+      {"", false},                 //
+      {"first.last@host", true},   // the only dot before the "@"
+      {".@", true},                // both, nothing else asked
+      {"ann@example.org", true},   //
+      {"-x@example.org", false},   // would read as an option
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
@@ -316,8 +316,7 @@ TEST_F(Share, TheFacebookFormShowsTheUsersPictureAsASquareWithWhiteBands) {
   const auto* message = testing_support::findIn(facebook(), "messageText_tf_back");
   ASSERT_NE(message, nullptr);
   EXPECT_NEAR(facebook().userName()->x(),
-              facebook().userPicture()->x() + facebook().userPicture()->width() + 10 * factor,
-              1);
+              facebook().userPicture()->x() + facebook().userPicture()->width() + 10 * factor, 1);
   EXPECT_GE(message->y(), facebook().userPicture()->y() + facebook().userPicture()->height());
 
   // A landscape picture is cut to its middle square: no white.
@@ -330,8 +329,8 @@ TEST_F(Share, TheFacebookFormShowsTheUsersPictureAsASquareWithWhiteBands) {
 
 TEST(SharePopupLayout, EveryFormLiesBetweenItsPointerAndTheButtonsOnEveryScreen) {
   platform::log::setEcho(false);
-  for (const auto& [w, h] : {std::pair{640, 960}, std::pair{480, 720}, std::pair{1080, 1920},
-                             std::pair{768, 1024}}) {
+  for (const auto& [w, h] :
+       {std::pair{640, 960}, std::pair{480, 720}, std::pair{1080, 1920}, std::pair{768, 1024}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     AppHarness app(w, h, withSocial());
     app.startUp();
