@@ -286,6 +286,9 @@ void Categories::setUser(const UserRecord& user) {
   image_sp->removeChildren();
   user_obj = user;
   name_tf->setText(user._userName);
+  // The share popup's Facebook form shows this user from now on: the name at once, the
+  // picture once it has loaded (never the one of a user logged in before).
+  _main.socialPopup->facebookView->setItems(nullptr);
 
   if (_main.facebookLogin_bool) {
     // FIXME: the Facebook picture at user._userImage is fetched here once pictures can be

@@ -178,6 +178,9 @@ void FavoriteDisplay::loadFavorite() {
   const FavoriteRecord& favorite = (*favorites)[static_cast<size_t>(activIndex)];
   _main.mainMenu->activFavorite = activIndex + _main.mainMenu->catScreen->firstFavoritePosition();
   _name->setText(favorite.name);
+  // Until this favourite's picture is in, Share has nothing to send: never the picture of
+  // another outfit under this one's name.
+  _main.model->getDressedImage.reset();
   auto load = std::make_unique<platform::PictureLoad>();
   platform::PictureLoad* key = load.get();
   if (!isPlainFileName(favorite.image)) {
@@ -301,7 +304,12 @@ void FavoriteDisplay::deleteFav() {
 }
 
 void FavoriteDisplay::onShare() {
-  // The popup sends Model.getDressedImage, which the last loaded favourite's picture set.
+  // The popup sends Model.getDressedImage, which the last loaded favourite's picture set;
+  // while none has loaded (or the last one could not be) there is nothing to send.
+  if (!_main.model->getDressedImage) {
+    platform::log::line("The outfit's picture is not ready to share.");
+    return;
+  }
   _main.socialPopup->showItem();
 }
 

@@ -51,13 +51,13 @@ TEST(FacebookScript, ACancelledLoginThenALoginThatStartsTheApp) {
   ASSERT_TRUE(WIFEXITED(raw));
   ASSERT_EQ(WEXITSTATUS(raw), 0) << readFile(dir / "err.txt");
 
-  const std::vector<std::string> log =
-      lines(readFile(dir / "out.txt") + readFile(dir / "err.txt"));
+  const std::vector<std::string> log = lines(readFile(dir / "out.txt") + readFile(dir / "err.txt"));
   const std::string login = "social: facebook login permissions=\"user_likes,user_photos,email\"";
   EXPECT_EQ(std::count(log.begin(), log.end(), login), 2) << readFile(dir / "out.txt");
   EXPECT_TRUE(holds(log, "Canceled facebook login."));
   EXPECT_TRUE(holds(log, "Logged in to facebook!"));
-  EXPECT_TRUE(holds(log, "social: facebook request \"me\" fields=\"id,name,gender,location,email\""));
+  EXPECT_TRUE(
+      holds(log, "social: facebook request \"me\" fields=\"id,name,gender,location,email\""));
   const std::string tree = readFile(dir / "menu.txt");
   EXPECT_NE(tree.find("Container \"MainMenu\" 0,0"), std::string::npos) << tree;
 }
