@@ -51,8 +51,8 @@ platform::PixelBufferPtr outfit() {
   const platform::DecodedImage d = platform::decodeImage(bytes);
   if (!d.ok()) return nullptr;
   auto crop = platform::PixelBuffer::create(kW, kH, false);
-  crop->copyPixels(*d.pixels,
-                   {(d.pixels->width() - kW) / 2, (d.pixels->height() - kH) / 2, kW, kH}, {0, 0});
+  crop->copyPixels(*d.pixels, {(d.pixels->width() - kW) / 2, (d.pixels->height() - kH) / 2, kW, kH},
+                   {0, 0});
   return crop;
 }
 
