@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/io/Database.h"
 #include "platform/media/MediaSource.h"
 #include "platform/social/SocialService.h"
 
@@ -27,6 +28,9 @@ struct AppEnvironment {
   // offers them; a missing one counts as not supported.
   std::shared_ptr<platform::MediaSource> camera;
   std::shared_ptr<platform::MediaSource> photoLibrary;
+  // How long a statement waits for a lock another program holds on the working database
+  // before the operation fails and the user is told.
+  int databaseWaitMs = platform::db::Connection::kBusyTimeoutMs;
   // The device's social-sharing services (Facebook, the Twitter compose sheet, the e-mail
   // composer); none means the platform has no such extension.
   std::shared_ptr<platform::SocialService> social;

@@ -13,6 +13,7 @@
 #include "app/popup/ImageChoose.h"
 #include "app/popup/LoginPopup.h"
 #include "app/popup/NewItem.h"
+#include "app/popup/Notice.h"
 #include "app/popup/SaveFavPopup.h"
 #include "app/screens/AboutScreen.h"
 #include "app/screens/AddNewItem.h"
@@ -56,6 +57,7 @@ Main::~Main() {
   removeChildren();
   // Popups call into the screens, the tool bar into the try-on screen, the screens into the
   // model and the asset registry: each goes before what it calls.
+  notice.reset();
   loginPopup.reset();
   socialPopup.reset();
   saveFavPopup.reset();
@@ -136,6 +138,7 @@ void Main::createOthers() {
   saveFavPopup = named(std::make_shared<SaveFavPopup>(*this), "SaveFavPopup");
   socialPopup = named(std::make_shared<SocialScreen>(*this), "SocialScreen");
   loginPopup = named(std::make_shared<LoginPopup>(*this), "LoginPopup");
+  notice = std::make_shared<Notice>(*_stage);
 
   // Bottom to top: the screens, then the popups, the login popup above all.
   addChild(startScreen);
@@ -145,7 +148,7 @@ void Main::createOthers() {
   for (const platform::DisplayObjectPtr& o : std::initializer_list<platform::DisplayObjectPtr>{
            addNewItem, favoriteDisplay, profile, settingsScreen, aboutScreen, helpScreen,
            imageChoose, filterAdd, filterChange, newItemImage, deleteItem, deleteLayer,
-           saveFavPopup, socialPopup, loginPopup})
+           saveFavPopup, socialPopup, loginPopup, notice})
     addChild(o);
 
   // The order of registration fixes the screen indices 0 to 8.

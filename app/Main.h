@@ -38,6 +38,7 @@ class DeleteLayerPopup;
 class SaveFavPopup;
 class SocialScreen;
 class LoginPopup;
+class Notice;
 
 // The Facebook profile of the logged-in user, as the social bridge receives it.
 struct FacebookProfile {
@@ -117,6 +118,8 @@ class Main : public platform::Container {
   std::shared_ptr<SaveFavPopup> saveFavPopup;
   std::shared_ptr<SocialScreen> socialPopup;
   std::shared_ptr<LoginPopup> loginPopup;
+  // The one-line notice over everything, for what the user asked for and did not get.
+  std::shared_ptr<Notice> notice;
 
   // Id of the logged-in user; names the per-user image folders.
   std::string userID;

@@ -1,6 +1,9 @@
 #include "app/Model.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -9,7 +12,11 @@
 #include "app/Main.h"
 #include "app/apputils/DeviceProfiles.h"
 #include "app/apputils/Navigator.h"
+#include "app/model/StartupRecovery.h"
 #include "app/objects/Item.h"
+#include "app/popup/Notice.h"
+#include "app/popup/SaveFavPopup.h"
+#include "app/screens/AddNewItem.h"
 #include "app/screens/Categories.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/Profile.h"
@@ -20,7 +27,9 @@
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 #include "platform/io/AsyncImageEncoder.h"
+#include "platform/io/FileWrite.h"
 #include "platform/io/ImageDecode.h"
+#include "platform/io/KillPoint.h"
 
 namespace kelmora {
 
@@ -88,25 +97,71 @@ Model::Model(Main& main) : _main(main), _pictures(main.environment().documentsDi
   platform::FrameClock& clock = main.appStage().clock();
   _itemEncoder = makeEncoder(
       clock, ImageFormat::Png, [this](int p) { _main.mainMenu->setPreload(p); },
-      [this] { onItemEncoded(); }, [this] { finishItemSave(); });
+      [this] { onItemEncoded(); }, [this] { failItemSave(kNotWritten); });
   _thumbEncoder = makeEncoder(
-      clock, ImageFormat::Png, nullptr, [this] { onThumbEncoded(); }, [this] { finishItemSave(); });
+      clock, ImageFormat::Png, nullptr, [this] { onThumbEncoded(); },
+      [this] { failItemSave(kNotWritten); });
   _favoriteEncoder = makeEncoder(
       clock, ImageFormat::Jpeg, [this](int p) { _main.tryon->setPreload(p); },
-      [this] { onFavoriteEncoded(); }, [this] { finishFavoriteSave(); });
+      [this] { onFavoriteEncoded(); }, [this] { failFavoriteSave(kNotWritten); });
   _userEncoder = makeEncoder(
       clock, ImageFormat::Jpeg, [this](int p) { _main.profile->setPreload(p); },
+      [this] { onPhotoEncoded(); },
       [this] {
-        PictureStore::write(_photoPath, _userEncoder->takeBytes());
+        user_obj._userImage = _photoBefore;
+        tell(kNotWritten);
         finishPhotoSave();
-      },
-      [this] { finishPhotoSave(); });
+      });
   installDeviceHandlers();
+  // The crash tests' random moments: a frame chosen by number.
+  if (platform::killPointsArmed())
+    _frameKill = clock.addFrameListener([] { platform::killPoint("frame"); });
   _startTimer->start();
 }
 
 Model::~Model() {
+  if (_frameKill) _main.appStage().clock().removeFrameListener(_frameKill);
   if (_mainRef == &_main) _mainRef = nullptr;
+}
+
+const char* Model::writeFailureText(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kFolderReadOnly;
+    default:
+      return kNotWritten;
+  }
+}
+
+std::string Model::databaseFailureText() const {
+  switch (_statements.lastFailure() & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return kDatabaseBusy;
+    case SQLITE_FULL:
+      return kDiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+      return kFolderReadOnly;
+    default:
+      return kDatabaseNotSaved;
+  }
+}
+
+std::string Model::databaseOpenText() const {
+  const int code = _statements.lastFailure() & 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED ? kDatabaseInUse : kDatabaseUnreadable;
+}
+
+void Model::tell(const std::string& text) {
+  if (_main.notice) _main.notice->show(text);
 }
 
 bool Model::isAndroid() {
@@ -184,8 +239,12 @@ void Model::initialize() {
   _defaultValue = profile.isDefault;
   _screenFactor = _instanceFactor;
 
-  prepareDatabase();
-  _statements.open(databasePath());
+  const bool fresh = prepareDatabase();
+  _statements.open(databasePath(), env.databaseWaitMs);
+  // Before any screen reads a row: whatever a killed process left half-done is finished or
+  // undone, so every row the screens see names whole files.
+  StartupRecovery(_statements, databasePath().parent_path(), thumbSize_int * _screenFactor)
+      .run(/*keepUnnamed=*/fresh);
   types_arr.clear();
   occasion_arr.clear();
   season_arr.clear();
@@ -196,12 +255,45 @@ fs::path Model::databasePath() const {
   return _main.environment().documentsDir / ".kelmora" / "kelmora.db";
 }
 
-void Model::prepareDatabase() {
+namespace {
+
+// Whether a file beside the database (its rollback journal or write-ahead log) holds bytes:
+// they may be the database's data, not yet in the file itself.
+bool sideFileHoldsData(const fs::path& working) {
+  std::error_code ec;
+  for (const char* suffix : {"-journal", "-wal"}) {
+    const fs::path side = working.string() + suffix;
+    if (fs::exists(side, ec) && fs::file_size(side, ec) > 0 && !ec) return true;
+  }
+  return false;
+}
+
+// A working database that holds nothing: an empty file, or a database without a single
+// table (what a failed first copy or another program's open can leave). Such a file is
+// made again from the template. A file that holds anything else (rows, or bytes SQLite
+// cannot read, which may be a damaged wardrobe worth rescuing) is never replaced.
+bool holdsNothing(const fs::path& working) {
+  std::error_code ec;
+  const auto size = fs::file_size(working, ec);
+  if (ec || sideFileHoldsData(working)) return false;
+  if (size == 0) return true;
+  const platform::db::Result tables =
+      platform::db::Database(working, 0).run("SELECT COUNT(*) AS n FROM sqlite_master");
+  return tables.ok() && !tables.rows.empty() && tables.rows[0].at("n") == "0";
+}
+
+}  // namespace
+
+bool Model::prepareDatabase() {
   const fs::path templ = _main.environment().installDir / "assets" / "assets.db";
   const fs::path working = databasePath();
   std::error_code ec;
   if (!fs::exists(templ, ec)) platform::log::line("DB Not Found");
-  if (fs::exists(working, ec)) return;  // an existing working copy is never replaced
+  if (fs::exists(working, ec)) {
+    // An existing working copy is replaced only when it holds nothing at all.
+    if (!holdsNothing(working)) return false;
+    platform::log::line("The working database holds nothing: it is made again from the template");
+  }
 
   // Copy next to the target and rename, so that an interrupted copy never leaves a
   // half-written database behind.
@@ -213,7 +305,10 @@ void Model::prepareDatabase() {
     std::error_code ignored;
     fs::remove(tmp, ignored);
     platform::log::line("File Error " + ec.message());
+    return false;
   }
+  platform::syncFolder(working.parent_path());
+  return true;
 }
 
 void Model::startApp() {
@@ -323,9 +418,13 @@ void Model::saveItem(Item& item, const PixelBufferPtr& bitmap) {
   // The listed rows may be filtered or of another category: the names every piece of the
   // user stores are read.
   const std::optional<std::vector<std::string>> stored = _wardrobe.itemImages(user_obj._id);
-  if (!stored) return;
+  if (!stored) {
+    tell(databaseFailureText());
+    if (_main.addNewItem) _main.addNewItem->keepForm();
+    return;
+  }
   item.setImage(_pictures.freeItemName(item, count, _main.userID, *stored));
-  if (!_wardrobe.insertItem(item, user_obj._id)) return;
+  // The row follows the files (onThumbEncoded): a piece is saved whole or not at all.
   savedItem = item;
   savedThumb = std::move(thumb);
   _itemPath = _pictures.userFolder("items", _main.userID) / item.image();
@@ -339,15 +438,29 @@ void Model::saveItem(Item& item, const PixelBufferPtr& bitmap) {
 }
 
 void Model::onItemEncoded() {
-  // Without its picture the piece gets no thumbnail either: the list then shows a row
-  // without picture, which the user can delete, rather than a piece that looks saved.
-  if (!PictureStore::write(_itemPath, _itemEncoder->takeBytes())) return finishItemSave();
+  int error = 0;
+  if (!PictureStore::write(_itemPath, _itemEncoder->takeBytes(), &error))
+    return failItemSave(writeFailureText(error));
   // The overlay stays as it is while the thumbnail is encoded.
-  if (!_thumbEncoder->start(savedThumb)) finishItemSave();
+  if (!_thumbEncoder->start(savedThumb)) failItemSave(kNotWritten);
 }
 
 void Model::onThumbEncoded() {
-  PictureStore::write(_thumbPath, _thumbEncoder->takeBytes());
+  int error = 0;
+  if (!PictureStore::write(_thumbPath, _thumbEncoder->takeBytes(), &error))
+    return failItemSave(writeFailureText(error));
+  // Both files are whole and on the disk; now the row that names them.
+  platform::killPoint("before-commit");
+  if (!_wardrobe.insertItem(savedItem, user_obj._id)) return failItemSave(databaseFailureText());
+  platform::killPoint("after-commit");
+  finishItemSave();
+}
+
+void Model::failItemSave(const std::string& text) {
+  // No row names the files: they go, whichever of them were written.
+  _pictures.removeItemFiles(_main.userID, savedItem.image());
+  tell(text);
+  if (_main.addNewItem) _main.addNewItem->keepForm();
   finishItemSave();
 }
 
@@ -359,8 +472,15 @@ void Model::finishItemSave() {
 }
 
 void Model::deleteItem(const std::string& itemID, const std::string& file) {
+  // The row goes first: a delete the database refuses keeps the piece whole, and files left
+  // behind by a process killed after the row are removed by the next start's recovery.
+  if (!_wardrobe.deleteItem(itemID)) {
+    tell(kNotDeleted);
+    return;
+  }
+  platform::killPoint("after-commit");
   _pictures.removeItemFiles(_main.userID, file);
-  if (!_wardrobe.deleteItem(itemID)) return;
+  platform::killPoint("after-remove");
   loadItems(activCatId);
 }
 
@@ -392,15 +512,26 @@ void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap)
 
 void Model::onFavoriteEncoded() {
   // A failed write has logged its line and left no file; no row is made for it.
-  if (!PictureStore::write(_favoritePath, _favoriteEncoder->takeBytes()))
-    return finishFavoriteSave();
+  int error = 0;
+  if (!PictureStore::write(_favoritePath, _favoriteEncoder->takeBytes(), &error))
+    return failFavoriteSave(writeFailureText(error));
+  platform::killPoint("before-commit");
   if (!_wardrobe.insertFavorite(savedFavourite, user_obj._id)) {
-    // The insert has logged its line; the file no row names goes again, and the list, which
-    // nothing changed, is not read again from a database that just failed.
+    // The insert has logged its line; the file no row names goes again.
     _pictures.removeFavoriteFile(_main.userID, savedFavourite.image);
-    return finishFavoriteSave(/*reload=*/false);
+    return failFavoriteSave(databaseFailureText());
   }
+  platform::killPoint("after-commit");
   finishFavoriteSave();
+}
+
+void Model::failFavoriteSave(const std::string& text) {
+  // The list, which nothing changed, is not read again from a database that may just have
+  // failed.
+  finishFavoriteSave(/*reload=*/false);
+  tell(text);
+  // The popup comes back with the name typed, for another try.
+  if (_main.saveFavPopup) _main.saveFavPopup->keepName(savedFavourite.name);
 }
 
 void Model::finishFavoriteSave(bool reload) {
@@ -414,8 +545,14 @@ fs::path Model::favoriteFile(const std::string& file) const {
 }
 
 void Model::deleteFavorite(const std::string& itemID, const std::string& file) {
+  // As for a piece: the row first, then its file.
+  if (!_wardrobe.deleteFavorite(itemID)) {
+    tell(kNotDeleted);
+    return;
+  }
+  platform::killPoint("after-commit");
   _pictures.removeFavoriteFile(_main.userID, file);
-  if (!_wardrobe.deleteFavorite(itemID)) return;
+  platform::killPoint("after-remove");
   loadNewFavorites();
 }
 
@@ -430,13 +567,18 @@ bool Model::testFavName(std::string_view name) const {
 void Model::loadUsers() {
   // The start screen comes also when the accounts could not be read: the app keeps running,
   // and the next login reads them again.
-  _accounts.readUsers();
+  if (!_accounts.readUsers()) tell(databaseOpenText());
   _main.navigator->goForvardScreen(0);
 }
 
 bool Model::setLogin(const std::string& userName, const std::string& password) {
   std::optional<UserRecord> user = _accounts.login(userName, password);
-  if (!user) return false;
+  if (!user) {
+    // No login can be checked against a database that cannot be read; that is no wrong
+    // password (the login popup says nothing of one then).
+    if (_accounts.unreadable()) tell(databaseOpenText());
+    return false;
+  }
   _main.userID = user->_id;
   user_obj = std::move(*user);
   return true;
@@ -447,7 +589,10 @@ bool Model::testUserExist(const std::string& userName) {
 }
 
 void Model::registerUser(const std::string& userName, const std::string& userPass) {
-  if (!_accounts.insertUser(userName, userPass)) return;
+  if (!_accounts.insertUser(userName, userPass)) {
+    tell(_statements.lastFailure() != 0 ? databaseFailureText() : kDatabaseNotSaved);
+    return;
+  }
   loadUsers();
   if (!setLogin(userName, userPass)) return;
   _main.startScreen->startAppliacation();
@@ -471,33 +616,60 @@ void Model::firstLoadUser() {
 }
 
 void Model::updateUser(const platform::PixelBufferPtr& newImage) {
+  bool photoComing = false;
   if (user_obj._userImage.empty()) {
-    // The row names the photo before the file exists: the update below runs before the
-    // encoding's first slice.
-    if (newImage) startPhotoSave(newImage);
+    if (newImage) photoComing = startPhotoSave(newImage);
   } else {
     _main.mainMenu->setUser(user_obj);
   }
   // A Facebook user has no row; their id must not touch a local account that happens to
   // carry the same number.
   if (_main.facebookLogin_bool) return;
-  _accounts.updateUser(user_obj, _main.userID);
+  // The row names a new photo only once its file is whole (onPhotoEncoded); until then it
+  // names the photo file already there under that name, if any, or none.
+  UserRecord row = user_obj;
+  std::error_code ec;
+  if (photoComing && !fs::exists(_photoPath, ec)) row._userImage.clear();
+  if (!_accounts.updateUser(row, _main.userID)) tell(databaseFailureText());
 }
 
-void Model::startPhotoSave(const PixelBufferPtr& photo) {
+bool Model::startPhotoSave(const PixelBufferPtr& photo) {
   if (!hasPixels(photo)) {
     platform::log::line(std::string("updateUser: ") + AsyncImageEncoder::kEmptySource);
-    return;
+    return false;
   }
   if (_userEncoder->running()) {
     platform::log::line(std::string("updateUser: ") + AsyncImageEncoder::kAlreadyRunning);
-    return;
+    return false;
   }
+  _photoBefore = user_obj._userImage;
   user_obj._userImage = _main.userID + ".jpg";
   _photoPath = _pictures.profilePhoto(user_obj._userImage);
   _main.profile->showPreload(1);
   beginPictureWrite();
-  if (!_userEncoder->start(photo)) finishPhotoSave();
+  if (!_userEncoder->start(photo)) {
+    user_obj._userImage = _photoBefore;
+    finishPhotoSave();
+    return false;
+  }
+  return true;
+}
+
+void Model::onPhotoEncoded() {
+  int error = 0;
+  if (!PictureStore::write(_photoPath, _userEncoder->takeBytes(), &error)) {
+    user_obj._userImage = _photoBefore;
+    tell(writeFailureText(error));
+    return finishPhotoSave();
+  }
+  if (!_main.facebookLogin_bool) {
+    platform::killPoint("before-commit");
+    // The file is whole: now the row may name it. Should that fail, the file stays (the next
+    // save of the profile names it) and the user is told.
+    if (!_accounts.setUserImage(_main.userID, user_obj._userImage)) tell(databaseFailureText());
+    platform::killPoint("after-commit");
+  }
+  finishPhotoSave();
 }
 
 void Model::finishPhotoSave() {

@@ -40,8 +40,15 @@ class Main;
 // Every database operation opens the working database, runs one statement with bound
 // parameters and closes it again (platform::db::Database::run). A failing statement (file
 // missing, locked or damaged, table missing) logs one line naming the operation and stops
-// that operation's flow; nothing is shown to the user, and the next operation tries again.
-// A read that matches no row yields nothing (std::nullopt), never an empty list.
+// that operation's flow, and the next operation tries again. A read that matches no row
+// yields nothing (std::nullopt), never an empty list. What the user asked for and did not
+// get (a save, a login against a database that cannot be read) is also told in one short
+// line on screen (Main's notice).
+//
+// Saves are whole or nothing, whenever the process dies: a piece's picture and thumbnail,
+// an outfit's picture and a profile photo are each written in full (temporary name, flush,
+// rename, folder flushed) before the row that names them is committed, and a start-up pass
+// (StartupRecovery) finishes or undoes whatever a killed process left half-done.
 class Model {
  public:
   explicit Model(Main& main);
@@ -66,6 +73,24 @@ class Model {
 
   // Reads the user list and shows the start screen, once per launch.
   void startApp();
+
+  // The lines the notice shows when something the user asked for did not happen.
+  static constexpr const char* kDiskFull = "Not saved: the disk is full.";
+  static constexpr const char* kFolderReadOnly = "Not saved: the folder cannot be written.";
+  static constexpr const char* kNotWritten = "Not saved: the picture could not be written.";
+  static constexpr const char* kDatabaseBusy = "Not saved: the wardrobe is in use elsewhere.";
+  static constexpr const char* kDatabaseNotSaved = "Not saved: the wardrobe cannot be written.";
+  static constexpr const char* kNotDeleted = "Not deleted: the wardrobe cannot be written.";
+  static constexpr const char* kDatabaseUnreadable = "The wardrobe cannot be opened.";
+  static constexpr const char* kDatabaseInUse = "The wardrobe is in use by another program.";
+  static constexpr const char* kPictureUnreadable = "This picture cannot be read.";
+  // The line for a file write that failed with `error` (an errno).
+  static const char* writeFailureText(int error);
+  // Shows `text` in Main's notice (and nothing before the screens are built).
+  void tell(const std::string& text);
+  // Whether the last read of the accounts failed: a login cannot be checked, which is not a
+  // wrong password.
+  bool accountsUnreadable() const { return _accounts.unreadable(); }
 
   // A picture file is being written from now until endPictureWrite(). While one is, the
   // desktop's exit request waits: the app quits when the last write has finished, so that
@@ -116,10 +141,12 @@ class Model {
   // Saves a new piece: makes its thumbnail (longer side thumbSize_int x the screen factor),
   // sets item.image to its file name (Item::fileName with the main menu's itemsCount, and the
   // first free copy number when a file of the user's folders or one of the user's rows
-  // already has that name), inserts the Items row for the current user, then with mainMenu's
-  // overlay shown encodes and writes the picture, then the thumbnail, hides the overlay and reloads
-  // the items of the item's category. Nothing happens (one log line) without pixels or while an
-  // item is still being saved.
+  // already has that name), then with mainMenu's overlay shown encodes and writes the
+  // picture, then the thumbnail, and only once both are whole inserts the Items row for the
+  // current user; then hides the overlay and reloads the items of the item's category. A
+  // failed write or insert leaves neither files nor row, tells the user, and the add-item
+  // form keeps what was typed for the next try. Nothing happens (one log line) without pixels
+  // or while an item is still being saved.
   void saveItem(Item& item, const platform::PixelBufferPtr& bitmap);
   // Removes the item's picture and thumbnail files (a missing file is no obstacle), then its
   // row, then reloads the items of the active category.
@@ -128,8 +155,9 @@ class Model {
   // with a copy number like an item's when the name is taken, then with the try-on screen's
   // overlay shown encodes and writes the JPEG (quality 80), and only once the file is whole
   // inserts the Favorites row; then hides the overlay and reloads the favourites. A failed
-  // write leaves neither file nor row (one log line). Nothing happens (one log line) without
-  // pixels or while an outfit is still being saved.
+  // write or insert leaves neither file nor row, tells the user and opens the save popup
+  // again with the name typed. Nothing happens (one log line) without pixels or while an
+  // outfit is still being saved.
   void saveFavorite(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap);
   // The outfit file `file` of the current user's favourites folder.
   std::filesystem::path favoriteFile(const std::string& file) const;
@@ -185,8 +213,10 @@ class Model {
   // has none: nothing is written) and re-reads the accounts, so that a changed name is the
   // one the next login takes. A new photo (when given while the user has none) gets the file
   // name userID + ".jpg", and is encoded with the profile screen's overlay shown and written
-  // to the profile folder after the row has been updated; then the main menu gets user_obj
-  // again. When the user already has a photo the main menu's header is refreshed at once.
+  // to the profile folder; the row names it only once the file is whole (until then it names
+  // the photo file already there, if any); then the main menu gets user_obj again. When the
+  // user already has a photo the main menu's header is refreshed at once. A failed update or
+  // photo write tells the user; user_obj keeps the fields typed.
   void updateUser(const platform::PixelBufferPtr& newImage = nullptr);
 
   // The local accounts (AccountStore::users_arr holds them as last read).
@@ -196,7 +226,9 @@ class Model {
  private:
   void onStartTimer();
   void initialize();
-  void prepareDatabase();
+  // Copies the template when the working database is missing, empty or holds no table;
+  // true when it did.
+  bool prepareDatabase();
   void installDeviceHandlers();
 
   bool readFavorites(std::string_view operation);
@@ -206,10 +238,17 @@ class Model {
   void onItemEncoded();
   void onThumbEncoded();
   void finishItemSave();
+  // A save that failed: its files removed, the user told, the form kept.
+  void failItemSave(const std::string& text);
   void onFavoriteEncoded();
   void finishFavoriteSave(bool reload = true);
-  void startPhotoSave(const platform::PixelBufferPtr& photo);
+  void failFavoriteSave(const std::string& text);
+  bool startPhotoSave(const platform::PixelBufferPtr& photo);
+  void onPhotoEncoded();
   void finishPhotoSave();
+  // The line for the last failed statement of a save, and of a read of the accounts.
+  std::string databaseFailureText() const;
+  std::string databaseOpenText() const;
 
   Main& _main;
   std::unique_ptr<platform::Timer> _startTimer;
@@ -218,6 +257,7 @@ class Model {
   bool _started = false;
   platform::ListenerHandle _keyListener;
   platform::ListenerHandle _exitListener;
+  platform::CallId _frameKill = 0;
   int _pictureWrites = 0;
   bool _quitWhenWritten = false;
   // The working database, set up with the device profile (no statement runs before), and
@@ -238,6 +278,8 @@ class Model {
   std::filesystem::path _thumbPath;
   std::filesystem::path _favoritePath;
   std::filesystem::path _photoPath;
+  // The photo name user_obj had before a new photo's save began, given back when it fails.
+  std::string _photoBefore;
 
   static inline Main* _mainRef = nullptr;
   static inline int _viewWidth_num = 0;

@@ -1,134 +1,190 @@
-// Sharing an outfit at 1080 x 1920 in the headless app, the social services the headless ones
-// (they record the request and send nothing, so what is measured is the app's own part).
+// Sharing a 1080 x 1920 outfit through the desktop's social service: the longest piece of
+// UI-thread work while a share is sent, which must fit in a frame (goal < 8 ms). The UI
+// thread runs the frame clock's ticks (where the JPEG is encoded in slices) and, between
+// frames, the GLib loop's callbacks (the HTTP exchanges, the login listener, the processes'
+// ends); both are measured, each tick and each dispatch on its own, in wall time (a file
+// written and synced inside one of them counts whole).
 //
-// For each channel (argument 0: Facebook, 1: Twitter, 2: e-mail): the longest frame, in this
-// thread's CPU time, from the press on Share (the press and its release counted as a frame of
-// their own) through the frames that close the popup and redraw the try-on screen under it,
-// and the longest frame of opening the popup on that channel (the share button's press, the
-// popup's first frame, the tab's press and the frame after it). Goal < 8 ms: sharing never
-// blocks a frame.
+//   Tweet     the picture written to Pictures/Kelmora, then the compose page opened (the
+//             browser only records the address);
+//   Mail      the attachment written to the cache folder, then the composer started (`true`
+//             stands in for xdg-email);
+//   Facebook  the photo post after a login, against a Graph server on 127.0.0.1 in this
+//             process (its own work on the same loop counts too, so the figure is an upper
+//             bound of the app's).
 #include <benchmark/benchmark.h>
-
-#include <time.h>
+#include <glib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
-#include "app/Main.h"
-#include "app/Model.h"
-#include "app/apputils/Navigator.h"
-#include "app/screens/SocialScreen.h"
 #include "platform/Log.h"
-#include "platform/headless/HeadlessHost.h"
-#include "platform/io/ImageDecode.h"
-#include "platform/text/Fonts.h"
+#include "platform/display/PixelBuffer.h"
+#include "platform/social/DesktopSocialService.h"
 #include "platform/time/FrameClock.h"
+#include "tests/platform/social/FakeFacebookServer.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr int kW = 1080, kH = 1920;
-constexpr double kFrame = platform::FrameClock::kFrameMs;
-// Frames run after the popup has closed, for what the close set off.
-constexpr int kFramesAfter = 10;
 
-// This thread's CPU time in ms.
-double threadMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+double msSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// The outfit: the middle 1080 x 1920 of the 13-megapixel camera photo.
-platform::PixelBufferPtr outfit() {
-  std::ifstream in(std::filesystem::path(KELMORA_FIXTURES_DIR) / "photos/person-13mp.jpg",
-                   std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  const platform::DecodedImage d = platform::decodeImage(bytes);
-  if (!d.ok()) return nullptr;
-  auto crop = platform::PixelBuffer::create(kW, kH, false);
-  crop->copyPixels(*d.pixels, {(d.pixels->width() - kW) / 2, (d.pixels->height() - kH) / 2, kW, kH},
-                   {0, 0});
-  return crop;
-}
-
-// The app of a Facebook user on the try-on screen, the outfit ready to share.
-struct App {
-  App() {
-    platform::log::setEcho(false);
-    platform::registerAppFonts(std::filesystem::path(KELMORA_ASSETS_DIR) / "fonts");
-    docs = std::filesystem::temp_directory_path() /
-           ("kelmora-share-bench-" + std::to_string(std::random_device{}()));
-    host.social().keepLogin({"1029384756", "Bench", "", "", ""});
-    kelmora::AppEnvironment env;
-    env.documentsDir = docs;
-    env.installDir = std::filesystem::path(KELMORA_ASSETS_DIR).parent_path();
-    env.camera = host.media().camera();
-    env.photoLibrary = host.media().library();
-    env.social = host.socialPtr();
-    main = kelmora::Main::create(host.stagePtr(), std::move(env));
-    host.advance(3000);
-    main->model->registerUser("bench", "bench pass");
-    host.advance(1500);
-    main->navigator->goForvardScreen(2);
-    host.advance(1500);
-  }
-  ~App() {
-    main.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(docs, ec);
-  }
-  // The longest of `step` and the frames after it, in this thread's CPU time.
-  template <typename Step>
-  double longest(Step step, int frames) {
-    double t = threadMs();
-    step();
-    double most = threadMs() - t;
-    for (int i = 0; i < frames; ++i) {
-      t = threadMs();
-      host.advance(kFrame);
-      most = std::max(most, threadMs() - t);
+// A composite-like picture: smooth gradients under fine noise, which JPEG finds harder than
+// a photo's flat areas.
+const platform::PixelBufferPtr& outfit() {
+  static const platform::PixelBufferPtr p = [] {
+    auto b = platform::PixelBuffer::create(kW, kH, false);
+    std::mt19937 rng(7);
+    std::vector<uint32_t> row(kW);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const uint32_t n = rng() & 0x1F;
+        const uint32_t r = (x * 200 / kW + n) & 0xFF, g = (y * 200 / kH + n) & 0xFF,
+                       bl = ((x + y) * 100 / (kW + kH) + 2 * n) & 0xFF;
+        row[x] = 0xFF000000u | (r << 16) | (g << 8) | bl;
+      }
+      b->setPixels({0, y, kW, 1}, row);
     }
-    return most;
-  }
-  std::filesystem::path docs;
-  platform::HeadlessHost host{kW, kH};
-  std::shared_ptr<kelmora::Main> main;
+    return b;
+  }();
+  return p;
+}
+
+// The longest tick and the longest GLib dispatch until `done`.
+struct Longest {
+  double tick = 0;
+  double dispatch = 0;
 };
 
-void BM_ShareFrames(benchmark::State& state) {
-  const platform::PixelBufferPtr picture = outfit();
-  if (!picture) return state.SkipWithError("fixture photos/person-13mp.jpg missing");
-  App app;
-  app.main->model->getDressedImage = platform::Picture::create(picture, true);
-  kelmora::SocialScreen& popup = *app.main->socialPopup;
-  const char* tabs[] = {"faceTab", "twittTab", "emailTab"};
-  const char* tab = tabs[state.range(0)];
-  double openSum = 0, sendSum = 0, runs = 0;
-  for (auto _ : state) {
-    double open = app.longest([&] { popup.showItem(); }, 2);
-    open = std::max(open, app.longest([&] { app.host.tap(tab); }, 2));
-    if (state.range(0) == 2) {
-      app.host.tap("email_tf");
-      app.host.type("bench@example.org");
-      app.host.advance(kFrame);
+Longest runUntil(platform::FrameClock& clock, const std::function<bool()>& done) {
+  Longest l;
+  const guint beat = g_timeout_add(
+      2, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const Clock::time_point limit = Clock::now() + std::chrono::seconds(20);
+  while (!done() && Clock::now() < limit) {
+    for (;;) {
+      const Clock::time_point t = Clock::now();
+      const bool dispatched = g_main_context_iteration(nullptr, FALSE);
+      if (!dispatched) break;
+      l.dispatch = std::max(l.dispatch, msSince(t));
     }
-    const double send = app.longest([&] { app.host.tap("shareDone"); }, kFramesAfter);
-    if (popup.visible()) return state.SkipWithError("the popup did not close");
-    openSum += open;
-    sendSum += send;
+    const Clock::time_point t = Clock::now();
+    clock.tick(clock.now() + platform::FrameClock::kFrameMs);
+    l.tick = std::max(l.tick, msSince(t));
+    if (done()) break;
+    g_main_context_iteration(nullptr, TRUE);  // waiting, not work: not counted
+  }
+  g_source_remove(beat);
+  return l;
+}
+
+struct Service {
+  explicit Service(platform::FrameClock& clock) {
+    platform::log::setEcho(false);
+    folder = std::filesystem::temp_directory_path() /
+             ("kelmora-share-bench-" + std::to_string(std::random_device{}()));
+    platform::DesktopSocialService::Config c;
+    c.attachmentDir = folder / "cache";
+    c.picturesDir = folder / "Pictures";
+    c.mailProgram = "true";
+    c.tweetAddress = "https://tweets.example/intent/tweet";
+    c.facebook.loginBase = server.loginBase();
+    c.facebook.graphBase = server.graphBase();
+    social = std::make_unique<platform::DesktopSocialService>(clock, c,
+                                                              platform::BrowserOpener(
+                                                                  [this](const std::string& a) {
+                                                                    opened.push_back(a);
+                                                                    return true;
+                                                                  },
+                                                                  [] { return true; }));
+    social->setFacebookListener([this](const platform::FacebookEvent& e) { events.push_back(e); });
+    social->initFacebook(testing_support::FakeFacebookServer::kAppId, "");
+  }
+  ~Service() {
+    social.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  testing_support::FakeFacebookServer server;
+  std::filesystem::path folder;
+  std::vector<std::string> opened;
+  std::vector<platform::FacebookEvent> events;
+  std::unique_ptr<platform::DesktopSocialService> social;
+};
+
+void report(benchmark::State& state, double tick, double dispatch, double runs) {
+  state.counters["longest_tick_ms"] = runs > 0 ? tick / runs : 0;
+  state.counters["longest_glib_ms"] = runs > 0 ? dispatch / runs : 0;
+}
+
+void BM_ShareTweet(benchmark::State& state) {
+  double tick = 0, dispatch = 0, runs = 0;
+  for (auto _ : state) {
+    platform::FrameClock clock;
+    Service s(clock);
+    s.social->composeTweet("My outfit", outfit());
+    const Longest l = runUntil(clock, [&] { return !s.opened.empty(); });
+    if (s.opened.empty()) return state.SkipWithError("the compose page was not opened");
+    tick += l.tick;
+    dispatch += l.dispatch;
     ++runs;
   }
-  state.counters["open_longest_ms"] = openSum / runs;
-  state.counters["send_longest_ms"] = sendSum / runs;
-  state.counters["requests"] = static_cast<double>(app.host.social().requests().size());
-  static const char* labels[] = {"Facebook", "Twitter", "e-mail"};
-  state.SetLabel(labels[state.range(0)]);
+  report(state, tick, dispatch, runs);
 }
-BENCHMARK(BM_ShareFrames)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ShareTweet)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_ShareMail(benchmark::State& state) {
+  double tick = 0, dispatch = 0, runs = 0;
+  for (auto _ : state) {
+    platform::FrameClock clock;
+    Service s(clock);
+    platform::EmailMessage m;
+    m.subject = "My outfit";
+    m.recipient = "ann@example.org";
+    m.body = "Look at this";
+    m.picture = outfit();
+    s.social->composeEmail(m);
+    const Longest l = runUntil(clock, [&] { return !s.social->busy(); });
+    tick += l.tick;
+    dispatch += l.dispatch;
+    ++runs;
+  }
+  report(state, tick, dispatch, runs);
+}
+BENCHMARK(BM_ShareMail)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_ShareFacebookPhoto(benchmark::State& state) {
+  double tick = 0, dispatch = 0, runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::FrameClock clock;
+    Service s(clock);
+    s.social->authenticateFacebook("user_likes,user_photos,email");
+    if (s.opened.empty()) return state.SkipWithError("no login page");
+    s.server.follow(s.opened.back());
+    runUntil(clock, [&] { return !s.events.empty(); });
+    if (!s.social->facebookAuthenticated()) return state.SkipWithError("the login failed");
+    state.ResumeTiming();
+    s.social->postFacebookPhoto("My outfit", outfit());
+    const Longest l = runUntil(clock, [&] { return s.events.size() >= 2; });
+    if (s.events.size() < 2 || s.events[1].type != platform::FacebookEvent::Type::RequestResponse)
+      return state.SkipWithError("the post failed");
+    tick += l.tick;
+    dispatch += l.dispatch;
+    ++runs;
+  }
+  report(state, tick, dispatch, runs);
+}
+BENCHMARK(BM_ShareFacebookPhoto)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace

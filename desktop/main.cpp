@@ -28,6 +28,7 @@
 #include "platform/media/GlibLoopPump.h"
 #include "platform/media/MediaSource.h"
 #include "platform/sdl/SdlHost.h"
+#include "platform/social/DesktopSocialService.h"
 #include "platform/text/Fonts.h"
 
 namespace {
@@ -283,15 +284,26 @@ int runDesktop(const Options& o, const std::filesystem::path& documents) {
                               : platform::makePipelineCameraProvider(o.cameraSources),
       shotFolder());
   sdl.onFileDropped = [library](std::string path) { library->takeDroppedFile(path); };
-  // The choosers and the portal's camera access answer through GLib, which the loop serves
-  // only while one of them is open.
-  platform::GlibLoopPump glib(
-      [library, camera] { return library->requestOpen() || camera->requestOpen(); });
+  // Mail, the browser and Facebook, with the addresses of the build.
+  platform::DesktopSocialService::Config socialConfig;
+  socialConfig.attachmentDir = platform::DesktopSocialService::defaultAttachmentDir();
+  socialConfig.picturesDir = platform::DesktopSocialService::defaultPicturesDir();
+  socialConfig.tweetAddress = KELMORA_TWEET_ADDRESS;
+  socialConfig.facebook.loginBase = KELMORA_FACEBOOK_LOGIN_BASE;
+  socialConfig.facebook.graphBase = KELMORA_FACEBOOK_GRAPH_BASE;
+  socialConfig.facebook.loginTimeoutMs = 1000.0 * KELMORA_FACEBOOK_LOGIN_TIMEOUT_S;
+  auto social =
+      std::make_shared<platform::DesktopSocialService>(stage->clock(), std::move(socialConfig));
+  // The choosers, the portal's camera access and the social services answer through GLib,
+  // which the loop serves only while one of them is at work.
+  platform::GlibLoopPump glib([library, camera, social] {
+    return library->requestOpen() || camera->requestOpen() || social->busy();
+  });
   sdl.setLoopHooks({[&glib](const std::function<void()>& wake) { return glib.prepareWait(wake); },
                     [&glib] { glib.finishWait(); }});
 
   attachApp(
-      stage, documents, [&sdl] { sdl.quit(); }, camera, library);
+      stage, documents, [&sdl] { sdl.quit(); }, camera, library, social);
   if (!sdl.open(stage)) {
     std::fprintf(stderr, "kelmora: %s.\n", sdl.error().c_str());
     sdl.setLoopHooks({});

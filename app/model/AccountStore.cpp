@@ -115,7 +115,7 @@ bool AccountStore::insertUser(const std::string& userName, const std::string& us
        {":UserGender", ""}});
 }
 
-void AccountStore::updateUser(const UserRecord& user, const std::string& userId) {
+bool AccountStore::updateUser(const UserRecord& user, const std::string& userId) {
   const bool written = _statements.write(
       "updateUser",
       "UPDATE Profile SET UserName = :UserName, UserImage = :UserImage, UserEmail = :UserEmail, "
@@ -129,6 +129,15 @@ void AccountStore::updateUser(const UserRecord& user, const std::string& userId)
   // The next login compares against the accounts in memory; without this a renamed user
   // could only log in under the old name until the app restarts.
   if (written) readUsers();
+  return written;
+}
+
+bool AccountStore::setUserImage(const std::string& userId, const std::string& file) {
+  const bool written = _statements.write(
+      "updateUser", "UPDATE Profile SET UserImage = :UserImage WHERE UserId = :UserId",
+      {{":UserImage", file}, {":UserId", userId}});
+  if (written) readUsers();
+  return written;
 }
 
 }  // namespace kelmora

@@ -33,8 +33,13 @@ class AccountStore {
   // e-mail and gender. False (one log line) when the hash or the insert fails.
   bool insertUser(const std::string& userName, const std::string& userPass);
   // Writes the profile fields of `user` into the row of `userId` (no other row changes) and
-  // reads the accounts again, so that a changed name is the one the next login takes.
-  void updateUser(const UserRecord& user, const std::string& userId);
+  // reads the accounts again, so that a changed name is the one the next login takes. False
+  // (one log line) when the update failed.
+  bool updateUser(const UserRecord& user, const std::string& userId);
+  // Names `file` as the photo of the row of `userId`; false (one log line) on failure.
+  bool setUserImage(const std::string& userId, const std::string& file);
+  // Whether the last read of the accounts failed (the database cannot be opened or read).
+  bool unreadable() const { return _usersStale; }
 
   // Every account as last read; nothing when there are none.
   std::optional<AccountRecords> users_arr = AccountRecords{};

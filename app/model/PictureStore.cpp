@@ -80,10 +80,10 @@ std::string PictureStore::freeFavoriteName(std::string_view name, std::size_t fa
                       {userFolder("favorites", userId)}, stored);
 }
 
-bool PictureStore::write(const fs::path& dest, const std::vector<uint8_t>& bytes) {
+bool PictureStore::write(const fs::path& dest, const std::vector<uint8_t>& bytes, int* error) {
   // The write logs its own line on failure.
   return platform::writeFileAtomically(dest, std::span<const uint8_t>(bytes),
-                                       platform::MissingFolders::Create);
+                                       platform::MissingFolders::Create, error);
 }
 
 void PictureStore::removeItemFiles(const std::string& userId, const std::string& file) const {

@@ -39,7 +39,9 @@ class PictureStore {
   // Writes the file whole under a temporary name and renames it into place, so that a failed
   // write leaves an older file of that name as it was; false (logged by the write) on
   // failure.
-  static bool write(const std::filesystem::path& dest, const std::vector<uint8_t>& bytes);
+  // `error`, when given, receives the errno of the failure.
+  static bool write(const std::filesystem::path& dest, const std::vector<uint8_t>& bytes,
+                    int* error = nullptr);
   // Removes a piece's picture and thumbnail, or an outfit, of the user's folders. A missing
   // file is no obstacle (its row must still go). A name that is not a plain file name
   // (empty, with a folder part, "." or "..") removes nothing: never a folder, never a file

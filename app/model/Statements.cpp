@@ -3,27 +3,39 @@
 #include <string>
 #include <utility>
 
+#include <sqlite3.h>
+
 #include "platform/Log.h"
 
 namespace kelmora {
 
-void Statements::open(std::filesystem::path file) {
-  _database.emplace(std::move(file));
+void Statements::open(std::filesystem::path file, int waitMs) {
+  _database.emplace(std::move(file), waitMs);
 }
 
 std::optional<platform::db::Rows> Statements::read(std::string_view operation, std::string_view sql,
                                                    const std::vector<platform::db::Param>& params) {
   if (!_database) {
     platform::log::line(std::string(operation) + ": the database is not set up yet");
+    _lastFailure = SQLITE_MISUSE;
     return std::nullopt;
   }
   platform::db::Result result = _database->run(sql, params);
+  _lastFailure = result.code;
   if (!result.ok()) {
     // SQLite's messages name the failure, never a bound value, so no password or hash can
     // reach the log through them.
     platform::log::line(std::string(operation) + ": database error: " + result.error);
     return std::nullopt;
   }
+  return std::move(result.rows);
+}
+
+std::optional<platform::db::Rows> Statements::readQuietly(std::string_view sql) {
+  if (!_database) return std::nullopt;
+  platform::db::Result result = _database->run(sql);
+  _lastFailure = result.code;
+  if (!result.ok()) return std::nullopt;
   return std::move(result.rows);
 }
 

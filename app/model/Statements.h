@@ -15,18 +15,25 @@ namespace kelmora {
 // nothing is shown to the user, and the next statement tries again.
 class Statements {
  public:
-  // No statement runs before the file is set, once the device profile is known.
-  void open(std::filesystem::path file);
+  // No statement runs before the file is set, once the device profile is known. A lock held
+  // elsewhere is waited for `waitMs` before a statement fails.
+  void open(std::filesystem::path file, int waitMs = platform::db::Connection::kBusyTimeoutMs);
 
   // Every row of the statement, in the order SQLite stepped them; nothing on failure.
   std::optional<platform::db::Rows> read(std::string_view operation, std::string_view sql,
                                          const std::vector<platform::db::Param>& params = {});
+  // The same without the log line: for a pass that only looks whether there is work.
+  std::optional<platform::db::Rows> readQuietly(std::string_view sql);
   // Whether the statement ran.
   bool write(std::string_view operation, std::string_view sql,
              const std::vector<platform::db::Param>& params);
 
+  // SQLite's extended code of the last failed statement, 0 when the last one ran.
+  int lastFailure() const { return _lastFailure; }
+
  private:
   std::optional<platform::db::Database> _database;
+  int _lastFailure = 0;
 };
 
 }  // namespace kelmora

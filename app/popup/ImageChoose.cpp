@@ -45,7 +45,8 @@ std::shared_ptr<UIButton> addButton(platform::Container& panel, const std::strin
 PicturePopupParts::PicturePopupParts(Main& main, platform::Container& popup,
                                      const std::string& prefix, std::string libraryErrorPrefix,
                                      Steps steps)
-    : _libraryErrorPrefix(std::move(libraryErrorPrefix)),
+    : _main(main),
+      _libraryErrorPrefix(std::move(libraryErrorPrefix)),
       _steps(std::move(steps)),
       _reader(main.appStage().clock()) {
   const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
@@ -155,6 +156,7 @@ void PicturePopupParts::picked(Source source, const platform::MediaHandle& handl
 void PicturePopupParts::pictureRead(platform::DecodedImage result) {
   if (!result.ok()) {
     platform::log::line(kUnreadable + result.error);
+    if (_main.model) _main.model->tell(Model::kPictureUnreadable);
     if (_steps.unreadable) _steps.unreadable();
     return;
   }

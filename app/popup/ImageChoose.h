@@ -106,6 +106,7 @@ class PicturePopupParts {
   void picked(Source source, const platform::MediaHandle& handle);
   void pictureRead(platform::DecodedImage result);
 
+  Main& _main;
   std::string _libraryErrorPrefix;
   Steps _steps;
   std::shared_ptr<platform::Picture> _back;

@@ -241,7 +241,8 @@ void LoginPopup::onDone(FormKind kind) {
 
 void LoginPopup::loginDone() {
   if (!_main.model->setLogin(user_str, pass_str)) {
-    showMessage(_login, kWrongLogin);
+    // A database that cannot be read is told by the model's notice, never as a wrong password.
+    if (!_main.model->accountsUnreadable()) showMessage(_login, kWrongLogin);
     return;
   }
   hideItem();

@@ -159,6 +159,12 @@ void SaveFavPopup::onDone() {
   reset();
 }
 
+void SaveFavPopup::keepName(const std::string& name) {
+  name_str = name;
+  name_tf->setText(name);
+  showItem();
+}
+
 void SaveFavPopup::onCancel() {
   hideItem();
   reset();

@@ -47,6 +47,10 @@ class SaveFavPopup : public platform::Container {
   const std::shared_ptr<UIButton>& doneButton() const { return _done; }
   const std::shared_ptr<UIButton>& cancelButton() const { return _cancel; }
 
+  // A save of the outfit named `name` failed: the popup shows again with that name typed, for
+  // another try.
+  void keepName(const std::string& name);
+
  private:
   std::shared_ptr<UIButton> makeButton(const std::string& label, const std::string& name);
   void onDone();

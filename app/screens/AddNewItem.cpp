@@ -360,13 +360,17 @@ void AddNewItem::buildOverlay() {
 
 void AddNewItem::resetScreen() {
   if (_stage.focus() == name_tf.get()) _stage.setFocus(nullptr);
-  setLabel(*selectType, FilterAdd::heading(PickKind::Type));
-  setLabel(*selectOccasion, FilterAdd::heading(PickKind::Occasion));
-  setLabel(*selectSeason, FilterAdd::heading(PickKind::Season));
-  name_tf->setText(kNameHint);
-  for (UIButton* b :
-       {selectType.get(), selectOccasion.get(), selectSeason.get(), photoButton.get()})
-    setEnabled(*b, false);
+  // A kept form's type belongs to its category: in another one the form starts afresh.
+  if (_keepForm && item.catId() != _main.model->activCatId) _keepForm = false;
+  if (!_keepForm) {
+    setLabel(*selectType, FilterAdd::heading(PickKind::Type));
+    setLabel(*selectOccasion, FilterAdd::heading(PickKind::Occasion));
+    setLabel(*selectSeason, FilterAdd::heading(PickKind::Season));
+    name_tf->setText(kNameHint);
+    for (UIButton* b :
+         {selectType.get(), selectOccasion.get(), selectSeason.get(), photoButton.get()})
+      setEnabled(*b, false);
+  }
   // A visit starts on the form, whatever an earlier one left behind.
   cancelPendingRecalc();
   _overlay->setVisible(false);
@@ -377,8 +381,19 @@ void AddNewItem::resetScreen() {
 
 void AddNewItem::onTransComplete(int screen) {
   if (screen != ScreenIndex::AddNewItem) return;
+  if (_keepForm && item.catId() == _main.model->activCatId) {
+    // The form as typed before the failed save; the next arrival starts afresh.
+    _keepForm = false;
+    testItem();
+    return;
+  }
+  _keepForm = false;
   setEnabled(*photoButton, false);
   startItem();
+}
+
+void AddNewItem::keepForm() {
+  _keepForm = true;
 }
 
 void AddNewItem::startItem() {

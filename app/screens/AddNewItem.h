@@ -67,6 +67,11 @@ class AddNewItem : public platform::Container {
   // its texts back to the start, every select button and the photo button inert at 30 %,
   // the eraser off.
   void resetScreen();
+  // A save of the piece described here failed: the next visit for the same category keeps
+  // the form as typed (name, type, occasion, season, "Take a photo" usable), so that only
+  // the photo is to be given again.
+  void keepForm();
+  bool formKept() const { return _keepForm; }
   // Shows the "Removing Background" overlay above everything on the screen.
   void showBackRemoving();
   // Takes the upright photo of the new piece, removes its background and opens the editor.
@@ -157,6 +162,7 @@ class AddNewItem : public platform::Container {
   std::shared_ptr<UIButton> photoButton;
   // Which of the four fields the user has given since the fresh record began.
   bool _nameGiven = false;
+  bool _keepForm = false;
   bool _typeGiven = false;
   bool _occasionGiven = false;
   bool _seasonGiven = false;

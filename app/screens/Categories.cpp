@@ -283,6 +283,7 @@ void Categories::dropFavoriteRows() {
 
 void Categories::setUser(const UserRecord& user) {
   _photoLoad.cancel();
+  _pictureFetch.reset();
   image_sp->removeChildren();
   user_obj = user;
   name_tf->setText(user._userName);
@@ -291,10 +292,7 @@ void Categories::setUser(const UserRecord& user) {
   _main.socialPopup->facebookView->setItems(nullptr);
 
   if (_main.facebookLogin_bool) {
-    // FIXME: the Facebook picture at user._userImage is fetched here once pictures can be
-    // loaded from addresses; until then the header shows no photo.
-    platform::log::line("The Facebook picture cannot be loaded on this platform.");
-    userReady();
+    fetchFacebookPicture(user._userImage);
     return;
   }
   if (user._userImage.empty()) {
@@ -342,9 +340,47 @@ void Categories::photoLoaded(platform::DecodedImage image) {
     userReady();
     return;
   }
-  showPhoto(std::make_shared<platform::Picture>(image.pixels, true));
+  photoReady(image.pixels);
+}
+
+void Categories::fetchFacebookPicture(const std::string& address) {
+  _photoReplaced = false;
+  platform::SocialService* social = _main.social();
+  auto ticket = std::make_shared<bool>(true);
+  _pictureFetch = ticket;
+  // A later user, or the view going, drops the answer of this fetch.
+  std::weak_ptr<bool> current = ticket;
+  const bool started =
+      social && social->fetchPicture(address, [this, current](platform::PixelBufferPtr pixels) {
+        if (current.expired()) return;
+        _pictureFetch.reset();
+        // Without a picture (the service has logged why) the header stays without a photo.
+        if (!pixels || _photoReplaced) {
+          userReady();
+          return;
+        }
+        photoReady(centredSquare(pixels));
+      });
+  if (!started) {
+    _pictureFetch.reset();
+    platform::log::line("The Facebook picture cannot be loaded on this platform.");
+    userReady();
+  }
+}
+
+platform::PixelBufferPtr Categories::centredSquare(const platform::PixelBufferPtr& pixels) {
+  const int side = std::min(pixels->width(), pixels->height());
+  if (side == pixels->width() && side == pixels->height()) return pixels;
+  auto square = platform::PixelBuffer::create(side, side, pixels->transparent(), 0);
+  square->copyPixels(
+      *pixels, {(pixels->width() - side) / 2, (pixels->height() - side) / 2, side, side}, {0, 0});
+  return square;
+}
+
+void Categories::photoReady(const platform::PixelBufferPtr& pixels) {
+  showPhoto(std::make_shared<platform::Picture>(pixels, true));
   // The record keeps a picture of its own over the same pixels, for the other screens.
-  _main.model->user_obj._userImageBitmap = std::make_shared<platform::Picture>(image.pixels, true);
+  _main.model->user_obj._userImageBitmap = std::make_shared<platform::Picture>(pixels, true);
   _main.socialPopup->facebookView->setItems(_main.model->user_obj._userImageBitmap);
   userReady();
 }

@@ -100,6 +100,12 @@ class Categories : public platform::Container {
   void loadPhoto(const std::filesystem::path& file);
   void photoLoaded(platform::DecodedImage image);
   void showPhoto(const std::shared_ptr<platform::Picture>& photo);
+  // A Facebook user's picture, fetched by the social service off the UI thread; shown as
+  // its centred square, scaled to cover the holder.
+  void fetchFacebookPicture(const std::string& address);
+  static platform::PixelBufferPtr centredSquare(const platform::PixelBufferPtr& pixels);
+  // A photo is in: the holder and the user record take it, and the header is ready.
+  void photoReady(const platform::PixelBufferPtr& pixels);
   // The header is ready: the profile screen takes the user, and the app moves on.
   void userReady();
 
@@ -112,6 +118,8 @@ class Categories : public platform::Container {
   platform::PictureLoad _photoLoad;
   // A photo was handed over (setUserImage) since the load under way began.
   bool _photoReplaced = false;
+  // The Facebook picture fetch under way: its answer counts while this is held.
+  std::shared_ptr<bool> _pictureFetch;
 };
 
 }  // namespace kelmora

@@ -4,7 +4,7 @@
 
 namespace platform::db {
 
-Connection::Connection(const std::filesystem::path& file, OpenMode mode) {
+Connection::Connection(const std::filesystem::path& file, OpenMode mode, int busyTimeoutMs) {
   int flags = SQLITE_OPEN_READWRITE;
   if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
@@ -12,12 +12,13 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) {
   if (rc != SQLITE_OK) {
     // SQLite hands out a connection object even for a failed open; it must be closed too.
     _error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    _code = db ? sqlite3_extended_errcode(db) : rc;
     sqlite3_close_v2(db);
     return;
   }
   _db = db;
-  // Fail at once on a lock held elsewhere instead of waiting (see the class comment).
-  sqlite3_busy_timeout(_db, 0);
+  // A lock held elsewhere is waited for a few seconds (see the class comment).
+  sqlite3_busy_timeout(_db, busyTimeoutMs);
   sqlite3_extended_result_codes(_db, 1);
 }
 
@@ -31,9 +32,14 @@ std::string Connection::lastError() const {
   return _db ? sqlite3_errmsg(_db) : _error;
 }
 
+int Connection::lastCode() const {
+  return _db ? sqlite3_extended_errcode(_db) : _code;
+}
+
 Statement::Statement(Connection& connection, std::string_view sql) : _connection(connection) {
   if (!connection.isOpen()) {
     _error = connection.error().empty() ? "the database is not open" : connection.error();
+    _code = connection.lastCode() != 0 ? connection.lastCode() : SQLITE_CANTOPEN;
     return;
   }
   const char* tail = nullptr;
@@ -41,12 +47,16 @@ Statement::Statement(Connection& connection, std::string_view sql) : _connection
                                     &_stmt, &tail);
   if (rc != SQLITE_OK) {
     _error = connection.lastError();
+    _code = connection.lastCode();
     sqlite3_finalize(_stmt);
     _stmt = nullptr;
     return;
   }
   // Text without a statement (blank, or only a comment) prepares to nothing.
-  if (!_stmt) _error = "the statement text holds no statement";
+  if (!_stmt) {
+    _error = "the statement text holds no statement";
+    _code = SQLITE_MISUSE;
+  }
 }
 
 Statement::~Statement() {
@@ -64,6 +74,7 @@ bool Statement::bind(int position, const Value& value) {
                        : sqlite3_bind_null(_stmt, position);
   if (rc != SQLITE_OK) {
     _error = _connection.lastError();
+    _code = _connection.lastCode();
     return false;
   }
   return true;
@@ -96,6 +107,7 @@ Statement::Step Statement::step() {
   if (rc == SQLITE_ROW) return Step::Row;
   if (rc == SQLITE_DONE) return Step::Done;
   _error = _connection.lastError();
+  _code = _connection.lastCode();
   return Step::Error;
 }
 
@@ -118,7 +130,7 @@ Result Database::run(std::string_view sql, const std::vector<Param>& params) con
   Result result;
   // Declared in this order, the statement is finalised before the connection is closed, on
   // every return.
-  Connection connection(_file);
+  Connection connection(_file, OpenMode::Existing, _busyTimeoutMs);
   Statement statement(connection, sql);
   statement.bind(params);
   for (;;) {
@@ -130,6 +142,7 @@ Result Database::run(std::string_view sql, const std::vector<Param>& params) con
     if (s == Statement::Step::Error) {
       result.failed = true;
       result.error = statement.error();
+      result.code = statement.code() != 0 ? statement.code() : SQLITE_ERROR;
       result.rows.clear();
       return result;
     }

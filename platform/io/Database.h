@@ -38,6 +38,9 @@ struct Param {
 // ok() false with SQLite's message in `error`, and `rows` empty.
 struct [[nodiscard]] Result {
   std::string error;
+  // SQLite's extended result code of the failure (SQLITE_BUSY, SQLITE_FULL, SQLITE_READONLY,
+  // SQLITE_CANTOPEN, SQLITE_NOTADB, ...); 0 when the statement ran.
+  int code = 0;
   // Every row the statement returned, in the order SQLite stepped them.
   Rows rows;
   // The rowid of the last insert on the connection, and the rows the statement changed
@@ -59,11 +62,15 @@ enum class OpenMode {
 // file is missing, or is no file SQLite can open): isOpen() is false then and error() says
 // why. A file that exists but is not a database opens; the first statement fails.
 //
-// Busy handling: a file locked by another connection fails the statement at once rather
-// than blocking the thread (the app runs its statements on the UI thread).
+// Busy handling: a file locked by another connection is waited for, up to kBusyTimeoutMs,
+// before the statement fails with SQLITE_BUSY: a lock held for a moment by another program
+// (a backup, a viewer) is ridden out, and one held longer fails in bounded time.
 class Connection {
  public:
-  explicit Connection(const std::filesystem::path& file, OpenMode mode = OpenMode::Existing);
+  static constexpr int kBusyTimeoutMs = 3000;
+
+  explicit Connection(const std::filesystem::path& file, OpenMode mode = OpenMode::Existing,
+                      int busyTimeoutMs = kBusyTimeoutMs);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -73,10 +80,13 @@ class Connection {
   sqlite3* handle() const { return _db; }
   // SQLite's message for the last failed call on this connection.
   std::string lastError() const;
+  // SQLite's extended code for the last failed call (or for the failed open).
+  int lastCode() const;
 
  private:
   sqlite3* _db = nullptr;
   std::string _error;
+  int _code = 0;
 };
 
 // A prepared statement on an open connection, finalised when the object goes (so before its
@@ -91,6 +101,8 @@ class Statement {
 
   bool ok() const { return _stmt != nullptr && _error.empty(); }
   const std::string& error() const { return _error; }
+  // SQLite's extended code of the failure; 0 while ok().
+  int code() const { return _code; }
 
   // Binds one value; false (and error() set) when the statement has no such parameter or
   // the bind fails.
@@ -109,6 +121,7 @@ class Statement {
   Connection& _connection;
   sqlite3_stmt* _stmt = nullptr;
   std::string _error;
+  int _code = 0;
 };
 
 // The one database file of the app, and the pattern every statement follows: run() opens
@@ -119,7 +132,9 @@ class Statement {
 // transactions: every statement commits by itself.
 class Database {
  public:
-  explicit Database(std::filesystem::path file) : _file(std::move(file)) {}
+  // `busyTimeoutMs`: how long a statement waits for a lock held elsewhere (Connection).
+  explicit Database(std::filesystem::path file, int busyTimeoutMs = Connection::kBusyTimeoutMs)
+      : _file(std::move(file)), _busyTimeoutMs(busyTimeoutMs) {}
 
   const std::filesystem::path& file() const { return _file; }
 
@@ -127,6 +142,7 @@ class Database {
 
  private:
   std::filesystem::path _file;
+  int _busyTimeoutMs;
 };
 
 }  // namespace platform::db

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -14,13 +15,31 @@ enum class MissingFolders {
 };
 
 // Writes `bytes` to a temporary file in the folder of `dest` and renames it into place once
-// it is complete and flushed to the disk, so that `dest` is either the old file or the whole
-// new one, never a part: a crash in between leaves at most a stray temporary file beside it.
+// it is complete and flushed to the disk, then flushes the folder, so that once the call
+// returns true the new file survives a power cut, and `dest` is at every moment either the
+// old file or the whole new one, never a part: a crash in between leaves at most a stray
+// temporary file beside it, named `dest` + ".tmp-" + process id + "-" + a counter.
 // False when any step fails; the temporary file is removed then, an older `dest` stays as it
-// was, and one line saying what failed goes to the debug log.
+// was, one line saying what failed goes to the debug log, and `error` (when given) receives
+// the failing step's errno (ENOSPC for a full disk, EACCES or EROFS for a folder that cannot
+// be written, EIO when nothing more is known).
 bool writeFileAtomically(const std::filesystem::path& dest, std::string_view bytes,
-                         MissingFolders folders = MissingFolders::Fail);
+                         MissingFolders folders = MissingFolders::Fail, int* error = nullptr);
 bool writeFileAtomically(const std::filesystem::path& dest, std::span<const uint8_t> bytes,
-                         MissingFolders folders = MissingFolders::Fail);
+                         MissingFolders folders = MissingFolders::Fail, int* error = nullptr);
+
+// Whether `name` is the name writeFileAtomically gives its temporary files; `finalName`, when
+// given, receives the name of the file it was being written for.
+bool isTemporaryWriteName(std::string_view name, std::string* finalName = nullptr);
+
+// Flushes a folder's entries (a rename, a new or removed file) to the disk; false on failure.
+bool syncFolder(const std::filesystem::path& folder);
+
+// The steps of a write, for the test seam below.
+enum class WriteStep { Open, Write, Sync, Rename };
+// A test seam: while set, it is asked before each step of every write and a non-zero answer
+// fails that step with that errno, as the system would (ENOSPC at Write is a full disk).
+using WriteFault = std::function<int(WriteStep step, const std::filesystem::path& dest)>;
+void setWriteFault(WriteFault fault);
 
 }  // namespace platform

@@ -98,6 +98,8 @@ std::string HeadlessSocial::describe(const Request& r) {
       return "social: facebook photo message=" + quoted(r.message) + pictureSize(r);
     case K::Tweet:
       return "social: twitter compose message=" + quoted(r.message) + pictureSize(r);
+    case K::Picture:
+      return "social: picture " + quoted(r.address);
     case K::Email:
       return "social: email to=" + quoted(r.recipient) + " subject=" + quoted(r.subject) +
              " body=" + quoted(r.message) + (r.html ? " html" : " plain") + pictureSize(r);
@@ -247,6 +249,20 @@ void HeadlessSocial::postFacebookPhoto(const std::string& message, const PixelBu
     e.rawJson = "{\"id\":\"" + std::to_string(++_posts) + "\"}";
   }
   deliver(std::move(e));
+}
+
+bool HeadlessSocial::fetchPicture(const std::string& address, PictureCallback done) {
+  Request r;
+  r.kind = Request::Kind::Picture;
+  r.address = address;
+  record(std::move(r));
+  _clock.delayedCall(
+      0, [alive = std::weak_ptr<bool>(_alive), picture = _pictureAnswer, done = std::move(done)] {
+        if (alive.expired() || !done) return;
+        if (!picture) log::line("social: no picture to answer with");
+        done(picture);
+      });
+  return true;
 }
 
 void HeadlessSocial::composeTweet(const std::string& message, const PixelBufferPtr& picture) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/social/SocialService.h"
@@ -28,11 +29,12 @@ class HeadlessSocial : public SocialService {
  public:
   // One request of the app, as it reached the service.
   struct Request {
-    enum class Kind { InitFacebook, Login, Logout, Graph, PhotoPost, Tweet, Email };
+    enum class Kind { InitFacebook, Login, Logout, Graph, PhotoPost, Tweet, Email, Picture };
     Kind kind = Kind::InitFacebook;
     std::string appId;        // InitFacebook
     std::string permissions;  // Login
     std::string graphPath;    // Graph
+    std::string address;      // Picture
     Parameters parameters;    // Graph
     // PhotoPost and Tweet: the message; Email: the body.
     std::string message;
@@ -57,6 +59,8 @@ class HeadlessSocial : public SocialService {
   void logoutFacebook() override;
   void requestFacebook(const std::string& graphPath, const Parameters& parameters) override;
   void postFacebookPhoto(const std::string& message, const PixelBufferPtr& picture) override;
+  // Answered with the picture a test gave (setPictureAnswer); without one, with none.
+  bool fetchPicture(const std::string& address, PictureCallback done) override;
   bool twitterAvailable() const override { return _twitterAvailable; }
   void composeTweet(const std::string& message, const PixelBufferPtr& picture) override;
   bool emailAvailable() const override { return _emailAvailable; }
@@ -68,6 +72,8 @@ class HeadlessSocial : public SocialService {
   void setEmailAvailable(bool available) { _emailAvailable = available; }
   // A login kept from an earlier run: authenticated from the start, as `profile`.
   void keepLogin(const SocialProfile& profile) { _authenticated = profile; }
+  // What picture fetches are answered with (none: they fail, as with no network).
+  void setPictureAnswer(PixelBufferPtr picture) { _pictureAnswer = std::move(picture); }
   // The next Graph request fails with `message` instead of being answered.
   void failNextRequest(const std::string& message) { _failNext = message; }
 
@@ -112,6 +118,7 @@ class HeadlessSocial : public SocialService {
   std::deque<Answer> _answers;
   std::optional<SocialProfile> _authenticated;
   std::optional<std::string> _failNext;
+  PixelBufferPtr _pictureAnswer;
   std::string _appId;
   bool _facebookSupported = true;
   bool _twitterAvailable = true;

@@ -80,6 +80,16 @@ class SocialService {
   virtual void requestFacebook(const std::string& graphPath, const Parameters& parameters) = 0;
   // Posts `picture` with `message` as a photo of the logged-in user.
   virtual void postFacebookPhoto(const std::string& message, const PixelBufferPtr& picture) = 0;
+  // Fetches the picture at a web address (a Facebook user's Graph picture) and decodes it,
+  // both off the UI thread; `done` gets the pixels, or null when that failed (one log line),
+  // on the UI thread in a later tick. False, and `done` never runs, when this service cannot
+  // fetch pictures at all.
+  using PictureCallback = std::function<void(PixelBufferPtr)>;
+  virtual bool fetchPicture(const std::string& address, PictureCallback done) {
+    (void)address;
+    (void)done;
+    return false;
+  }
 
   // --- Twitter ---
   virtual bool twitterAvailable() const = 0;

@@ -227,6 +227,9 @@ TEST_F(Accounts, UpdateUserWritesOnlyTheOwnRow) {
   model().updateUser(photo);
   const std::string expected = app.main->userID + ".jpg";
   EXPECT_EQ(u._userImage, expected);
+  // The row names the photo once its file is whole.
+  EXPECT_EQ(profileRows()[1].at("UserImage"), "");
+  app.advance(1000);
   EXPECT_EQ(profileRows()[1].at("UserImage"), expected);
   model().updateUser(photo);
   EXPECT_EQ(profileRows()[1].at("UserImage"), expected);

@@ -18,6 +18,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/objects/Item.h"
+#include "app/popup/Notice.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/Profile.h"
@@ -285,17 +286,19 @@ TEST_F(PictureFiles, AnItemIsWrittenWithItsThumbnailUnderOneNameFromACopyOfTheSo
   Item item = makeItem("Red dress");
   model().activCatId = "2";
   model().saveItem(item, source);
-  // The row comes first and names the file; the pictures follow in frame slices.
-  const auto rows = table("SELECT * FROM Items");
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].at("Image"), "Red dress_2_5_1_3_0.png");
-  EXPECT_EQ(item.image(), rows[0].at("Image"));
+  // The name is chosen at once; the pictures follow in frame slices, and the row only once
+  // both are whole.
+  EXPECT_EQ(item.image(), "Red dress_2_5_1_3_0.png");
+  EXPECT_TRUE(table("SELECT * FROM Items").empty());
   EXPECT_EQ(model().savedItem.image(), item.image());
   ASSERT_NE(model().savedThumb, nullptr);
   EXPECT_FALSE(fs::exists(items() / item.image()));
   // The caller may change its picture at once: the file keeps what was handed over.
   source->fillRect(source->rect(), 0xFFFF00FF);
   finishWrites();
+  const auto rows = table("SELECT * FROM Items");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("Image"), item.image());
 
   const auto picture = decode(items() / item.image());
   ASSERT_TRUE(picture.ok()) << picture.error;
@@ -435,10 +438,11 @@ TEST_F(PictureFiles, ANameARowHoldsIsTakenEvenWhenItsFileIsMissing) {
   };
 
   const Item coat = saveItem("coat", picture);
-  Item lost;
-  blocked(items(), [&] { lost = saveItem("shirt", picture); });
+  // A piece whose files went missing after it was saved (a save that fails leaves no row).
+  const Item lost = saveItem("shirt", picture);
   ASSERT_EQ(lost.image(), "shirt_2_5_1_3_1.png");
-  ASSERT_FALSE(fs::exists(items() / lost.image()));
+  fs::remove(items() / lost.image());
+  fs::remove(thumbs() / lost.image());
   model().deleteItem(menu().items_arr.at(0).id, coat.image());
   ASSERT_EQ(menu().itemsCount, 1) << "the lost shirt's row is listed";
 
@@ -602,17 +606,22 @@ TEST_F(PictureFiles, AFailedWriteLogsOneLineAndTheFlowStillEnds) {
     EXPECT_EQ(readFile(c.blocked), "in the way") << c.what;
     EXPECT_FALSE(c.shown()) << c.what;
     EXPECT_EQ(model().pictureWrites(), 0) << c.what;
+    EXPECT_TRUE(app.main->notice->showing()) << c.what;
+    EXPECT_EQ(app.main->notice->text(), Model::kNotWritten) << c.what;
     fs::remove(c.blocked);
+    app.advance(5000);  // the notice fades
   }
-  // Both pieces' rows are there and listed; the piece whose picture failed got no
-  // thumbnail, the other its picture.
-  EXPECT_EQ(menu().itemsCount, 2);
-  EXPECT_FALSE(fs::exists(thumbs() / "lost_2_5_1_3_0.png"));
-  EXPECT_TRUE(decode(items() / "half_2_5_1_3_1.png").ok());
+  // Saved whole or not at all: neither piece got a row, and the piece whose thumbnail
+  // failed lost the picture written before it.
+  EXPECT_TRUE(table("SELECT * FROM Items").empty());
+  EXPECT_EQ(menu().itemsCount, 0);
+  EXPECT_TRUE(fs::is_empty(items())) << "no file, no temporary";
   EXPECT_FALSE(model().favorites_arr.has_value());
   EXPECT_TRUE(table("SELECT * FROM Favorites").empty());
   EXPECT_TRUE(fs::is_empty(kelmora() / "favorites")) << "no file, no temporary";
-  EXPECT_EQ(table("SELECT UserImage FROM Profile").at(0).at("UserImage"), uid + ".jpg");
+  EXPECT_EQ(table("SELECT UserImage FROM Profile").at(0).at("UserImage"), "")
+      << "the row names no photo that was never written";
+  EXPECT_EQ(model().user_obj._userImage, "");
 }
 
 TEST_F(PictureFiles, QuittingWaitsUntilBothFilesOfAPieceAreWritten) {
@@ -634,14 +643,14 @@ TEST_F(PictureFiles, QuittingWaitsUntilBothFilesOfAPieceAreWritten) {
 
 // --- deleting -------------------------------------------------------------------------------
 
-TEST_F(PictureFiles, DeletingRemovesTheFilesBeforeTheRowAndMissingFilesStillDeleteIt) {
+TEST_F(PictureFiles, DeletingRemovesTheRowBeforeTheFilesAndMissingFilesStillDeleteIt) {
   const Item item = saveItem("shirt", quadrants(20, 20));
   const std::string id = menu().items_arr.at(0).id;
   const std::string favFile = saveFavorite("Look", quadrants(20, 20));
   const std::string favId = model().favorites_arr->at(0).id;
 
-  // With the database locked the rows cannot go, but the files are already gone: they are
-  // removed first.
+  // With the database locked the rows cannot go, and so the files stay: a refused delete
+  // leaves the piece and the outfit whole, and the user is told.
   {
     Connection holder(workingDb());
     Statement lock(holder, "BEGIN EXCLUSIVE");
@@ -649,13 +658,17 @@ TEST_F(PictureFiles, DeletingRemovesTheFilesBeforeTheRowAndMissingFilesStillDele
     model().deleteItem(id, item.image());
     model().deleteFavorite(favId, favFile);
   }
-  EXPECT_FALSE(fs::exists(items() / item.image()));
-  EXPECT_FALSE(fs::exists(thumbs() / item.image()));
-  EXPECT_FALSE(fs::exists(favorites() / favFile));
+  EXPECT_TRUE(fs::exists(items() / item.image()));
+  EXPECT_TRUE(fs::exists(thumbs() / item.image()));
+  EXPECT_TRUE(fs::exists(favorites() / favFile));
   EXPECT_EQ(table("SELECT * FROM Items").size(), 1u);
   EXPECT_EQ(table("SELECT * FROM Favorites").size(), 1u);
+  EXPECT_EQ(app.main->notice->text(), Model::kNotDeleted);
 
-  // The files are missing now: the rows still go, and the lists are reloaded.
+  // Files already missing (removed by hand): the rows still go, and the lists are reloaded.
+  fs::remove(items() / item.image());
+  fs::remove(thumbs() / item.image());
+  fs::remove(favorites() / favFile);
   platform::log::clear();
   model().deleteItem(id, item.image());
   model().deleteFavorite(favId, favFile);
@@ -675,14 +688,16 @@ TEST_F(PictureFiles, DeletingRemovesTheFilesBeforeTheRowAndMissingFilesStillDele
 
 // --- the profile photo -------------------------------------------------------------------
 
-TEST_F(PictureFiles, AProfilePhotoIsNamedByTheRowBeforeItIsWrittenAndReplacedLater) {
+TEST_F(PictureFiles, AProfilePhotoIsNamedByTheRowOnceWrittenAndReplacedLater) {
   const fs::path photo = profilePhotos() / (uid + ".jpg");
   model().updateUser(PixelBuffer::create(300, 300, false, 0xFFFF0000));
   EXPECT_EQ(model().user_obj._userImage, uid + ".jpg");
-  EXPECT_EQ(table("SELECT UserImage FROM Profile").at(0).at("UserImage"), uid + ".jpg");
-  EXPECT_FALSE(fs::exists(photo)) << "the row names the file before it is written";
+  EXPECT_EQ(table("SELECT UserImage FROM Profile").at(0).at("UserImage"), "")
+      << "no row names a file before it is whole";
+  EXPECT_FALSE(fs::exists(photo));
   EXPECT_TRUE(app.main->profile->preloadShown());
   finishWrites();
+  EXPECT_EQ(table("SELECT UserImage FROM Profile").at(0).at("UserImage"), uid + ".jpg");
   auto first = decode(photo);
   ASSERT_TRUE(first.ok()) << first.error;
   EXPECT_EQ(first.pixels->width(), 300);

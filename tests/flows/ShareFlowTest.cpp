@@ -9,12 +9,14 @@
 #include "app/apputils/ScreenIndex.h"
 #include "app/objects/ListItem.h"
 #include "app/screens/EmailView.h"
+#include "app/screens/FacebookView.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/SocialScreen.h"
 #include "app/screens/Tryon.h"
 #include "app/screens/TwitterWiew.h"
 #include "platform/Log.h"
+#include "platform/display/PixelBuffer.h"
 #include "platform/social/HeadlessSocial.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/Journey.h"
@@ -55,13 +57,21 @@ TEST(ShareFlow, LogInWithFacebookComposeAndShareOnEveryChannel) {
   app.startUp();
   platform::log::clear();
 
-  // The browser's answer is given ahead, as the script step does.
+  // The Graph picture of the user, a portrait, and the browser's answer given ahead, as the
+  // script step does.
+  social.setPictureAnswer(platform::PixelBuffer::create(50, 100, false, 0xFF884422));
   social.logIn({"1029384756", "Ada Lovelace", "female", "London", "ada@example.org"});
   go.tap("facebook_button");
   go.settle();
   ASSERT_EQ(Navigator::activScreen(), ScreenIndex::MainMenu);
   EXPECT_EQ(app.main->userID, "1029384756");
   EXPECT_TRUE(app.main->facebookLogin_bool);
+  // The home screen's picture reached the share form (the home screen cut it square).
+  const FacebookView& form = *app.main->socialPopup->facebookView;
+  EXPECT_EQ(form.userName()->text(), "Ada Lovelace");
+  ASSERT_NE(form.userPicture()->buffer(), nullptr);
+  EXPECT_EQ(form.userPicture()->buffer()->width(), 100);
+  EXPECT_EQ(form.userPicture()->buffer()->getPixel32(50, 50), 0xFF884422u);
 
   go.tap("Tops");
   go.settle();
@@ -131,6 +141,7 @@ TEST(ShareFlow, LogInWithFacebookComposeAndShareOnEveryChannel) {
   const std::vector<std::string> expected = {
       "social: facebook login permissions=\"user_likes,user_photos,email\"",
       "social: facebook request \"me\" fields=\"id,name,gender,location,email\"",
+      "social: picture \"" + app.main->model->user_obj._userImage + "\"",
       "social: email to=\"grace@example.org\" subject=\"My outfit\" body=\"For Monday?\" plain "
       "picture=" +
           size,

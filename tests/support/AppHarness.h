@@ -30,10 +30,14 @@ class AppHarness {
     // Another camera than the headless one (a live pipeline), made on the harness's stage.
     std::function<std::shared_ptr<platform::MediaSource>(platform::HeadlessHost&)> makeCamera =
         nullptr;
-    // The headless social services (host.social()) as the device's social extension; without
-    // them the platform has none.
+    // The social service, made on the harness's stage; none when empty.
+    std::function<std::shared_ptr<platform::SocialService>(platform::HeadlessHost&)> makeSocial =
+        nullptr;
+    // Or the headless social services (host.social()), when no other is made.
     bool social = false;
   };
+
+  static constexpr int kDatabaseWaitMs = 50;
 
   explicit AppHarness(int width = 640, int height = 960,
                       std::filesystem::path installDir = buildInstallDir(),
@@ -56,9 +60,16 @@ class AppHarness {
     env.screenWidth = screenWidth;
     env.screenHeight = screenHeight;
     env.quit = [this] { ++quitRequests; };
+    // A lock held by a test is held for good: waiting the device's seconds for it would only
+    // slow the suite.
+    env.databaseWaitMs = kDatabaseWaitMs;
     env.camera = devices.makeCamera ? devices.makeCamera(host) : host.media().camera();
     env.photoLibrary = host.media().library();
-    if (devices.social) env.social = host.socialPtr();
+    if (devices.makeSocial) {
+      env.social = devices.makeSocial(host);
+    } else if (devices.social) {
+      env.social = host.socialPtr();
+    }
     main = kelmora::Main::create(host.stagePtr(), std::move(env));
   }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/support/TempDir.h"
 
@@ -162,7 +165,7 @@ TEST(Database, FailingFilesFailTheStatementAndTheNextOneWorksOnceRepaired) {
 TEST(Database, ALockHeldElsewhereFailsAtOnceAndReleasingItLetsTheNextStatementRun) {
   TempDir dir;
   const std::filesystem::path file = makeDatabase(dir);
-  const Database db(file);
+  const Database db(file, /*busyTimeoutMs=*/0);
   {
     Connection other(file);
     Statement lock(other, "BEGIN EXCLUSIVE");
@@ -175,6 +178,40 @@ TEST(Database, ALockHeldElsewhereFailsAtOnceAndReleasingItLetsTheNextStatementRu
   }  // the other connection closes, its transaction rolls back
   EXPECT_TRUE(db.run("INSERT INTO T (Name) VALUES ('x')").ok());
   EXPECT_EQ(readName(db, "1"), "x");
+}
+
+// Another program (a backup, a viewer) that holds a write lock for a moment: the statement
+// waits it out within the default timeout instead of failing, and its code says busy when the
+// lock outlasts the wait.
+TEST(Database, ALockHeldForAMomentIsWaitedOutAndOneHeldLongerFailsAsBusy) {
+  TempDir dir;
+  const std::filesystem::path file = makeDatabase(dir);
+  std::atomic<bool> locked{false};
+  std::thread other([&] {
+    Connection c(file);
+    Statement lock(c, "BEGIN IMMEDIATE");
+    const bool held = lock.step() == Statement::Step::Done;
+    EXPECT_TRUE(held) << lock.error();
+    locked = true;
+    if (!held) return;
+    // A short hold, far below the timeout; the commit ends it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Statement commit(c, "COMMIT");
+    EXPECT_EQ(commit.step(), Statement::Step::Done) << commit.error();
+  });
+  while (!locked) std::this_thread::yield();
+  const auto w = Database(file).run("INSERT INTO T (Name) VALUES ('waited')");
+  other.join();
+  EXPECT_TRUE(w.ok()) << w.error;
+  EXPECT_EQ(readName(Database(file), "1"), "waited");
+
+  Connection holder(file);
+  Statement lock(holder, "BEGIN IMMEDIATE");
+  ASSERT_EQ(lock.step(), Statement::Step::Done);
+  const auto refused =
+      Database(file, /*busyTimeoutMs=*/20).run("INSERT INTO T (Name) VALUES ('y')");
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.code & 0xFF, SQLITE_BUSY) << refused.error;
 }
 
 TEST(Database, AStepThatFailsHalfwayReturnsNoRows) {

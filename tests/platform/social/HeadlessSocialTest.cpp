@@ -155,3 +155,23 @@ TEST_F(HeadlessSocialTest, NothingArrivesAfterTheListenerOrTheServiceHasGone) {
   tick();
   EXPECT_EQ(heard, 0);
 }
+
+TEST_F(HeadlessSocialTest, APictureFetchIsRecordedAndAnsweredOnALaterTick) {
+  std::vector<PixelBufferPtr> got;
+  auto keep = [&got](PixelBufferPtr p) { got.push_back(std::move(p)); };
+  ASSERT_TRUE(social.fetchPicture("https://graph.example/1/picture", keep));
+  const PixelBufferPtr picture = PixelBuffer::create(4, 6, false);
+  social.setPictureAnswer(picture);
+  ASSERT_TRUE(social.fetchPicture("https://graph.example/2/picture", keep));
+  EXPECT_TRUE(got.empty()) << "never inside the call";
+  tick();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], nullptr);
+  EXPECT_EQ(got[1], picture);
+  ASSERT_EQ(social.requests(Kind::Picture).size(), 2u);
+  EXPECT_EQ(social.requests(Kind::Picture)[1].address, "https://graph.example/2/picture");
+  EXPECT_EQ(log::lines(),
+            (std::vector<std::string>{"social: picture \"https://graph.example/1/picture\"",
+                                      "social: picture \"https://graph.example/2/picture\"",
+                                      "social: no picture to answer with"}));
+}

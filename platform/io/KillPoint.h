@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// A hook for the crash tests, which kill the program at chosen moments of a save and check
+// what the next start finds. The environment variable KELMORA_KILL_AT names a step and,
+// after a colon, which of its passes (1 when not given): "after-fsync", "before-commit:2".
+// The step "any" counts every pass of every step. When the named pass comes, the process
+// kills itself with SIGKILL, exactly as a crash or a power cut would end it: no destructor,
+// no flush, no exit handler runs. Without the variable every call returns at once.
+//
+// Steps passed by the app: "after-write", "after-fsync", "after-rename" and
+// "after-folder-sync" for each file write, "before-commit" and "after-commit" around the row
+// of a save or a deletion's row, "after-remove" once a deletion's files are gone, and "frame"
+// on every frame while the variable is set.
+void killPoint(std::string_view step);
+
+// Whether KELMORA_KILL_AT is set (read once).
+bool killPointsArmed();
+
+}  // namespace platform
