@@ -129,6 +129,11 @@ void BM_SharePopupFrames(benchmark::State& state) {
   static const char* labels[] = {"Facebook", "Twitter", "e-mail"};
   state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_SharePopupFrames)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_SharePopupFrames)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 }  // namespace
