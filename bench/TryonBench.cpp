@@ -1,9 +1,9 @@
 // The try-on workspace of a 1080 x 1920 phone in the whole app on a headless stage, with the
 // 13-megapixel camera photo and five pieces as layers (turned, scaled, one half-transparent):
-// the composite (goal < 30 ms) beside the same scene drawn by one direct Cairo call sequence
-// (goal within 1.2x of it), a frame while a layer is dragged (goal < 8 ms), the photo from
-// the pick to the first frame that shows it (goal < 250 ms), and the peak memory while trying
-// on (goal < 150 MB; run it alone for a meaningful peak:
+// the composite (goal < 30 ms; also right after a piece was turned) beside the same scene drawn by
+// one direct Cairo call sequence (goal within 1.2x of it), a frame while a layer is dragged (goal <
+// 8 ms), the photo from the pick to the first frame that shows it (goal < 250 ms), and the peak
+// memory while trying on (goal < 150 MB; run it alone for a meaningful peak:
 //   kelmora_bench --benchmark_filter=TryonPeakMemory).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -53,7 +53,9 @@ void writePiece(const std::filesystem::path& file, int i) {
   const int w = kViewWidth, h = 1300;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgb(cr, (i * 47 % 255) / 255.0, (i * 101 % 255) / 255.0, (i * 29 % 255) / 255.0);
+  // Never pure black, which a layer crops away as empty.
+  const int k = i + 1;
+  cairo_set_source_rgb(cr, (k * 47 % 255) / 255.0, (k * 101 % 255) / 255.0, (k * 29 % 255) / 255.0);
   cairo_move_to(cr, w * 0.3, h * 0.1);
   cairo_line_to(cr, w * 0.7, h * 0.1);
   cairo_line_to(cr, w * 0.85, h * 0.9);
@@ -132,6 +134,24 @@ void BM_TryonComposite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TryonComposite)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The same right after the top piece was turned anew and drawn once: the screen has no copy
+// of it at that angle yet, so the composite makes it (and the screen's next frames use it).
+void BM_TryonCompositeAfterATurn(benchmark::State& state) {
+  App app;
+  app.pickPhoto();
+  app.dress();
+  int step = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    app.tryon().rotateActivItem(0.1 + 0.001 * (++step % 200));
+    app.host.advance(kFrame);
+    state.ResumeTiming();
+    platform::PixelBufferPtr composite = app.tryon().getTryonBitmapdata();
+    benchmark::DoNotOptimize(composite);
+  }
+}
+BENCHMARK(BM_TryonCompositeAfterATurn)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The anchor: the same pixels, transforms and opacities drawn by hand with Cairo, one source
 // surface after the other onto a white surface of the composite's size, with the renderer's

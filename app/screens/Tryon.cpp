@@ -287,7 +287,10 @@ void Tryon::showMedia(const platform::PixelBufferPtr& bitmap) {
   // Kept at the size it is shown: a camera photo is many times the view's size.
   const int w = std::max(1, static_cast<int>(std::lround(bitmap->width() * scale)));
   const int h = std::max(1, static_cast<int>(std::lround(bitmap->height() * scale)));
-  platform::PixelBufferPtr shown = platform::resampleArea(*bitmap, w, h);
+  // An opaque photo stays opaque: it is then drawn as a copy over which nothing below it (the
+  // background) needs drawing.
+  platform::PixelBufferPtr shown =
+      platform::resampleArea(*bitmap, w, h, platform::ResampleKind::Opaque);
   if (!shown || shown->width() <= 0) {
     platform::log::line("The photo for the try-on canvas could not be scaled.");
     return;
@@ -355,17 +358,13 @@ void Tryon::onCanvasDown() {
   Layer* layer = getActivLayer();
   if (!layer) return;
   endLayerDrag();
-  // While the layer moves, pictures are drawn with nearest sampling, as during a slide: a
-  // frame then costs what copying the pieces costs, not what smoothing turned ones does.
-  _layerDrag = _stage.capturePointer(
-      *layers_sp, {.move =
-                       [this](const platform::TouchEvent&) {
-                         if (_stage.quality() != platform::RenderQuality::High) return;
-                         _stage.setQuality(platform::RenderQuality::Low);
-                         _loweredQuality = true;
-                       },
-                   .release = [this](const platform::TouchEvent&) { endLayerDrag(); },
-                   .lost = [this] { endLayerDrag(); }});
+  // The layer moves at full quality: the renderer keeps each piece's turned copy, and a piece
+  // moved by whole pixels is drawn from the same copy, so a frame of the drag costs what
+  // compositing the pieces' copies over the photo costs.
+  platform::PointerCaptureHandlers handlers;
+  handlers.release = [this](const platform::TouchEvent&) { endLayerDrag(); };
+  handlers.lost = [this] { endLayerDrag(); };
+  _layerDrag = _stage.capturePointer(*layers_sp, std::move(handlers));
   if (!_layerDrag) return;
   _dragged = std::static_pointer_cast<Layer>(layer->shared_from_this());
   layer->startDrag();
@@ -373,8 +372,6 @@ void Tryon::onCanvasDown() {
 
 void Tryon::endLayerDrag() {
   _layerDrag.reset();
-  if (_loweredQuality) _stage.setQuality(platform::RenderQuality::High);
-  _loweredQuality = false;
   if (const auto layer = _dragged.lock()) layer->stopDrag();
   _dragged.reset();
 }
@@ -533,7 +530,11 @@ platform::PixelBufferPtr Tryon::getTryonBitmapdata() const {
   auto composite = platform::PixelBuffer::create(w, h, false, 0xFFFFFFFF);
   platform::Matrix m = container_sp->transform();
   m.translate(0, -_headerHeight);
-  composite->draw(*container_sp, m, nullptr, platform::Rect{0, 0, double(w), double(h)}, true);
+  // The canvas lands on the composite as on the screen, one header higher: the turned and
+  // scaled pieces are drawn from the copies the screen's frames keep (and would make).
+  const std::shared_ptr<platform::PictureCache> copies = _stage.pictureCopies().lock();
+  composite->draw(*container_sp, m, nullptr, platform::Rect{0, 0, double(w), double(h)}, true,
+                  copies.get());
   return composite;
 }
 

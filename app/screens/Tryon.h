@@ -182,8 +182,6 @@ class Tryon : public platform::Container {
   platform::ListenerHandle _arrival;
   platform::ListenerHandle _keys;
   platform::PointerCapture _layerDrag;
-  // Whether the drag turned the stage's quality down (it turns it up again at its end).
-  bool _loweredQuality = false;
   // The layer being dragged, while a drag lasts.
   std::weak_ptr<Layer> _dragged;
 };

@@ -12,6 +12,7 @@
 namespace platform {
 
 class DisplayObject;
+class PictureCache;
 
 // Premultiplies an unpremultiplied 0xAARRGGBB value: each colour channel becomes
 // round(c * a / 255), exactly. Alpha 255 leaves the value as it is; alpha 0 gives 0.
@@ -172,9 +173,16 @@ class PixelBuffer {
   // Draws `source` (a display object, its own transform ignored, or a buffer) into this
   // buffer through `matrix`, with an optional colour transform and clip rectangle (in this
   // buffer's pixels), smoothing pictures when `smoothing`. Implemented by the renderer.
+  //
+  // `copies` (a stage's pictureCopies()) lends the copies a renderer keeps of scaled and
+  // turned pictures: a picture that lands on this buffer exactly as it lands on the stage,
+  // but for a shift by whole pixels, is drawn from its copy, as the stage's frame draws it,
+  // instead of being scaled or turned again; a missing one is made there and then, for the
+  // stage's next frames too.
   void draw(const DisplayObject& source, const Matrix& matrix = {},
             const ColorTransform* colorTransform = nullptr,
-            const std::optional<Rect>& clip = std::nullopt, bool smoothing = false);
+            const std::optional<Rect>& clip = std::nullopt, bool smoothing = false,
+            PictureCache* copies = nullptr);
   void draw(const PixelBuffer& source, const Matrix& matrix = {},
             const ColorTransform* colorTransform = nullptr,
             const std::optional<Rect>& clip = std::nullopt, bool smoothing = false);

@@ -128,13 +128,14 @@ void resampleRows(const PixelBuffer& source, PixelBuffer& out, const AxisWeights
 
 }  // namespace
 
-PixelBufferPtr resampleArea(const PixelBuffer& source, int width, int height) {
+PixelBufferPtr resampleArea(const PixelBuffer& source, int width, int height, ResampleKind kind) {
   const int sw = source.width(), sh = source.height();
   if (width < 1 || height < 1 || sw < 1 || sh < 1) return PixelBuffer::create(0, 0);
   // Pending drawing must land in the pixels before they are read directly.
   cairo_surface_flush(source.surface());
   if (!source.data()) return PixelBuffer::create(0, 0);
-  auto out = PixelBuffer::create(width, height, true, 0);
+  const bool transparent = kind == ResampleKind::Transparent || source.transparent();
+  auto out = PixelBuffer::create(width, height, transparent, 0);
   if (!out->data()) return PixelBuffer::create(0, 0);  // a size the pixel store cannot take
   // A target pixel's weights add up to sw along x and sh along y, so every sum is exact:
   // at most 255 * sh per column, 255 * sw * sh per pixel (in 64 bits and in a double).

@@ -13,8 +13,12 @@ namespace platform {
 // several), but enlarging looks blocky: draw with smoothing for that.
 //
 // The result is a transparent buffer (an opaque source's pixels keep alpha 255 in it), ready
-// to have parts cleared. A size below 1, a size the pixel store cannot hold, or a source
-// without stored pixels gives an empty buffer (0 x 0).
-PixelBufferPtr resampleArea(const PixelBuffer& source, int width, int height);
+// to have parts cleared; with `kind` Opaque and an opaque source it is an opaque buffer,
+// which the renderer draws as a copy that covers what lies under it (a transparent source
+// still gives a transparent one). A size below 1, a size the pixel store cannot hold, or a
+// source without stored pixels gives an empty buffer (0 x 0).
+enum class ResampleKind { Transparent, Opaque };
+PixelBufferPtr resampleArea(const PixelBuffer& source, int width, int height,
+                            ResampleKind kind = ResampleKind::Transparent);
 
 }  // namespace platform

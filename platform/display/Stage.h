@@ -12,6 +12,7 @@
 namespace platform {
 
 class FrameClock;
+class PictureCache;
 class TweenEngine;
 
 // Sampling of pictures while drawing: High smooths the pictures that ask for it, Low draws
@@ -76,6 +77,13 @@ class Stage : public Container {
 
   RenderQuality quality() const { return _quality; }
   void setQuality(RenderQuality q);
+
+  // The copies of pictures that the renderer drawing this stage keeps between frames (set by
+  // the renderer at each frame; empty before the first and once the renderer is gone). A part
+  // of the stage drawn into a pixel buffer at the transform it is shown at can draw from them
+  // (PixelBuffer::draw).
+  const std::weak_ptr<PictureCache>& pictureCopies() const { return _pictureCopies; }
+  void setPictureCopies(std::weak_ptr<PictureCache> copies) { _pictureCopies = std::move(copies); }
 
   InputMode inputMode() const { return _inputMode; }
   void setInputMode(InputMode m) { _inputMode = m; }
@@ -155,6 +163,7 @@ class Stage : public Container {
   int _height;
   uint32_t _backgroundColor = 0xFFFFFF;
   RenderQuality _quality = RenderQuality::High;
+  std::weak_ptr<PictureCache> _pictureCopies;
   InputMode _inputMode = InputMode::None;
   std::unique_ptr<FrameClock> _clock;
   std::unique_ptr<TweenEngine> _tweens;

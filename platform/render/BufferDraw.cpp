@@ -14,10 +14,11 @@ namespace {
 
 // Runs `draw` with a context on `target` through `matrix`, clipped to `clip` (in the
 // target's pixels). A one-off draw keeps no copies of pictures: scaled pictures are sampled
-// at draw time, colour-transformed ones from a copy dropped afterwards.
+// at draw time (or taken from `copies` where one matches), colour-transformed ones from a
+// copy dropped afterwards.
 template <typename Draw>
 void drawInto(PixelBuffer& target, const Matrix& matrix, const std::optional<Rect>& clip,
-              bool smoothing, Draw&& draw) {
+              bool smoothing, PictureCache* copies, Draw&& draw) {
   if (target.width() <= 0 || target.height() <= 0) return;
   const double det = matrix.a * matrix.d - matrix.b * matrix.c;
   if (!(det != 0) || !std::isfinite(det) || !std::isfinite(matrix.tx) || !std::isfinite(matrix.ty))
@@ -34,7 +35,7 @@ void drawInto(PixelBuffer& target, const Matrix& matrix, const std::optional<Rec
   {
     PictureCache cache;
     CairoRenderContext rc(cr, cache, smoothing);
-    rc.drawOnce();
+    rc.drawOnce(copies);
     draw(rc);
   }
   cairo_destroy(cr);
@@ -46,9 +47,9 @@ void drawInto(PixelBuffer& target, const Matrix& matrix, const std::optional<Rec
 
 void PixelBuffer::draw(const DisplayObject& source, const Matrix& matrix,
                        const ColorTransform* colorTransform, const std::optional<Rect>& clip,
-                       bool smoothing) {
+                       bool smoothing, PictureCache* copies) {
   const ColorTransform ct = colorTransform ? *colorTransform : ColorTransform{};
-  drawInto(*this, matrix, clip, smoothing,
+  drawInto(*this, matrix, clip, smoothing, copies,
            [&](CairoRenderContext& rc) { rc.drawContent(source, ct); });
 }
 
@@ -56,7 +57,7 @@ void PixelBuffer::draw(const PixelBuffer& source, const Matrix& matrix,
                        const ColorTransform* colorTransform, const std::optional<Rect>& clip,
                        bool smoothing) {
   const ColorTransform ct = colorTransform ? *colorTransform : ColorTransform{};
-  drawInto(*this, matrix, clip, smoothing,
+  drawInto(*this, matrix, clip, smoothing, nullptr,
            [&](CairoRenderContext& rc) { rc.drawBufferWith(source, ct, smoothing); });
 }
 

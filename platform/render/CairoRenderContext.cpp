@@ -187,6 +187,14 @@ void CairoRenderContext::drawBuffer(const PixelBuffer& buffer, bool smoothing) {
       drawAligned(buffer, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                   static_cast<int>(y1 - y0), smooth);
   } else {
+    // A turned or mirrored picture lands on whole target pixels too: its translation is
+    // rounded, so that moving it by whole pixels (a drag) leaves its pixels, and its copy,
+    // the same.
+    if (std::fabs(m.x0) < kMaxPixelCoordinate && std::fabs(m.y0) < kMaxPixelCoordinate) {
+      m.x0 = std::round(m.x0);
+      m.y0 = std::round(m.y0);
+      cairo_set_matrix(_cr, &m);
+    }
     drawTransformed(buffer, smooth);
   }
   cairo_restore(_cr);
@@ -196,8 +204,12 @@ void CairoRenderContext::drawAligned(const PixelBuffer& buffer, int x, int y, in
                                      bool smooth) {
   SurfaceRef snapshot;
   const bool unscaled = w == buffer.width() && h == buffer.height();
-  cairo_surface_t* copy =
-      unscaled ? sourceOf(buffer, snapshot) : _cache.scaled(buffer, _state.ct, w, h, smooth);
+  cairo_surface_t* copy = nullptr;
+  if (unscaled)
+    copy = sourceOf(buffer, snapshot);
+  else if (_lent)
+    copy = _lent->scaled(buffer, _state.ct, w, h, smooth, PictureCache::CopyWhen::Now);
+  if (!copy && !unscaled) copy = _cache.scaled(buffer, _state.ct, w, h, smooth);
   cairo_pattern_t* p = cairo_pattern_create_for_surface(copy ? copy : sourceOf(buffer, snapshot));
   cairo_matrix_t pm;
   if (copy) {
@@ -259,7 +271,7 @@ void CairoRenderContext::drawTransformed(const PixelBuffer& buffer, bool smooth)
   }
   const double extent = std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)});
   SurfaceRef snapshot;
-  if (_once || !(extent < kMaxPixelCoordinate)) {
+  if ((_once && !_lent) || !(extent < kMaxPixelCoordinate)) {
     PictureCache::drawTurned(_cr, sourceOf(buffer, snapshot), w, h, m, smooth, _state.alpha);
     return;
   }
@@ -283,6 +295,21 @@ void CairoRenderContext::drawTransformed(const PixelBuffer& buffer, bool smooth)
   cairo_matrix_t local = m;
   local.x0 -= left;
   local.y0 -= top;
+  if (_once) {
+    // Drawn once: from the lent cache's copy for this drawing, made now if need be (a copy
+    // too large for it is drawn straight).
+    cairo_surface_t* lent = _lent->transformed(buffer, _state.ct, local, _state.alpha, width,
+                                               height, smooth, PictureCache::CopyWhen::Now);
+    if (!lent) {
+      PictureCache::drawTurned(_cr, sourceOf(buffer, snapshot), w, h, m, smooth, _state.alpha);
+      return;
+    }
+    cairo_set_source_surface(_cr, lent, left, top);
+    cairo_pattern_set_filter(cairo_get_source(_cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(_cr, vx0, vy0, vx1 - vx0, vy1 - vy0);
+    cairo_fill(_cr);
+    return;
+  }
   cairo_surface_t* copy =
       _cache.transformed(buffer, _state.ct, local, _state.alpha, width, height, smooth);
   SurfaceRef scratch;

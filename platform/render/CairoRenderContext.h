@@ -28,7 +28,9 @@ class DrawFilter {
 //
 // Whole pixels: a clip rectangle or a picture that lands axis-aligned on the target is
 // snapped to whole target pixels, which keeps edges crisp and lets pictures be drawn as
-// plain blits (from a copy kept at their drawn size when they are scaled).
+// plain blits (from a copy kept at their drawn size when they are scaled). A turned or
+// mirrored picture has its translation rounded to whole target pixels, so that one copy of
+// it serves wherever it is moved by whole pixels.
 class CairoRenderContext final : public RenderContext {
  public:
   // `cr` draws into the target; its current transform and clip are the root's. The cache
@@ -57,8 +59,12 @@ class CairoRenderContext final : public RenderContext {
 
   // The target is drawn once and its cache dropped after (a picture drawn into a pixel
   // buffer): turned pictures are drawn straight into it, as no later frame could use their
-  // copies.
-  void drawOnce() { _once = true; }
+  // copies. With `copies` (a stage renderer's), scaled and turned pictures are drawn from
+  // its copies instead, made at once where missing: the picture drawn as the stage shows it.
+  void drawOnce(PictureCache* copies = nullptr) {
+    _once = true;
+    _lent = copies;
+  }
 
   cairo_t* cairo() override;
   double alpha() const override { return _state.alpha; }
@@ -109,6 +115,7 @@ class CairoRenderContext final : public RenderContext {
   const std::vector<IntRect>* _rootClip = nullptr;
   DrawFilter* _filter = nullptr;
   bool _once = false;
+  PictureCache* _lent = nullptr;
 };
 
 }  // namespace platform

@@ -190,11 +190,15 @@ IntRect FramePlan::visit(const DisplayObject& obj, uint64_t parent, const Matrix
     rec.clipExact = exact;
     rec.version = obj.version();
     rec.stamp = obj.lookStamp();
-    // Vector drawings: antialiased edges and hairlines reach past the outlines.
-    const int pad = dynamic_cast<const Shape*>(&obj) ? 1 : 0;
+    // Vector drawings: antialiased edges and hairlines reach past the outlines; a turned or
+    // mirrored picture is drawn with its translation rounded, up to half a pixel away.
+    const auto* picture = dynamic_cast<const Picture*>(&obj);
+    const bool turned = picture && (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d > 0));
+    const int pad = dynamic_cast<const Shape*>(&obj) || turned ? 1 : 0;
     rec.rect = outward(m.transformRect(obj.paintBounds()), c, pad);
+    if (picture && picture->buffer()) rec.surface = picture->buffer()->surface();
     if (exact && drawsOpaque(full)) {
-      if (const auto* pic = dynamic_cast<const Picture*>(&obj)) {
+      if (const auto* pic = picture) {
         const PixelBufferPtr& b = pic->buffer();
         if (b && !b->transparent() && b->width() > 0 && b->height() > 0)
           rec.cover = pictureCover(m, b->width(), b->height(), c);
@@ -239,6 +243,14 @@ void FramePlan::findOcclusion() {
     open[i + 1] = open[i] + (f.records[f.leaves[i]].occluded ? 0 : 1);
   for (Record& r : f.records)
     if (!r.leaf) r.occluded = open[r.endLeaf] == open[r.firstLeaf];
+  _shownPictures.clear();
+  for (const uint32_t i : f.leaves) {
+    const Record& r = f.records[i];
+    if (r.surface && !r.occluded) _shownPictures.push_back(r.surface);
+  }
+  std::sort(_shownPictures.begin(), _shownPictures.end());
+  _shownPictures.erase(std::unique(_shownPictures.begin(), _shownPictures.end()),
+                       _shownPictures.end());
 }
 
 void FramePlan::addDamage(const IntRect& r) {

@@ -49,6 +49,9 @@ class FramePlan {
   bool occluded(const DisplayObject& obj) const;
   // The leaves draws() let through since the last build().
   int leavesDrawn() const { return _leavesDrawn; }
+  // The pixel surfaces of the pictures the last build() found on the target and not
+  // occluded, each once: the pictures whose copies are worth keeping.
+  const std::vector<const void*>& shownPictures() const { return _shownPictures; }
 
  private:
   struct Record {
@@ -65,7 +68,8 @@ class FramePlan {
     bool clipExact = true;  // containers: the children kept their order
     uint64_t version = 0;
     std::pair<uint64_t, uint64_t> stamp;
-    IntRect cover;  // the pixels it replaces whatever lies below; empty: none
+    IntRect cover;                  // the pixels it replaces whatever lies below; empty: none
+    const void* surface = nullptr;  // pictures: their pixels' surface
     // Containers: their leaves' range in _leaves.
     uint32_t firstLeaf = 0, endLeaf = 0;
   };
@@ -95,6 +99,7 @@ class FramePlan {
   std::vector<IntRect> _damage;
   std::vector<IntRect> _covers;
   std::vector<uint32_t> _openCounts;  // leaves not occluded before each position
+  std::vector<const void*> _shownPictures;
   int _leavesDrawn = 0;
 };
 

@@ -150,12 +150,12 @@ cairo_surface_t* PictureCache::colorTransformed(const PixelBuffer& buffer,
 }
 
 cairo_surface_t* PictureCache::scaled(const PixelBuffer& buffer, const ColorTransform& ct,
-                                      int width, int height, bool smooth) {
+                                      int width, int height, bool smooth, CopyWhen when) {
   if (width <= 0 || height <= 0) return nullptr;
   {
     Entry& e = entryFor(Key{buffer.surface(), ct, width, height, smooth}, buffer);
     if (e.copy) return e.copy;
-    if (!e.requested) {
+    if (!e.requested && when == CopyWhen::SecondRequest) {
       e.requested = true;
       return nullptr;
     }
@@ -210,7 +210,7 @@ void PictureCache::drawTurned(cairo_t* cr, cairo_surface_t* source, int width, i
 
 cairo_surface_t* PictureCache::transformed(const PixelBuffer& buffer, const ColorTransform& ct,
                                            const cairo_matrix_t& m, double alpha, int width,
-                                           int height, bool smooth) {
+                                           int height, bool smooth, CopyWhen when) {
   if (width <= 0 || height <= 0) return nullptr;
   if (static_cast<size_t>(width) * static_cast<size_t>(height) * 4 > _maxBytes / 4) return nullptr;
   const Key key{
@@ -218,7 +218,7 @@ cairo_surface_t* PictureCache::transformed(const PixelBuffer& buffer, const Colo
   {
     Entry& e = entryFor(key, buffer);
     if (e.copy) return e.copy;
-    if (!e.requested) {
+    if (!e.requested && when == CopyWhen::SecondRequest) {
       e.requested = true;
       return nullptr;
     }
@@ -257,6 +257,18 @@ void PictureCache::trim(size_t extra, bool all) {
     if (victim == _entries.end()) return;
     release(victim->second);
     _entries.erase(victim);
+  }
+}
+
+void PictureCache::keepOnly(const std::vector<const void*>& shown) {
+  for (auto it = _entries.begin(); it != _entries.end();) {
+    if (it->second.lastFrame != _frame &&
+        !std::binary_search(shown.begin(), shown.end(), it->first.surface)) {
+      release(it->second);
+      it = _entries.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/display/Geometry.h"
 
@@ -30,6 +31,11 @@ class PictureCache {
  public:
   static constexpr size_t kDefaultMaxBytes = size_t{64} << 20;
 
+  // When a scaled or turned copy is made: on the second request for it (a frame's picture,
+  // which may never be drawn so again), or at once (a picture drawn into a pixel buffer
+  // exactly as the stage shows it, whose copy the stage's next frames use too).
+  enum class CopyWhen { SecondRequest, Now };
+
   explicit PictureCache(size_t maxBytes = kDefaultMaxBytes);
   ~PictureCache();
   PictureCache(const PictureCache&) = delete;
@@ -45,7 +51,7 @@ class PictureCache {
   // version: a picture whose size or pixels change every frame (a zoom, a live preview) is
   // drawn scaled at draw time instead of filling the cache with copies used once.
   cairo_surface_t* scaled(const PixelBuffer& buffer, const ColorTransform& ct, int width,
-                          int height, bool smooth);
+                          int height, bool smooth, CopyWhen when = CopyWhen::SecondRequest);
 
   // The buffer's pixels (through `ct`) drawn by drawTurned() with the transform `m` at `alpha`
   // into a transparent copy of width x height: a turned or flipped picture at its linear transform
@@ -55,7 +61,7 @@ class PictureCache {
   // the same sampling that neither this frame nor the last one used.
   cairo_surface_t* transformed(const PixelBuffer& buffer, const ColorTransform& ct,
                                const cairo_matrix_t& m, double alpha, int width, int height,
-                               bool smooth);
+                               bool smooth, CopyWhen when = CopyWhen::SecondRequest);
 
   // Draws `source` (width x height pixels) with the transform `m` onto what `cr` draws into,
   // over what is there at `alpha`: smooth, the picture's rectangle, antialiased, filled from
@@ -67,6 +73,11 @@ class PictureCache {
 
   // Ends a frame: drops the copies of buffers that died and trims the cache to its budget.
   void endFrame();
+  // Drops the copies of every buffer that is neither among `shown` (buffer surfaces, sorted)
+  // nor drawn from in the current frame: a screen that has gone, a picture hidden or
+  // wholly covered. Copies are cheap to make again when it shows; held, they would fill the
+  // budget with pixels nobody sees.
+  void keepOnly(const std::vector<const void*>& shown);
 
   size_t bytes() const { return _bytes; }
   size_t size() const { return _entries.size(); }

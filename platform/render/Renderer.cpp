@@ -66,6 +66,7 @@ void Renderer::setFrameMode(FrameMode mode) {
 bool Renderer::render(Stage& stage, bool force) {
   const int w = std::max(0, stage.stageWidth()), h = std::max(0, stage.stageHeight());
   const bool resized = _frame->width() != w || _frame->height() != h;
+  stage.setPictureCopies(_cache);
   if (!force && !resized && !stage.needsRedraw()) return false;
   if (resized) _frame = PixelBuffer::create(w, h, false, 0);
   const int quality = static_cast<int>(stage.quality());
@@ -90,7 +91,11 @@ bool Renderer::render(Stage& stage, bool force) {
     return false;
   }
   draw(stage, whole);
-  _cache.endFrame();
+  // A whole frame drew from every copy it needs; a damaged one keeps those of the pictures
+  // still in view too.
+  static const std::vector<const void*> kNone;
+  _cache->keepOnly(_mode == FrameMode::Damaged ? _plan.shownPictures() : kNone);
+  _cache->endFrame();
   // Tells whoever shows the frame that its pixels are new. That also counts as a visible
   // change, which markDrawn() below absorbs.
   _frame->markModified();
@@ -107,7 +112,7 @@ void Renderer::draw(Stage& stage, bool whole) {
     cairo_clip(cr);
   }
   {
-    CairoRenderContext rc(cr, _cache, stage.quality() == RenderQuality::High);
+    CairoRenderContext rc(cr, *_cache, stage.quality() == RenderQuality::High);
     PlanFilter filter(_plan, _drawn);
     if (_mode == FrameMode::Damaged) rc.limitTo(whole ? nullptr : &_drawn, &filter);
     rc.clearFirst(stage.backgroundColor());

@@ -51,13 +51,14 @@ class Renderer {
   const FramePlan& plan() const { return _plan; }
 
   // The copies of pictures kept between frames, for inspection by tests and tools.
-  const PictureCache& cache() const { return _cache; }
+  const PictureCache& cache() const { return *_cache; }
 
  private:
   void draw(Stage& stage, bool whole);
 
   PixelBufferPtr _frame;
-  PictureCache _cache;
+  // Shared so that the stage can lend it (Stage::pictureCopies) without outliving it.
+  std::shared_ptr<PictureCache> _cache = std::make_shared<PictureCache>();
   FramePlan _plan;
   FrameMode _mode = FrameMode::Damaged;
   bool _planValid = false;

@@ -170,14 +170,29 @@ TEST_F(TryonLayers, SelectionFollowsTheTurnedRectangleNotItsBoundingBox) {
 TEST_F(TryonLayers, ADragEndsWhereverTheFingerIsLifted) {
   add(piece("a.png", 100, 100, kRed));
   const platform::Point c = viewCentre();
-  // While it moves, pictures are drawn with nearest sampling; the release brings smoothing
-  // back.
+  // The piece moves at full quality, turned, drawn frame after frame from the renderer's one
+  // copy of it: nothing is drawn turned again while it follows the finger.
+  tryon().rotateActivItem(0.05);
+  app.advance(50);
   app.host.touchDown(c.x, c.y);
-  EXPECT_EQ(app.host.stage().quality(), platform::RenderQuality::High) << "a press alone";
-  app.host.touchMove(c.x + 5, c.y);
-  EXPECT_EQ(app.host.stage().quality(), platform::RenderQuality::Low);
+  // The first frame that draws it again makes the copy, which the drag's frames go on using.
+  app.host.touchMove(c.x, c.y - 3);
+  app.advance(17);
+  const platform::PictureCache& copies = app.host.renderer().cache();
+  const size_t entries = copies.size(), bytes = copies.bytes();
+  EXPECT_GT(bytes, 0u);
+  for (int i = 1; i <= 6; ++i) {
+    app.host.touchMove(c.x + 5 * i, c.y - 3 * i);
+    app.advance(17);
+    EXPECT_EQ(app.host.stage().quality(), platform::RenderQuality::High);
+    EXPECT_EQ(copies.size(), entries) << "move " << i;
+    EXPECT_EQ(copies.bytes(), bytes) << "move " << i;
+  }
+  EXPECT_TRUE(tryon().layerDragging());
   app.host.touchUp(c.x, c.y);
-  EXPECT_EQ(app.host.stage().quality(), platform::RenderQuality::High);
+  EXPECT_FALSE(tryon().layerDragging());
+  tryon().layers()[0]->setPosition(0, 0);
+  tryon().rotateActivItem(0);
   // Down over the footer: the release there ends the drag.
   const double footerY = Model::viewHeight() - tryon().footerHeight() / 2.0;
   app.host.drag(c.x, c.y, c.x + 20, footerY, 300);
@@ -315,6 +330,23 @@ TEST_F(TryonLayers, ThePhotosLongSideSpansTheViewHeightAndALandscapeOneIsTurned)
     EXPECT_EQ(photo->parent()->numChildren(), 1);
   }
   EXPECT_FALSE(app.main->imageChoose->visible());
+}
+
+TEST_F(TryonLayers, AnOpaquePhotoStaysOpaqueAndCoversTheBackground) {
+  // Drawn as a copy over which the background is left out; a photo with transparency keeps
+  // it, and the background shows through.
+  const platform::DisplayObject& back = *tryon().getChildAt(0);
+  ASSERT_EQ(back.name(), "tryonBack");
+  struct Case {
+    bool transparent;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.transparent ? "transparent" : "opaque");
+    tryon().showMedia(platform::PixelBuffer::create(300, 400, c.transparent, 0xFF808080));
+    app.advance(50);
+    EXPECT_EQ(tryon().userImage()->buffer()->transparent(), c.transparent);
+    EXPECT_EQ(app.host.renderer().plan().occluded(back), !c.transparent);
+  }
 }
 
 TEST_F(TryonLayers, APhotoWithoutPixelsLogsAndKeepsTheOneShown) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/Shape.h"
 #include "platform/display/Stage.h"
+#include "platform/render/PictureCache.h"
 #include "platform/render/Renderer.h"
 
 using namespace platform;
@@ -199,4 +202,59 @@ TEST(BufferDraw, NothingToDrawChangesNothing) {
   dst->draw(*src, {}, nullptr, Rect{1, 1, 0, 2});  // empty clip
   EXPECT_EQ(dst->version(), v);
   EXPECT_EQ(dst->getPixel32(0, 0), kBlue);
+}
+
+TEST(BufferDraw, APartOfTheStageDrawnWithItsCopiesLooksAsTheFrameShowsIt) {
+  // A composite: a container of the stage drawn one whole-pixel shift away from where it is
+  // shown, with the copies its renderer keeps. A missing copy is made in them there and then,
+  // and the picture drawn from it; the stage's next frame draws from the same copies, so the
+  // two agree pixel for pixel.
+  auto stage = std::make_shared<Stage>(40, 40);
+  auto canvas = std::make_shared<Container>();
+  stage->addChild(canvas);
+  auto turned = Picture::create(gradient(9, 7), true);
+  turned->setRotation(27);
+  turned->setScale(1.3);
+  turned->setPosition(12.4, 19.7);
+  turned->setAlpha(0.6);
+  auto scaled = Picture::create(gradient(5, 4), true);
+  scaled->setScale(2.5);
+  scaled->setPosition(3, 24);
+  canvas->addChild(scaled);
+  canvas->addChild(turned);
+  Renderer renderer;
+  renderer.render(*stage);  // each picture drawn once: no copy yet
+  const std::shared_ptr<PictureCache> copies = stage->pictureCopies().lock();
+  ASSERT_NE(copies, nullptr);
+  EXPECT_EQ(copies->bytes(), 0u);
+
+  Matrix shift;
+  shift.translate(0, -10);
+  auto withCopies = PixelBuffer::create(40, 30, false, kWhite);
+  withCopies->draw(*canvas, shift, nullptr, std::nullopt, true, copies.get());
+  EXPECT_GT(copies->bytes(), 0u) << "made for the composite";
+  auto plain = PixelBuffer::create(40, 30, false, kWhite);
+  plain->draw(*canvas, shift, nullptr, std::nullopt, true);
+
+  const size_t kept = copies->bytes();
+  renderer.render(*stage, true);
+  EXPECT_EQ(copies->bytes(), kept) << "the frame drew from the same copies";
+  int worst = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      EXPECT_EQ(withCopies->getPixel32(x, y), renderer.frame()->getPixel32(x, y + 10))
+          << x << "," << y;
+      const uint32_t a = withCopies->getPixel32(x, y), b = plain->getPixel32(x, y);
+      for (int s = 0; s < 32; s += 8)
+        worst = std::max(
+            worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
+    }
+  EXPECT_LE(worst, 1) << "drawn straight, the same within rounding";
+
+  // Once the renderer is gone the stage lends nothing.
+  {
+    Renderer other;
+    other.render(*stage);
+  }
+  EXPECT_TRUE(stage->pictureCopies().expired());
 }

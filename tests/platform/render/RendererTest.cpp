@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -401,7 +403,7 @@ TEST_F(RendererTest, ScaledPicturesLookTheSameFromTheirCachedCopy) {
 
 TEST_F(RendererTest, TurnedPicturesLookTheSameFromTheirCachedCopy) {
   // Frame 1 draws the turned picture through a scratch picture, frame 2 builds a copy at its
-  // transform and sub-pixel offset, frame 3 composites the copy untransformed: each must give
+  // transform, frame 3 composites the copy untransformed: each must give
   // the pixels of Cairo drawing the picture directly with the same transform, nearest and
   // smooth, opaque and half-transparent, and the copy must follow the buffer's changes. A
   // picture partly off the frame gives the same pixels from its copy as at first.
@@ -430,12 +432,13 @@ TEST_F(RendererTest, TurnedPicturesLookTheSameFromTheirCachedCopy) {
     stage->addChild(solidPicture(40, 40, 0xFF204080));
     stage->addChild(pic);
 
-    // Cairo's own drawing of the same scene.
+    // Cairo's own drawing of the same scene, its translation rounded to whole pixels as the
+    // renderer lands turned pictures.
     auto direct = PixelBuffer::create(40, 40, false, 0xFF204080);
     {
       cairo_t* cr = cairo_create(direct->surface());
       const Matrix m = pic->transform();
-      const cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
+      const cairo_matrix_t cm{m.a, m.b, m.c, m.d, std::round(m.tx), std::round(m.ty)};
       cairo_set_matrix(cr, &cm);
       cairo_pattern_t* p = cairo_pattern_create_for_surface(buffer->surface());
       // Smooth: the antialiased rectangle; nearest: pixel centres on the picture only.
@@ -452,8 +455,12 @@ TEST_F(RendererTest, TurnedPicturesLookTheSameFromTheirCachedCopy) {
       direct->markModified();
     }
     stage->setQuality(c.smooth ? RenderQuality::High : RenderQuality::Low);
+    PixelBufferPtr firstFrame;
     for (int frame = 1; frame <= 3; ++frame) {
       fresh.render(*stage, true);
+      // The scratch picture and the copy give exactly the same pixels.
+      if (!firstFrame) firstFrame = fresh.frame()->clone();
+      EXPECT_TRUE(fresh.frame()->equals(*firstFrame)) << "frame " << frame;
       int worst = 0;
       for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) {
@@ -462,7 +469,10 @@ TEST_F(RendererTest, TurnedPicturesLookTheSameFromTheirCachedCopy) {
             worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
                                              static_cast<int>((b >> shift) & 0xFF)));
         }
-      EXPECT_EQ(worst, 0) << "frame " << frame;
+      // Cairo samples the picture through the whole transform, the renderer through the
+      // same linear part with the translation of the picture's box: the fixed-point
+      // positions of a smooth filter's taps may then differ in their last bit.
+      EXPECT_LE(worst, c.smooth ? 1 : 0) << "frame " << frame;
     }
     EXPECT_GT(fresh.cache().bytes(), 0u) << "the copy exists";
     buffer->setPixel32(4, 3, kBlue);
@@ -497,6 +507,87 @@ TEST_F(RendererTest, CopiesOfPicturesGoWithTheirBuffers) {
   draw();
   EXPECT_EQ(renderer.cache().size(), 0u);
   EXPECT_EQ(renderer.cache().bytes(), 0u);
+}
+
+TEST_F(RendererTest, ATurnedPictureMovedByWholePixelsIsDrawnFromItsOneCopy) {
+  // A dragged piece: its translation lands on whole pixels, so its copy serves every place it
+  // is moved to; each frame gives the pixels of a whole frame drawn afresh.
+  auto stage40 = std::make_shared<Stage>(40, 40);
+  auto buffer = PixelBuffer::create(9, 7, true, 0);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) buffer->setPixel32(x, y, 0xC0000000u | (x * 28u) << 16 | y * 30u);
+  auto pic = Picture::create(buffer, true);
+  pic->setRotation(27);
+  pic->setScale(1.3);
+  pic->setPosition(12.4, 9.7);
+  stage40->addChild(solidPicture(40, 40, 0xFF204080));
+  stage40->addChild(pic);
+  Renderer moving;
+  moving.render(*stage40);
+  moving.render(*stage40, true);
+  ASSERT_GT(moving.cache().bytes(), 0u) << "the copy exists";
+  const size_t entries = moving.cache().size(), bytes = moving.cache().bytes();
+  for (const auto& [dx, dy] : {std::pair{3, -2}, {-7, 5}, {1, 1}, {10, 0}}) {
+    SCOPED_TRACE(testing::Message() << "moved by " << dx << "," << dy);
+    pic->setPosition(pic->x() + dx, pic->y() + dy);
+    ASSERT_TRUE(moving.render(*stage40));
+    EXPECT_EQ(moving.cache().size(), entries);
+    EXPECT_EQ(moving.cache().bytes(), bytes);
+    Renderer fresh;
+    fresh.render(*stage40);
+    EXPECT_TRUE(moving.frame()->equals(*fresh.frame()));
+  }
+}
+
+TEST_F(RendererTest, CopiesOfPicturesOutOfViewGo) {
+  // A copy is kept while its picture is in view, even in frames that do not draw it, and
+  // goes once the picture leaves the stage, is hidden, is wholly covered or moves off the
+  // frame; brought back, the picture looks as before.
+  struct Case {
+    const char* what;
+    std::function<void(Picture&, Picture&cover)> leave, back;
+  };
+  const Case cases[] = {
+      {"removed", [&](Picture& p, Picture&) { stage->removeChild(&p); },
+       [&](Picture& p, Picture&) { stage->addChildAt(p.shared_from_this(), 0); }},
+      {"hidden", [](Picture& p, Picture&) { p.setVisible(false); },
+       [](Picture& p, Picture&) { p.setVisible(true); }},
+      {"covered", [](Picture&, Picture& c) { c.setVisible(true); },
+       [](Picture&, Picture& c) { c.setVisible(false); }},
+      {"off the frame", [](Picture& p, Picture&) { p.setX(60); },
+       [](Picture& p, Picture&) { p.setX(2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stage = std::make_shared<Stage>(20, 20);
+    Renderer r;
+    auto pic = Picture::create(checker(), true);
+    pic->setScale(4.5);
+    pic->setPosition(2, 3);
+    auto opaqueCover = Picture::create(PixelBuffer::create(20, 20, false, 0xFF00FF00));
+    opaqueCover->setVisible(false);
+    auto other = solidPicture(2, 2, kRed);
+    stage->addChild(pic);
+    stage->addChild(other);
+    stage->addChild(opaqueCover);
+    r.render(*stage, true);
+    r.render(*stage, true);
+    ASSERT_GT(r.cache().bytes(), 0u);
+    const auto shown = r.frame()->clone();
+    other->setX(10);  // a frame that does not draw the picture keeps its copy
+    ASSERT_TRUE(r.render(*stage));
+    EXPECT_GT(r.cache().bytes(), 0u);
+    other->setX(0);
+    c.leave(*pic, *opaqueCover);
+    r.render(*stage);
+    EXPECT_EQ(r.cache().bytes(), 0u);
+    c.back(*pic, *opaqueCover);
+    for (int frame = 0; frame < 3; ++frame) {
+      r.render(*stage, frame > 0);
+      EXPECT_TRUE(r.frame()->equals(*shown)) << "frame " << frame;
+    }
+    EXPECT_GT(r.cache().bytes(), 0u) << "copied again";
+  }
 }
 
 TEST_F(RendererTest, ShapesAreDrawnWithTheTreesOpacity) {
