@@ -57,7 +57,7 @@ int percentOf(const EncodeProgressEvent& e) {
   return e.total() > 0 ? static_cast<int>(e.done() * 100 / e.total()) : 0;
 }
 
-// An encoder with the slice length of its format (50 ms for PNG, 150 ms for JPEG) whose
+// An encoder with the slice length of its format (50 ms for PNG, 4 ms for JPEG) whose
 // reports go to the handlers: `progress` (may be empty) with whole percentages, `complete`
 // once the bytes can be taken, `failed` after a failure the encoder has logged itself.
 std::unique_ptr<AsyncImageEncoder> makeEncoder(platform::FrameClock& clock, ImageFormat format,
@@ -586,6 +586,14 @@ bool Model::setLogin(const std::string& userName, const std::string& password) {
 
 bool Model::testUserExist(const std::string& userName) {
   return _accounts.exists(userName);
+}
+
+bool Model::testUserNameTaken(const std::string& userName) {
+  _accounts.refreshUsersIfStale();
+  if (!_accounts.users_arr) return false;
+  return std::any_of(
+      _accounts.users_arr->begin(), _accounts.users_arr->end(),
+      [&](const AccountRecord& a) { return a.userName == userName && a.id != _main.userID; });
 }
 
 void Model::registerUser(const std::string& userName, const std::string& userPass) {

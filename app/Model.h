@@ -201,6 +201,10 @@ class Model {
   bool setLogin(const std::string& userName, const std::string& password);
   // True when an account of exactly that name exists.
   bool testUserExist(const std::string& userName);
+  // True when an account other than the logged-in user's holds exactly that name: the
+  // profile refuses such a name, since two accounts of one name could not be told apart at
+  // login.
+  bool testUserNameTaken(const std::string& userName);
   // Creates the account (the password stored only as a salted Argon2id hash), reloads the
   // accounts, logs the new user in and starts the app through the start screen. The caller
   // has checked that the name is free. Does nothing further when the hash or the insert
@@ -268,7 +272,7 @@ class Model {
   PictureStore _pictures;
 
   // The four encoders, each running one encoding at a time: item pictures and thumbnails as
-  // PNG in 50 ms slices, outfits and profile photos as JPEG in 150 ms slices.
+  // PNG in 50 ms slices, outfits and profile photos as JPEG in 4 ms slices.
   std::unique_ptr<platform::AsyncImageEncoder> _itemEncoder;
   std::unique_ptr<platform::AsyncImageEncoder> _thumbEncoder;
   std::unique_ptr<platform::AsyncImageEncoder> _favoriteEncoder;

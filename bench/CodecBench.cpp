@@ -129,6 +129,39 @@ void BM_JpegEncoderSliced(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegEncoderSliced)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// Evicts the caches as other work between two frames does (the frame drawn after the one
+// that started a save, another program on the machine): writes a buffer larger than the
+// last-level cache, line by line.
+void sweepCaches() {
+  static std::vector<uint8_t> buffer(size_t{64} << 20);
+  for (size_t i = 0; i < buffer.size(); i += 64) buffer[i] = static_cast<uint8_t>(buffer[i] + 1);
+  benchmark::ClobberMemory();
+}
+
+// The encoder with its planes evicted between start() and the first slice, as when a frame is
+// drawn (or another process runs) in between; the source is evicted before start(), as the
+// anchor's is (BM_JpegTurboOneCallCold). The sweeps are not timed.
+void BM_JpegEncoderSlicedCold(benchmark::State& state) {
+  if (!photo()) return state.SkipWithError("fixture photos/person-13mp.jpg missing");
+  size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sweepCaches();
+    FrameClock clock;
+    AsyncImageEncoder encoder(clock, ImageFormat::Jpeg);
+    state.ResumeTiming();
+    encoder.start(photo());
+    state.PauseTiming();
+    sweepCaches();
+    state.ResumeTiming();
+    double now = 0;
+    while (encoder.running()) clock.tick(now += FrameClock::kFrameMs);
+    bytes = encoder.takeBytes().size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_JpegEncoderSlicedCold)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 // What start() costs the frame it is called in: the copy of the pixels (for JPEG, their
 // conversion to the file's luma and chroma planes) and the file head.
 void BM_EncoderStart(benchmark::State& state) {
@@ -182,6 +215,28 @@ void BM_JpegTurboOneCall(benchmark::State& state) {
   state.SetLabel(accurate ? "accurate dct" : "fast dct");
 }
 BENCHMARK(BM_JpegTurboOneCall)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The anchor on pixels that are not in the caches either (see BM_JpegEncoderSlicedCold).
+void BM_JpegTurboOneCallCold(benchmark::State& state) {
+  if (!photo()) return state.SkipWithError("fixture photos/person-13mp.jpg missing");
+  const PixelBufferPtr& p = photo();
+  tjhandle tj = tjInitCompress();
+  unsigned long size = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sweepCaches();
+    state.ResumeTiming();
+    unsigned char* jpeg = nullptr;
+    tjCompress2(tj, reinterpret_cast<const unsigned char*>(p->data()), kPhotoWidth,
+                p->rowPixels() * 4, kPhotoHeight, TJPF_BGRX, &jpeg, &size, TJSAMP_420, 80,
+                TJFLAG_ACCURATEDCT);
+    benchmark::DoNotOptimize(jpeg);
+    tjFree(jpeg);
+  }
+  tjDestroy(tj);
+  state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_JpegTurboOneCallCold)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The library's share of the encoder's work: TurboJPEG compressing 4:2:0 luma and chroma planes
 // made from the same pixels before timing, through the raw-data path the encoder's slices use

@@ -100,7 +100,7 @@ void BM_FavoriteEncodeFrames(benchmark::State& state) {
   const double longest = runs > 0 ? longestSum / runs : 0;
   state.counters["longest_frame_ms"] = longest;
   state.counters["frames"] = frames;
-  state.SetLabel(state.range(0) == 0 ? "app slices (150 ms)" : "1 ms slices");
+  state.SetLabel(state.range(0) == 0 ? "app slices" : "1 ms slices");
 }
 BENCHMARK(BM_FavoriteEncodeFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -222,13 +222,14 @@ void ImageChoose::onCancel() {
   hidePopup();
 }
 
-void ImageChoose::handOver(const platform::PixelBufferPtr& upright) {
+void ImageChoose::handOver(const platform::PixelBufferPtr&) {
+  // The popup lets its own picture go here: the receiver keeps what it needs of it (the
+  // profile its central square, the try-on canvas the photo itself).
+  const platform::PixelBufferPtr photo = _parts->takePicture();
   if (type_int == 1) {
-    if (receivers.profilePhoto) receivers.profilePhoto(upright);
+    if (receivers.profilePhoto) receivers.profilePhoto(photo);
     return;
   }
-  // `upright` is the popup's own picture, let go here.
-  const platform::PixelBufferPtr photo = _parts->takePicture();
   if (receivers.tryonPhoto) receivers.tryonPhoto(photo);
 }
 

@@ -21,6 +21,7 @@
 #include "app/screens/FacebookView.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/Profile.h"
 #include "app/screens/SocialScreen.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
@@ -34,6 +35,9 @@ namespace {
 // The header, in reference pixels.
 constexpr double kPhotoX = 30, kPhotoY = 12;
 constexpr double kPhotoSide = 79;
+// The largest size any screen shows the stored photo at (the profile's frame): the photo,
+// however large its file, is read just large enough to cover it.
+constexpr double kLargestPhotoSide = 150;
 constexpr double kNameX = 133, kNameY = 40;
 constexpr double kNameSize = 30;
 // The name stops short of the header's chevron on the right.
@@ -291,7 +295,9 @@ void Categories::setUser(const UserRecord& user) {
   // picture once it has loaded (never the one of a user logged in before).
   _main.socialPopup->facebookView->setItems(nullptr);
 
-  if (_main.facebookLogin_bool) {
+  // A Facebook user's picture is the Graph picture's address, unless they chose a photo of
+  // their own on the profile: that one lies in the profile folder under their id.
+  if (_main.facebookLogin_bool && !isPlainFileName(user._userImage)) {
     fetchFacebookPicture(user._userImage);
     return;
   }
@@ -327,7 +333,8 @@ void Categories::loadPhoto(const std::filesystem::path& file) {
   _photoReplaced = false;
   _photoLoad = platform::loadPictureAsync(
       _main.appStage().clock(), file,
-      [this](platform::DecodedImage image) { photoLoaded(std::move(image)); });
+      [this](platform::DecodedImage image) { photoLoaded(std::move(image)); },
+      platform::PictureOrientation::Upright, scaledInt(kLargestPhotoSide));
 }
 
 void Categories::photoLoaded(platform::DecodedImage image) {
@@ -386,7 +393,7 @@ void Categories::photoReady(const platform::PixelBufferPtr& pixels) {
 }
 
 void Categories::userReady() {
-  // FIXME: the profile screen takes Model.user_obj here (setItems) once it exists.
+  _main.profile->setItems(_main.model->user_obj);
   _main.mainMenu->startApp();
 }
 

@@ -1,18 +1,73 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "platform/display/Container.h"
+#include "platform/display/Picture.h"
+#include "platform/display/Stage.h"
+#include "platform/events/EventDispatcher.h"
+#include "platform/events/InputEvents.h"
+#include "platform/tween/Tween.h"
 
 namespace kelmora {
 
 class Main;
 
-// FIXME: built out with its own feature; for now it is an empty, correctly placed layer.
+// Screen 8: eleven help pages ("HELP_0" to "HELP_10"), turned by swipes, with a hint above
+// them that fades in on each arrival and out 3 s later. No header: a vertical swipe leaves.
+//
+//   swipe        while        does
+//   left         not anim     the next page slides in from the right (after 10 comes 0)
+//   right        not anim     the previous page slides in from the left (before 0 comes 10)
+//   up or down   always       back to the settings; the next visit starts on page 0
+//
+// Escape on a keyboard leaves as a vertical swipe does.
+//
+// A page slides to x 0 over 0.3 s above the others; when it has arrived the page it covers
+// goes out of the view on the side it would leave by, and `anim` lets swipes in again.
+// Swipes are recognised only while this screen is shown (the stage's gesture mode, set on
+// arrival and dropped on leaving).
 class HelpScreen : public platform::Container {
  public:
+  static constexpr int kPages = 11;
+
   explicit HelpScreen(Main& main);
+  ~HelpScreen() override;
+
+  // The pages, in one container, and the hint above them.
+  std::vector<std::shared_ptr<platform::Picture>> images_arr;
+  std::shared_ptr<platform::Picture> hint;
+  int activItem_int = 0;
+  int oldItem_int = 0;
+  // +1 for a step back (previous page), -1 for a step forward (next page).
+  int direction_int = 1;
+  // True while a page slides in.
+  bool anim = false;
+
+  // The container of the pages.
+  const std::shared_ptr<platform::Container>& pages() const { return _pages; }
 
  private:
+  void onTransComplete(int screen);
+  void onSwipe(const platform::SwipeEvent& e);
+  void showPage();
+  void pageArrived();
+  void showHint();
+  void backToFirstPage();
+  // Back to the settings; the next visit starts on page 0.
+  void leave();
+  double pageWidth() const;
+
   Main& _main;
+  platform::Stage& _stage;
+  std::shared_ptr<platform::Picture> _background;
+  std::shared_ptr<platform::Container> _pages;
+  platform::TweenPtr _slide;
+  // True from leaving the screen until the next "TransComplete".
+  bool _goBackPress = false;
+  platform::ListenerHandle _arrival;
+  platform::ListenerHandle _escape;
 };
 
 }  // namespace kelmora

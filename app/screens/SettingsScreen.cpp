@@ -1,7 +1,94 @@
 #include "app/screens/SettingsScreen.h"
 
+#include <cmath>
+
+#include "app/Main.h"
+#include "app/Model.h"
+#include "app/apputils/Assets.h"
+#include "app/apputils/EscapeKey.h"
+#include "app/apputils/Layout.h"
+#include "app/apputils/Navigator.h"
+#include "app/apputils/ScreenIndex.h"
+#include "app/apputils/ScreenTransEvent.h"
+#include "app/apputils/TitledHeader.h"
+#include "app/art/Style.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/events/TapEvent.h"
+#include "platform/text/Fonts.h"
+
 namespace kelmora {
 
-SettingsScreen::SettingsScreen(Main& main) : _main(main) {}
+namespace {
+// Reference pixels.
+constexpr double kButtonGap = 40;
+constexpr double kLabelSize = 35;
+constexpr double kUnavailableAlpha = 0.3;
+}  // namespace
+
+SettingsScreen::SettingsScreen(Main& main) : _main(main) {
+  _background = fullViewPicture("CANVAS", "settingsCanvas");
+  addChild(_background);
+
+  helpButton = makeButton("helpButton", "Help");
+  contactButton = makeButton("contactButton", "Contact Us");
+  aboutButton = makeButton("aboutButton", "About");
+  // The block of three is centred on the view's height.
+  const double gap = scaled(kButtonGap);
+  double y = std::round((Model::viewHeight() - (3 * helpButton->height() + gap)) / 2);
+  for (const auto& b : {helpButton, contactButton, aboutButton}) {
+    b->setPosition(std::round((Model::viewWidth() - b->width()) / 2), y);
+    y += b->height() + gap;
+    addChild(b);
+  }
+
+  TitledHeader header = makeTitledHeader("settingsHeader", "Settings", "itemButton");
+  itemButton = header.back;
+  addChild(header.bar);
+
+  itemButton->addEventListener(TapEvent::TAP,
+                               [this](platform::Event&) { _main.navigator->goBackScreen(); });
+  helpButton->addEventListener(TapEvent::TAP, [this](platform::Event&) {
+    _main.navigator->goForvardScreen(ScreenIndex::Help);
+  });
+  contactButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { _main.sendEmail(); });
+  aboutButton->addEventListener(TapEvent::TAP, [this](platform::Event&) {
+    _main.navigator->goForvardScreen(ScreenIndex::About);
+  });
+  _escape = listenForEscape(main.appStage(), ScreenIndex::Settings, [this] {
+    _main.navigator->goBackScreen();
+    return true;
+  });
+  _arrival = _main.addEventListener<ScreenTransEvent>(
+      ScreenTransEvent::TRANS_COMPLETE, [this](ScreenTransEvent& e) {
+        if (e.prop == ScreenIndex::Settings && Navigator::activScreen() == ScreenIndex::Settings)
+          showContactAvailability();
+      });
+  showContactAvailability();
+}
+
+SettingsScreen::~SettingsScreen() = default;
+
+void SettingsScreen::showContactAvailability() {
+  const bool available = _main.social() && _main.social()->emailAvailable();
+  contactButton->setAlpha(available ? 1 : kUnavailableAlpha);
+  contactButton->setTakesTouches(available);
+}
+
+std::shared_ptr<UIButton> SettingsScreen::makeButton(const char* name, const char* label) {
+  auto b = std::make_shared<UIButton>(Assets::getTexture("NEWITEM_UP"),
+                                      Assets::getTexture("NEWITEM_DOWN"));
+  b->setName(name);
+  b->setFont(platform::kFontRegular);
+  b->setFontSize(scaledInt(kLabelSize));
+  b->setFontColor(art::colour::kBlack);
+  b->setFontColorDown(art::colour::kWhite);
+  b->setLabel(label);
+  // One line of the label high and centred on the face, descenders included.
+  platform::TextField& tf = *b->textField();
+  const double boxH = std::ceil(lineBoxHeight(tf.defaultTextFormat()));
+  tf.setHeight(boxH);
+  tf.setY(std::round((b->upTexture()->height() - boxH) / 2));
+  return b;
+}
 
 }  // namespace kelmora

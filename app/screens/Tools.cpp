@@ -11,6 +11,9 @@
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/objects/Layer.h"
 #include "app/popup/DeleteLayerPopup.h"
+#include "app/screens/DistortItem.h"
+#include "app/screens/EraseItem.h"
+#include "app/screens/MagicWand.h"
 #include "app/screens/ResizeItem.h"
 #include "app/screens/RotateItem.h"
 #include "app/screens/Tryon.h"
@@ -194,9 +197,13 @@ void Tools::undoActions() {
     tryon._resizeItem->undoAction();
   } else if (activTool == kRotate) {
     tryon._rotateItem->undoAction();
+  } else if (activTool == kErase) {
+    tryon._eraseItems->undoAction();
+  } else if (activTool == kMagic) {
+    tryon._magicWand->undoAction();
+  } else if (activTool == kDistort) {
+    tryon._distortItem->undoAction();
   }
-  // The eraser, the magic wand and the distort tool keep their own records; until they are
-  // on the workspace there is nothing for their undo to restore.
 }
 
 }  // namespace kelmora

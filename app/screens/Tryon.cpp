@@ -20,6 +20,9 @@
 #include "app/popup/DeletePopup.h"
 #include "app/popup/ImageChoose.h"
 #include "app/popup/SaveFavPopup.h"
+#include "app/screens/DistortItem.h"
+#include "app/screens/EraseItem.h"
+#include "app/screens/MagicWand.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/ResizeItem.h"
 #include "app/screens/RotateItem.h"
@@ -106,10 +109,17 @@ void Tryon::addTools(const std::shared_ptr<Tools>& toolBar) {
   _rotateItem = std::make_shared<RotateItem>(_main, viewW, stripH);
   _rotateItem->setName("RotateItem");
   _rotateItem->setY(_headerHeight);
-  addChild(_resizeItem);
-  addChild(_rotateItem);
-  // FIXME: the eraser, the distort tool and the magic wand take their places here, in this
-  // order, when they are built.
+  _eraseItems = std::make_shared<EraseItem>(_main, viewW, stripH);
+  _eraseItems->setName("EraseItem");
+  _eraseItems->setY(_headerHeight);
+  _distortItem = std::make_shared<DistortItem>(_main, viewW, Model::viewHeight());
+  _distortItem->setName("DistortItem");
+  _magicWand = std::make_shared<MagicWand>(_main, viewW, stripH);
+  _magicWand->setName("MagicWand");
+  _magicWand->setY(_headerHeight);
+  for (const auto& panel : std::initializer_list<platform::DisplayObjectPtr>{
+           _resizeItem, _rotateItem, _eraseItems, _distortItem, _magicWand})
+    addChild(panel);
   if (tools) addChild(tools);
   addChild(_footer);
   addChild(_header);
@@ -462,7 +472,7 @@ void Tryon::showErase() {
   layer->setChildrenTakeTouches(true);
   enableDragging(false);
   _eraseShown = true;
-  // FIXME: opens the eraser on the layer's picture and frame once it is built.
+  if (_eraseItems) _eraseItems->showErace(layer->bitmap(), layer->image());
 }
 
 void Tryon::hideErase() {
@@ -471,6 +481,7 @@ void Tryon::hideErase() {
   layer->setChildrenTakeTouches(false);
   enableDragging(true);
   _eraseShown = false;
+  if (_eraseItems) _eraseItems->hideErase();
 }
 
 void Tryon::showMagicWand() {
@@ -480,7 +491,7 @@ void Tryon::showMagicWand() {
   layer->setChildrenTakeTouches(true);
   enableDragging(false);
   _magicWandShown = true;
-  // FIXME: opens the magic wand on the layer's picture and frame once it is built.
+  if (_magicWand) _magicWand->showMagicWand(layer->bitmap(), layer->image());
 }
 
 void Tryon::hideMagicWand() {
@@ -489,6 +500,7 @@ void Tryon::hideMagicWand() {
   layer->setChildrenTakeTouches(false);
   enableDragging(true);
   _magicWandShown = false;
+  if (_magicWand) _magicWand->hideMagicWand();
 }
 
 void Tryon::stopDraging() {
@@ -508,16 +520,22 @@ void Tryon::startDraging() {
 }
 
 void Tryon::showDistort() {
-  if (!getActivLayer()) return;
+  Layer* layer = getActivLayer();
+  if (!layer) return;
   stopDraging();
   _distortShown = true;
-  // FIXME: opens the distort tool on the active layer once it is built.
+  // The tool hides the layer's frame while it is open: neither the canvas nor the composite
+  // shows the piece under its bent copy.
+  if (_distortItem)
+    _distortItem->showDistort(layer->bitmap(), layer->image(),
+                              _layers[static_cast<size_t>(_activLayer)]);
 }
 
 void Tryon::hideDistort() {
   if (!getActivLayer()) return;
   startDraging();
   _distortShown = false;
+  if (_distortItem) _distortItem->hideDistort();
 }
 
 // --- the composite ----------------------------------------------------------------------------

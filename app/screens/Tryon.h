@@ -20,6 +20,9 @@ class Tools;
 class UIButton;
 class ResizeItem;
 class RotateItem;
+class EraseItem;
+class DistortItem;
+class MagicWand;
 
 // The try-on workspace (screen 2): the canvas with the user's photo at the bottom and the
 // pieces laid over it as layers, a header (back, title, share), a footer (photo, clear,
@@ -128,6 +131,9 @@ class Tryon : public platform::Container {
   std::shared_ptr<Tools> tools;
   std::shared_ptr<ResizeItem> _resizeItem;
   std::shared_ptr<RotateItem> _rotateItem;
+  std::shared_ptr<EraseItem> _eraseItems;
+  std::shared_ptr<DistortItem> _distortItem;
+  std::shared_ptr<MagicWand> _magicWand;
 
  private:
   void buildHeader();

@@ -6,6 +6,7 @@
 
 #include "platform/display/Changes.h"
 #include "platform/render/RenderContext.h"
+#include "platform/render/TriangleRaster.h"
 
 namespace platform {
 
@@ -75,6 +76,28 @@ void fillWithAlpha(cairo_t* cr, double alpha) {
   cairo_paint_with_alpha(cr, alpha);
   cairo_restore(cr);
 }
+
+// Local to bitmap for a triangle: T = Ta + B * A^-1 * (P - Pa), A and B the matrices of the
+// edges from the first corner, A^-1 = adj(A) / area.
+cairo_matrix_t textureMatrix(const std::array<Point, 3>& c, const std::array<Point, 3>& t) {
+  const double a11 = c[1].x - c[0].x, a12 = c[2].x - c[0].x, a21 = c[1].y - c[0].y,
+               a22 = c[2].y - c[0].y;
+  const double area = a11 * a22 - a12 * a21;
+  const double b11 = t[1].x - t[0].x, b12 = t[2].x - t[0].x, b21 = t[1].y - t[0].y,
+               b22 = t[2].y - t[0].y;
+  const double i11 = a22 / area, i12 = -a12 / area, i21 = -a21 / area, i22 = a11 / area;
+  cairo_matrix_t pm;
+  pm.xx = b11 * i11 + b12 * i21;
+  pm.xy = b11 * i12 + b12 * i22;
+  pm.yx = b21 * i11 + b22 * i21;
+  pm.yy = b21 * i12 + b22 * i22;
+  pm.x0 = t[0].x - (pm.xx * c[0].x + pm.xy * c[0].y);
+  pm.y0 = t[0].y - (pm.yx * c[0].x + pm.yy * c[0].y);
+  return pm;
+}
+
+// Texture pixels per target pixel beyond which Cairo's smoothed sampling averages boxes.
+constexpr double kBilinearShrink = 1 / 0.75;
 
 bool invertible(const Matrix& m) {
   const double det = m.a * m.d - m.b * m.c;
@@ -551,37 +574,68 @@ void Graphics::paintTriangles(cairo_t* cr, RenderContext& rc, const TrianglesIte
     // Each triangle maps its corners' uv (in bitmap pixels) onto its corners. Unsmoothed
     // edges make neighbours share every pixel exactly once: no seams, no overlaps.
     cairo_pattern_t* p = cairo_pattern_reference(cairo_get_source(cr));
+    cairo_surface_t* texture = nullptr;
+    cairo_pattern_get_surface(p, &texture);
     const double bw = t.fill->buffer->width(), bh = t.fill->buffer->height();
     auto uvOf = [&](size_t i) {
       const size_t v = static_cast<size_t>(t.indices[i]);
       return Point{t.uv[v * 2] * bw, t.uv[v * 2 + 1] * bh};
     };
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    for (size_t i = 0; i + 3 <= t.indices.size(); i += 3) {
-      const Point a = corner(i), b = corner(i + 1), c = corner(i + 2);
-      const double area = signedArea(a, b, c);
-      if (area == 0 || culled(t.culling, area * det)) continue;
-      const Point ta = uvOf(i), tb = uvOf(i + 1), tc = uvOf(i + 2);
-      const double uvArea = signedArea(ta, tb, tc);
-      if (uvArea == 0 || !std::isfinite(uvArea)) continue;
-      // Local to bitmap: T = Ta + B * A^-1 * (P - Pa), A and B the matrices of the edges
-      // from the first corner, A^-1 = adj(A) / area.
-      const double a11 = b.x - a.x, a12 = c.x - a.x, a21 = b.y - a.y, a22 = c.y - a.y;
-      const double b11 = tb.x - ta.x, b12 = tc.x - ta.x, b21 = tb.y - ta.y, b22 = tc.y - ta.y;
-      const double i11 = a22 / area, i12 = -a12 / area, i21 = -a21 / area, i22 = a11 / area;
-      cairo_matrix_t pm;
-      pm.xx = b11 * i11 + b12 * i21;
-      pm.xy = b11 * i12 + b12 * i22;
-      pm.yx = b21 * i11 + b22 * i21;
-      pm.yy = b21 * i12 + b22 * i22;
-      pm.x0 = ta.x - (pm.xx * a.x + pm.xy * a.y);
-      pm.y0 = ta.y - (pm.yx * a.x + pm.yy * a.y);
+    RasterStyle style;
+    style.smooth = t.fill->smooth && rc.smoothingAllowed();
+    style.repeat = t.fill->repeat;
+    style.alpha = rc.alpha();
+    // Triangles go to the direct rasteriser in runs, in their order (folded meshes overlap),
+    // except those Cairo's smoothing would shrink with more than a bilinear look-up, and all
+    // of them when the context is not one the rasteriser serves.
+    cairo_matrix_t deviceToUser = ctm;
+    const bool fastAllowed = texture != cairo_get_target(cr) &&
+                             cairo_matrix_invert(&deviceToUser) == CAIRO_STATUS_SUCCESS;
+    bool fastWorks = fastAllowed;
+    std::vector<std::array<Point, 3>> runCorners, runUv;
+    auto drawThroughCairo = [&](const std::array<Point, 3>& c, const cairo_matrix_t& pm) {
       cairo_pattern_set_matrix(p, &pm);
       cairo_set_source(cr, p);
       cairo_new_path(cr);
-      addTriangle(a, b, c);
+      addTriangle(c[0], c[1], c[2]);
       fillWithAlpha(cr, rc.alpha());
+    };
+    auto flushRun = [&] {
+      if (runCorners.empty()) return;
+      if (fastWorks && !rasterTexturedTriangles(cr, texture, runCorners, runUv, style))
+        fastWorks = false;
+      if (!fastWorks)
+        for (size_t k = 0; k < runCorners.size(); ++k)
+          drawThroughCairo(runCorners[k], textureMatrix(runCorners[k], runUv[k]));
+      runCorners.clear();
+      runUv.clear();
+    };
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    for (size_t i = 0; i + 3 <= t.indices.size(); i += 3) {
+      const std::array<Point, 3> c{corner(i), corner(i + 1), corner(i + 2)};
+      const double area = signedArea(c[0], c[1], c[2]);
+      if (area == 0 || culled(t.culling, area * det)) continue;
+      const std::array<Point, 3> uv{uvOf(i), uvOf(i + 1), uvOf(i + 2)};
+      const double uvArea = signedArea(uv[0], uv[1], uv[2]);
+      if (uvArea == 0 || !std::isfinite(uvArea)) continue;
+      const cairo_matrix_t pm = textureMatrix(c, uv);
+      bool fast = fastWorks;
+      if (fast && style.smooth) {
+        // Cairo's smoothing is bilinear until the texture shrinks below 3/4 of its size.
+        cairo_matrix_t deviceToTexture;
+        cairo_matrix_multiply(&deviceToTexture, &deviceToUser, &pm);
+        fast = std::hypot(deviceToTexture.xx, deviceToTexture.xy) < kBilinearShrink &&
+               std::hypot(deviceToTexture.yx, deviceToTexture.yy) < kBilinearShrink;
+      }
+      if (fast) {
+        runCorners.push_back(c);
+        runUv.push_back(uv);
+        continue;
+      }
+      flushRun();
+      drawThroughCairo(c, pm);
     }
+    flushRun();
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_pattern_destroy(p);
   }

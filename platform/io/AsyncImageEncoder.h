@@ -77,7 +77,10 @@ class EncodeErrorEvent : public Event {
 class AsyncImageEncoder : public EventDispatcher {
  public:
   static constexpr double kPngSliceMs = 50;
-  static constexpr double kJpegSliceMs = 150;
+  // A JPEG slice leaves most of a 60 Hz frame to its drawing, so that the progress overlay
+  // counts while an outfit or a photo is written: a 1080x1920 outfit takes 5 to 14 ms to
+  // encode, which a longer slice (150 ms) did in one frame, showing "0%" and then nothing.
+  static constexpr double kJpegSliceMs = 4;
   static constexpr double kMinSliceMs = 1;
   static constexpr int kJpegQuality = 80;
   // Level 1 of 9: a 1080x1440 photo takes half the time of level 6 for a file only about

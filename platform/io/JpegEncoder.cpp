@@ -335,6 +335,9 @@ class JpegEncoder final : public SlicedEncoder {
       blueDiff[i] = _blueDiff + static_cast<size_t>(row) * _chromaWidth;
       redDiff[i] = _redDiff + static_cast<size_t>(row) * _chromaWidth;
     }
+    warm(luma, lumaRows, _lumaWidth);
+    warm(blueDiff, chromaRows, _chromaWidth);
+    warm(redDiff, chromaRows, _chromaWidth);
     JSAMPARRAY planes[3] = {luma, blueDiff, redDiff};
     if (!guarded([&] { jpeg_write_raw_data(&_cinfo, planes, static_cast<JDIMENSION>(lumaRows)); }))
       return false;
@@ -364,6 +367,23 @@ class JpegEncoder final : public SlicedEncoder {
     }
     work();
     return true;
+  }
+
+  // Reads the rows of a band, one byte of every cache line, before libjpeg compresses it.
+  // The planes were written at start() and are larger than the core's cache: by the first
+  // slice (a frame drawn in between, other programs) they are in memory or the shared cache.
+  // libjpeg goes through a band block by block, 16 bytes of each of its 16 luma rows and 8
+  // of each of its 2 x 8 chroma rows at a time: more streams than the prefetcher follows, so
+  // that each new line it reaches waits for memory. Read row after row, the lines stream in,
+  // and the band (about 26 KB at 1080 wide) stays in the core's cache while libjpeg works on
+  // it. (Prefetch instructions for the next band, issued while this one is compressed, were
+  // slower.) The reads are volatile so that they are made although nothing uses their values.
+  static void warm(const JSAMPROW* rows, int count, int width) {
+    constexpr int kLine = 64;
+    for (int i = 0; i < count; ++i) {
+      const volatile uint8_t* row = rows[i];
+      for (int x = 0; x < width; x += kLine) (void)row[x];
+    }
   }
 
   // Makes the compressor for raw 4:2:0 input and writes the file head.

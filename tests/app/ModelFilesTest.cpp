@@ -504,6 +504,8 @@ TEST_F(PictureFiles, ProgressOverlaysCountUpInWholePercentsAndHideWithout100) {
   Item item = makeItem("Red dress");
   FavoriteRecord fav;
   fav.name = "Evening";
+  FavoriteRecord night;
+  night.name = "Night";
   const Flow flows[] = {
       {"items sheet", [&] { model().saveItem(item, quadrants(1000, 1000)); },
        [&] { return sheet.preloader->visible(); }, [&] { return sheet.preload_tf->text(); },
@@ -512,6 +514,12 @@ TEST_F(PictureFiles, ProgressOverlaysCountUpInWholePercentsAndHideWithout100) {
       {"try-on", [&] { model().saveFavorite(fav, PixelBuffer::create(64, 8000, false)); },
        [&] { return tryon.preloadShown(); }, [&] { return tryon.preloadText(); },
        favorites() / "Evening_0.jpg"},
+      // An outfit of a tall phone screen's size counts too: its encoding is a few milliseconds
+      // of work, spread over frames of a few milliseconds each.
+      {"try-on, 1080x1920",
+       [&] { model().saveFavorite(night, PixelBuffer::create(1080, 1920, false)); },
+       [&] { return tryon.preloadShown(); }, [&] { return tryon.preloadText(); },
+       favorites() / "Night_1.jpg"},
       {"profile", [&] { model().updateUser(PixelBuffer::create(64, 8000, false)); },
        [&] { return profile.preloadShown(); }, [&] { return profile.preloadText(); },
        profilePhotos() / (uid + ".jpg")},

@@ -13,10 +13,13 @@
 #include "app/Main.h"
 #include "app/apputils/Navigator.h"
 #include "app/popup/LoginPopup.h"
+#include "app/screens/AboutScreen.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/Categories.h"
 #include "app/screens/FavoriteDisplay.h"
+#include "app/screens/HelpScreen.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/Profile.h"
 #include "app/screens/StartScreen.h"
 #include "app/screens/Tools.h"
 #include "app/screens/Tryon.h"
@@ -234,4 +237,73 @@ TEST_F(FavoritesTeardown, WhileTheViewersChangeSlides) {
   std::weak_ptr<platform::DisplayObject> viewer = app->main->favoriteDisplay;
   std::weak_ptr<platform::DisplayObject> picture = app->main->favoriteDisplay->shownPicture();
   tearDown({viewer, picture});
+}
+
+// The settings, help, about and profile screens, reached from the home screen.
+struct InfoTeardown : Teardown {
+  void open(const char* button, int screen) {
+    registerAnn();
+    settle();
+    ASSERT_TRUE(app->host.tap("settings"));
+    settle();
+    ASSERT_TRUE(app->host.tap(button));
+    settle();
+    ASSERT_EQ(Navigator::activScreen(), screen);
+  }
+};
+
+TEST_F(InfoTeardown, DuringADragOfTheAboutText) {
+  open("aboutButton", 7);
+  pressAndMove("aboutText_sp", 0, -200);
+  ASSERT_TRUE(app->host.stage().pointerCaptured());
+  tearDown({app->main->aboutScreen, app->main->aboutScreen->aboutText_sp});
+}
+
+TEST_F(InfoTeardown, DuringTheThrowOfTheAboutText) {
+  open("aboutButton", 7);
+  pressAndMove("aboutText_sp", 0, 300);
+  const auto at = app->host.findTouchable("aboutText_sp");
+  ASSERT_TRUE(at);
+  app->host.touchUp(at->x, at->y);
+  app->advance(50);
+  ASSERT_TRUE(app->main->aboutScreen->throwing());
+  tearDown({app->main->aboutScreen});
+}
+
+TEST_F(InfoTeardown, WhileAHelpPageSlidesInAndTheHintFades) {
+  open("helpButton", 8);
+  app->host.drag(550, 500, 90, 500, 150);
+  ASSERT_TRUE(app->main->helpScreen->anim);
+  tearDown(
+      {app->main->helpScreen, app->main->helpScreen->images_arr[1], app->main->helpScreen->hint});
+}
+
+TEST_F(InfoTeardown, WhileTheProfilePhotoIsBeingWritten) {
+  registerAnn();
+  settle();
+  ASSERT_TRUE(app->host.tap("header"));
+  settle();
+  Profile& profile = *app->main->profile;
+  profile.newUserPhoto(platform::PixelBuffer::create(3000, 3000, false));
+  ASSERT_TRUE(app->host.tap("saveProfile"));
+  app->advance(16);
+  ASSERT_TRUE(profile.preloadShown());
+  ASSERT_EQ(app->main->model->pictureWrites(), 1);
+  release({app->main->profile});
+}
+
+TEST_F(InfoTeardown, WhileTheStoredProfilePhotoLoads) {
+  registerAnn();
+  settle();
+  ASSERT_TRUE(app->host.tap("header"));
+  settle();
+  Profile& profile = *app->main->profile;
+  profile.newUserPhoto(platform::PixelBuffer::create(600, 600, false));
+  ASSERT_TRUE(app->host.tap("saveProfile"));
+  for (int i = 0; i < 200 && profile.preloadShown(); ++i) app->advance(50);
+  // The header has asked for the stored photo; the profile asks too once it has it.
+  ASSERT_FALSE(app->main->model->user_obj._userImage.empty());
+  profile.setItems(app->main->model->user_obj);
+  ASSERT_EQ(profile.shownPhoto(), nullptr);  // its picture comes at a later tick
+  release({app->main->profile, app->main->mainMenu->catScreen});
 }

@@ -66,6 +66,18 @@ class Journey {
     ASSERT_EQ(kelmora::Navigator::activScreen(), kelmora::ScreenIndex::MainMenu);
   }
 
+  // From the start screen to the main menu through the login form.
+  void logIn(const std::string& user, const std::string& password) {
+    tap("login_button");
+    for (const auto& [field, text] : {std::pair{"user_tf", user}, std::pair{"pass_tf", password}}) {
+      tap(field);
+      _app.host.type(text);
+    }
+    tap("loginDone");
+    settle();
+    ASSERT_EQ(kelmora::Navigator::activScreen(), kelmora::ScreenIndex::MainMenu);
+  }
+
   // From the items sheet: the add button, the form and its pick lists, the library's pick,
   // the hand-over, Done, and the frames until the saved piece is back in the grid.
   void addPiece(const FormPiece& p) {

@@ -253,7 +253,7 @@ TEST_F(ImageChooseTest, TheTryonPhotoIsReadAtItsShownSizeAndTheProfilePhotoAtFul
   // The 13-megapixel camera photo (3120x4208): the try-on canvas shows it with its long
   // side spanning the view (960 here), so it is read at the smallest reduction that covers
   // that (1/4: 780x1052) and the popup keeps none of it; the profile takes a central square
-  // at full resolution, so it gets every pixel, and the popup holds them until the next pick.
+  // at full resolution, so it gets every pixel; the popup keeps none of them either.
   popup().showPopup(0);
   chooseFile(fixture("photos/person-13mp.jpg"));
   popup().hidePopup();
@@ -266,7 +266,7 @@ TEST_F(ImageChooseTest, TheTryonPhotoIsReadAtItsShownSizeAndTheProfilePhotoAtFul
   EXPECT_EQ(deliveries[1].to, "profile");
   EXPECT_EQ(deliveries[1].picture->width(), 3120);
   EXPECT_EQ(deliveries[1].picture->height(), 4208);
-  EXPECT_EQ(popup().parts().picture(), deliveries[1].picture);
+  EXPECT_EQ(popup().parts().picture(), nullptr);
 }
 
 TEST_F(ImageChooseTest, CancelAndErrorsAreLoggedAndThePopupStaysUsable) {

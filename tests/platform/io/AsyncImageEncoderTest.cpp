@@ -634,7 +634,7 @@ TEST(AsyncImageEncoder, TheNextEncodingMayStartInTheCompletionListener) {
 TEST(AsyncImageEncoder, SliceLengthsOfTheFormats) {
   FrameClock clock;
   EXPECT_EQ(AsyncImageEncoder(clock, ImageFormat::Png).sliceMs(), 50);
-  EXPECT_EQ(AsyncImageEncoder(clock, ImageFormat::Jpeg).sliceMs(), 150);
+  EXPECT_EQ(AsyncImageEncoder(clock, ImageFormat::Jpeg).sliceMs(), 4);
   EXPECT_EQ(AsyncImageEncoder(clock, ImageFormat::Png, 0.25).sliceMs(), 1);
 }
 

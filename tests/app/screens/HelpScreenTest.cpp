@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "app/Model.h"
+#include "app/apputils/Navigator.h"
+#include "app/apputils/ScreenIndex.h"
+#include "app/apputils/ScreenTransEvent.h"
+#include "app/screens/HelpScreen.h"
+#include "platform/display/Stage.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/Journey.h"
+
+using namespace kelmora;
+
+namespace {
+
+// A user on the settings screen who opens the help pages by touch; the moment each slide of
+// the navigator ends is recorded.
+struct HelpPages : ::testing::Test {
+  testing_support::AppHarness app;
+  testing_support::Journey journey{app};
+  platform::ListenerHandle arrivals;
+  std::vector<double> transTimes;
+
+  void SetUp() override {
+    app.startUp();
+    journey.registerAccount("ann", "pw");
+    journey.tap("settings");
+    journey.settle();
+    arrivals = app.main->addEventListener<ScreenTransEvent>(
+        ScreenTransEvent::TRANS_COMPLETE,
+        [this](ScreenTransEvent&) { transTimes.push_back(app.host.now()); });
+    enter();
+  }
+  HelpScreen& help() { return *app.main->helpScreen; }
+  platform::Stage& stage() { return app.host.stage(); }
+
+  // Taps Help and waits until the slide has ended; returns that moment.
+  double enter() {
+    transTimes.clear();
+    journey.tap("helpButton");
+    for (int i = 0; i < 100 && transTimes.empty(); ++i) app.advance(10);
+    EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Help);
+    return transTimes.empty() ? 0 : transTimes.front();
+  }
+  void leave() {
+    app.host.drag(320, 700, 320, 200, 150);
+    journey.settle();
+    ASSERT_EQ(Navigator::activScreen(), ScreenIndex::Settings);
+  }
+  // A swipe as the finger makes it: a quick drag across the view.
+  void swipe(const std::string& way) {
+    if (way == "left")
+      app.host.drag(550, 500, 90, 500, 150);
+    else
+      app.host.drag(90, 500, 550, 500, 150);
+  }
+  void swipeAndArrive(const std::string& way) {
+    swipe(way);
+    app.advance(400);
+  }
+  // The page drawn on top of the others.
+  const platform::DisplayObject* topPage() { return help().pages()->children().back().get(); }
+};
+
+}  // namespace
+
+TEST_F(HelpPages, SwipesTurnThePagesAndWrapAtBothEnds) {
+  EXPECT_EQ(stage().inputMode(), platform::InputMode::Gesture);
+  ASSERT_EQ(help().images_arr.size(), 11u);
+  EXPECT_EQ(topPage(), help().images_arr[0].get());
+
+  struct Step {
+    const char* way;
+    int page;
+    int direction;
+    double oldPageX;  // where the page it covered went, in view widths
+  };
+  const double w = Model::viewWidth();
+  for (const Step s : {Step{"right", 10, 1, -1}, Step{"left", 0, -1, 1}, Step{"left", 1, -1, 1},
+                       Step{"right", 0, 1, -1}, Step{"right", 10, 1, -1}, Step{"right", 9, 1, -1},
+                       Step{"left", 10, -1, 1}, Step{"left", 0, -1, 1}}) {
+    SCOPED_TRACE(std::string(s.way) + " to " + std::to_string(s.page));
+    const int before = help().activItem_int;
+    swipe(s.way);
+    // The page starts off the view on the side it comes from and slides in above the others.
+    EXPECT_TRUE(help().anim);
+    EXPECT_EQ(help().activItem_int, s.page);
+    EXPECT_EQ(help().direction_int, s.direction);
+    EXPECT_EQ(topPage(), help().images_arr[static_cast<size_t>(s.page)].get());
+    app.advance(400);
+    EXPECT_FALSE(help().anim);
+    EXPECT_EQ(help().oldItem_int, s.page);
+    EXPECT_DOUBLE_EQ(help().images_arr[static_cast<size_t>(s.page)]->x(), 0);
+    EXPECT_DOUBLE_EQ(help().images_arr[static_cast<size_t>(before)]->x(), s.oldPageX * w);
+  }
+}
+
+TEST_F(HelpPages, APageSlidesInOverThreeTenthsOfASecondFromItsSide) {
+  swipe("left");
+  const platform::DisplayObject& page = *help().images_arr[1];
+  const double start = page.x();
+  EXPECT_GT(start, 0);
+  EXPECT_LE(start, Model::viewWidth());
+  app.advance(150);
+  EXPECT_GT(page.x(), 0);
+  EXPECT_LT(page.x(), start);
+  app.advance(200);
+  EXPECT_DOUBLE_EQ(page.x(), 0);
+
+  swipe("right");
+  const platform::DisplayObject& back = *help().images_arr[0];
+  EXPECT_LT(back.x(), 0);
+  app.advance(400);
+  EXPECT_DOUBLE_EQ(back.x(), 0);
+}
+
+TEST_F(HelpPages, ASwipeWhileAPageSlidesIsIgnored) {
+  swipe("left");
+  swipe("left");  // released 150 ms into the first slide
+  EXPECT_EQ(help().activItem_int, 1);
+  app.advance(400);
+  EXPECT_EQ(help().activItem_int, 1);
+  EXPECT_FALSE(help().anim);
+  EXPECT_EQ(topPage(), help().images_arr[1].get());
+  swipeAndArrive("left");  // once the page is in, swipes count again
+  EXPECT_EQ(help().activItem_int, 2);
+}
+
+TEST_F(HelpPages, LeavingOnPageFiveBringsTheNextVisitBackToPageZeroWithTheHint) {
+  for (int i = 0; i < 5; ++i) swipeAndArrive("left");
+  ASSERT_EQ(help().activItem_int, 5);
+  leave();
+  EXPECT_EQ(stage().inputMode(), platform::InputMode::None);
+  EXPECT_EQ(help().activItem_int, 0);
+  EXPECT_EQ(help().oldItem_int, 0);
+  EXPECT_EQ(topPage(), help().images_arr[0].get());
+  EXPECT_DOUBLE_EQ(help().images_arr[0]->x(), 0);
+  // Swipes on other screens turn no page.
+  app.host.drag(550, 500, 90, 500, 150);
+  EXPECT_EQ(help().activItem_int, 0);
+
+  const double arrived = enter();
+  EXPECT_EQ(stage().inputMode(), platform::InputMode::Gesture);
+  EXPECT_EQ(help().activItem_int, 0);
+  EXPECT_EQ(topPage(), help().images_arr[0].get());
+  // The hint is seen from the start of its fade-in until 3.5 s later.
+  struct Moment {
+    double at;
+    bool visible;
+    double minAlpha, maxAlpha;
+  };
+  const platform::DisplayObject& hint = *help().hint;
+  EXPECT_TRUE(hint.visible());
+  EXPECT_LT(hint.alpha(), 0.2);
+  for (const Moment m :
+       {Moment{250, true, 0.3, 0.9}, Moment{600, true, 1, 1}, Moment{2900, true, 1, 1},
+        Moment{3250, true, 0.1, 0.9}, Moment{3600, false, 0, 0}}) {
+    SCOPED_TRACE(m.at);
+    app.advance(arrived + m.at - app.host.now());
+    EXPECT_EQ(hint.visible(), m.visible);
+    EXPECT_GE(hint.alpha(), m.minAlpha);
+    EXPECT_LE(hint.alpha(), m.maxAlpha);
+  }
+}
+
+TEST_F(HelpPages, AVerticalSwipeEitherWayLeaves) {
+  for (const double toY : {200.0, 850.0}) {
+    SCOPED_TRACE(toY);
+    swipeAndArrive("left");
+    app.host.drag(320, 500, 320, toY, 150);
+    journey.settle();
+    EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Settings);
+    EXPECT_EQ(help().activItem_int, 0);
+    enter();
+    journey.settle();
+  }
+}
+
+TEST_F(HelpPages, EscapeLeavesOnceAsAVerticalSwipeDoes) {
+  swipeAndArrive("left");
+  app.host.key(platform::Key::Escape);
+  app.host.key(platform::Key::Escape);  // during the slide out: the help screen is left once
+  journey.settle();
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Settings);
+  EXPECT_EQ(stage().inputMode(), platform::InputMode::None);
+  enter();
+  EXPECT_EQ(help().activItem_int, 0);
+}
