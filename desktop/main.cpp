@@ -77,9 +77,17 @@ Script steps, one a line (blank lines and lines starting with # are skipped):
   pick FILE            answer the camera's or photo library's request with FILE (or the
                        next request, when none is open)
   pick cancel          the user closes the camera or photo library instead
-After each tap, drag, type, key and pick one frame (1/60 s) runs before the next step; a
-picked picture needs a wait to arrive. Relative file names are relative to the current
-folder.
+  facebook login ID NAME
+                       answer the Facebook login as the user NAME with the id ID (or the
+                       next login, when none is open)
+  facebook cancel      the user closes the Facebook login instead
+  facebook fail [MESSAGE]
+                       the Facebook login fails with MESSAGE
+Headless, sharing reaches no one: each request to Facebook, Twitter or the mail composer
+is written to the log as one line starting with "social: ".
+After each tap, drag, type, key, pick and facebook step one frame (1/60 s) runs before
+the next step; a picked picture needs a wait to arrive. Relative file names are relative
+to the current folder.
 
 In the window, F11 toggles full screen; a resized window shows the stage scaled, centred.
 
@@ -188,8 +196,8 @@ std::filesystem::path shotFolder() {
 
 // Puts the app's root object on the stage and starts it. `documents` is the folder for the
 // app's data; `quit` ends the program. The stage keeps the root alive.
-// `camera` and `library` are the back end's media services.
-// `social` is the back end's social service, or none.
+// `camera` and `library` are the back end's media services, `social` its social services
+// (none: the platform has no social extension).
 void attachApp(const std::shared_ptr<platform::Stage>& stage,
                const std::filesystem::path& documents, std::function<void()> quit,
                std::shared_ptr<platform::MediaSource> camera,
@@ -226,7 +234,7 @@ int runHeadless(const Options& o, const std::filesystem::path& documents) {
   if (!o.cameraSources.empty())
     camera = std::make_shared<platform::DesktopCamera>(
         host.stagePtr(), platform::makePipelineCameraProvider(o.cameraSources), shotFolder());
-  attachApp(host.stagePtr(), documents, nullptr, camera, host.media().library());
+  attachApp(host.stagePtr(), documents, nullptr, camera, host.media().library(), host.socialPtr());
   if (!script) {
     host.advance(1000);
     return 0;

@@ -18,9 +18,11 @@
 #include "app/mobile/ui/UIListItem.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/mobile/ui/events/UIListChangeEvent.h"
+#include "app/screens/FacebookView.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/Profile.h"
+#include "app/screens/SocialScreen.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
@@ -289,6 +291,9 @@ void Categories::setUser(const UserRecord& user) {
   image_sp->removeChildren();
   user_obj = user;
   name_tf->setText(user._userName);
+  // The share popup's Facebook form shows this user from now on: the name at once, the
+  // picture once it has loaded (never the one of a user logged in before).
+  _main.socialPopup->facebookView->setItems(nullptr);
 
   // A Facebook user's picture is the Graph picture's address, unless they chose a photo of
   // their own on the profile: that one lies in the profile folder under their id.
@@ -385,7 +390,7 @@ void Categories::photoReady(const platform::PixelBufferPtr& pixels) {
   showPhoto(std::make_shared<platform::Picture>(pixels, true));
   // The record keeps a picture of its own over the same pixels, for the other screens.
   _main.model->user_obj._userImageBitmap = std::make_shared<platform::Picture>(pixels, true);
-  // FIXME: the Facebook share form takes the photo here (setItems) once it exists.
+  _main.socialPopup->facebookView->setItems(_main.model->user_obj._userImageBitmap);
   userReady();
 }
 

@@ -18,6 +18,7 @@
 #include "app/popup/DeletePopup.h"
 #include "app/screens/Categories.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/SocialScreen.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/tween/TweenEngine.h"
@@ -164,6 +165,7 @@ void FavoriteDisplay::onKey(platform::KeyboardEvent& e) {
   if (Navigator::activScreen() != ScreenIndex::FavoriteDisplay || !visible()) return;
   // An open popup has the key to itself.
   if (_main.deleteItem && _main.deleteItem->visible()) return;
+  if (_main.socialPopup && _main.socialPopup->visible()) return;
   e.preventDefault();
   onBack();
 }
@@ -176,6 +178,9 @@ void FavoriteDisplay::loadFavorite() {
   const FavoriteRecord& favorite = (*favorites)[static_cast<size_t>(activIndex)];
   _main.mainMenu->activFavorite = activIndex + _main.mainMenu->catScreen->firstFavoritePosition();
   _name->setText(favorite.name);
+  // Until this favourite's picture is in, Share has nothing to send: never the picture of
+  // another outfit under this one's name.
+  _main.model->getDressedImage.reset();
   auto load = std::make_unique<platform::PictureLoad>();
   platform::PictureLoad* key = load.get();
   if (!isPlainFileName(favorite.image)) {
@@ -302,8 +307,13 @@ void FavoriteDisplay::deleteFav() {
 }
 
 void FavoriteDisplay::onShare() {
-  // The share popup takes Model.getDressedImage once sharing exists.
-  platform::log::line("Sharing is not available yet.");
+  // The popup sends Model.getDressedImage, which the last loaded favourite's picture set;
+  // while none has loaded (or the last one could not be) there is nothing to send.
+  if (!_main.model->getDressedImage) {
+    platform::log::line("The outfit's picture is not ready to share.");
+    return;
+  }
+  _main.socialPopup->showItem();
 }
 
 }  // namespace kelmora

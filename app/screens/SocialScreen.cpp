@@ -1,9 +1,209 @@
 #include "app/screens/SocialScreen.h"
 
+#include <cmath>
+
+#include "app/Main.h"
+#include "app/Model.h"
+#include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
+#include "app/art/Style.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/events/TapEvent.h"
+#include "app/popup/PopupKeys.h"
+#include "app/screens/EmailView.h"
+#include "app/screens/FacebookView.h"
+#include "app/screens/TwitterWiew.h"
+#include "platform/Log.h"
+#include "platform/display/Stage.h"
+#include "platform/text/Fonts.h"
+
 namespace kelmora {
 
-SocialScreen::SocialScreen(Main& main) : _main(main) {
+namespace {
+
+// Reference pixels, multiplied by the screen factor.
+constexpr double kTabBand = 107;
+constexpr double kButtonSize = 36;
+constexpr double kButtonsInset = 40;  // from the panel's left and right edges
+constexpr double kButtonsFromBottom = 16;
+
+}  // namespace
+
+SocialScreen::SocialScreen(Main& main) : _main(main), _stage(main.appStage()) {
   setVisible(false);
+  _back = fullViewPicture("IMAGE_CHOOSE_BACK", "socialBack");
+  addChild(_back);
+
+  _panel = std::make_shared<platform::Container>();
+  _panel->setName("socialPanel");
+  std::shared_ptr<platform::Picture> panel = Assets::getTexture("SOCIAL_BACK");
+  panel->setSmoothing(true);
+  _panel->addChild(panel);
+  const double panelW = panel->width(), panelH = panel->height();
+  _panel->setPosition(std::round((Model::viewWidth() - panelW) / 2),
+                      std::round((Model::viewHeight() - panelH) / 2));
+  addChild(_panel);
+
+  // The tab band: Facebook left, Twitter in the centre, e-mail right.
+  _tabs[0] = makeTab("FACE", "faceTab");
+  _tabs[1] = makeTab("TWITT", "twittTab");
+  _tabs[2] = makeTab("EMAIL", "emailTab");
+  const double tabsW = _tabs[0]->width() + _tabs[1]->width() + _tabs[2]->width();
+  double x = std::round((panelW - tabsW) / 2);
+  for (const std::shared_ptr<UIButton>& t : _tabs) {
+    t->setX(x);
+    x += t->width();
+  }
+  _tabs[0]->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { showForm(Form::Facebook); });
+  _tabs[1]->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { showForm(Form::Twitter); });
+  _tabs[2]->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { showForm(Form::Email); });
+
+  facebookView = std::make_shared<FacebookView>(_main, panelW);
+  twitterView = std::make_shared<TwitterWiew>(_main, panelW);
+  emailView = std::make_shared<EmailView>(_main, panelW);
+  const double formsY = scaled(kTabBand);
+  addPointer(*facebookView, Form::Facebook);
+  addPointer(*twitterView, Form::Twitter);
+  addPointer(*emailView, Form::Email);
+  for (const platform::DisplayObjectPtr& form :
+       {platform::DisplayObjectPtr(facebookView), platform::DisplayObjectPtr(twitterView),
+        platform::DisplayObjectPtr(emailView)}) {
+    form->setY(formsY);
+    _panel->addChild(form);
+  }
+
+  _share = makeButton("Share", "shareDone");
+  _cancel = makeButton("Cancel", "shareCancel");
+  const double buttonY = std::round(panelH - scaled(kButtonsFromBottom) - _share->height());
+  _share->setPosition(scaled(kButtonsInset), buttonY);
+  _cancel->setPosition(std::round(panelW - scaled(kButtonsInset) - _cancel->width()), buttonY);
+  _share->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onShare(); });
+  _cancel->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { hideItem(); });
+
+  showForm(Form::Facebook);
+
+  // Keys typed into a field bubble up to the popup; keys while nothing has the focus go to
+  // the stage, which hears them itself.
+  on<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
+                              [this](platform::KeyboardEvent& e) { onKey(e); });
+  _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
+                                                                [this](platform::KeyboardEvent& e) {
+                                                                  if (e.target() == &_stage)
+                                                                    onKey(e);
+                                                                });
+}
+
+SocialScreen::~SocialScreen() = default;
+
+std::shared_ptr<UIButton> SocialScreen::makeTab(const std::string& picture,
+                                                const std::string& name) {
+  // The chosen tab shows its pressed face, also when it was chosen without a press.
+  auto tab = std::make_shared<UIButton>(Assets::getTexture(picture + "_UP"),
+                                        Assets::getTexture(picture + "_DOWN"),
+                                        Assets::getTexture(picture + "_DOWN"));
+  tab->setName(name);
+  tab->toggle = true;
+  _panel->addChild(tab);
+  return tab;
+}
+
+std::shared_ptr<UIButton> SocialScreen::makeButton(const std::string& label,
+                                                   const std::string& name) {
+  // One picture for both states: only the label colour tells a press.
+  auto button = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
+                                           Assets::getTexture("BUTTONSOC_BACK"));
+  button->setName(name);
+  button->setFont(platform::kFontRegular);
+  button->setFontSize(scaledInt(kButtonSize));
+  button->setFontColor(art::colour::kBlack);
+  button->setFontColorDown(art::colour::kAccent);
+  button->setLabel(label);
+  platform::TextField& text = *button->textField();
+  const double boxH = text.textHeight() + 2 * platform::TextField::kGutter;
+  text.setHeight(boxH);
+  text.setY(std::round((button->upTexture()->height() - boxH) / 2));
+  _panel->addChild(button);
+  return button;
+}
+
+void SocialScreen::addPointer(platform::Container& form, Form under) {
+  const UIButton& t = *tab(under);
+  std::shared_ptr<platform::Picture> pointer = Assets::getTexture("ACTIV_POINT");
+  pointer->setName("activPoint");
+  pointer->setSmoothing(true);
+  pointer->setPosition(std::round(t.x() + (t.width() - pointer->width()) / 2), 0);
+  form.addChild(pointer);
+}
+
+void SocialScreen::showForm(Form form) {
+  _form = form;
+  for (size_t i = 0; i < _tabs.size(); ++i) {
+    if (i == static_cast<size_t>(form)) {
+      _tabs[i]->activate();
+    } else if (_tabs[i]->status != UIButton::UP) {
+      _tabs[i]->deactivate();
+    }
+  }
+  // A field of a form that goes keeps no focus.
+  platform::DisplayObject* focused = _stage.focus();
+  if (focused && contains(focused)) _stage.setFocus(nullptr);
+  facebookView->setVisible(false);
+  twitterView->setVisible(false);
+  emailView->setVisible(false);
+  switch (form) {
+    case Form::Facebook:
+      facebookView->showFacebook();
+      break;
+    case Form::Twitter:
+      twitterView->showTwitter();
+      break;
+    case Form::Email:
+      emailView->showEmail();
+      break;
+  }
+}
+
+void SocialScreen::showItem() {
+  facebookView->reset();
+  setVisible(true);
+}
+
+void SocialScreen::hideItem() {
+  platform::DisplayObject* focused = _stage.focus();
+  if (focused && contains(focused)) _stage.setFocus(nullptr);
+  setVisible(false);
+  showForm(Form::Facebook);
+}
+
+void SocialScreen::onShare() {
+  const std::shared_ptr<platform::Picture>& dressed = _main.model->getDressedImage;
+  const platform::PixelBufferPtr picture = dressed ? dressed->buffer() : nullptr;
+  if (!picture) {
+    platform::log::line("Nothing to share: no outfit picture is ready.");
+    hideItem();
+    return;
+  }
+  switch (_form) {
+    case Form::Facebook:
+      _main.postPhotoFacebook(facebookView->userMessage_str, picture);
+      break;
+    case Form::Twitter:
+      _main.postTwitterPic(twitterView->userMessage_str, picture);
+      break;
+    case Form::Email:
+      if (!EmailView::validAddress(emailView->email_str)) {
+        emailView->warningMessage();
+        return;
+      }
+      _main.sendImageEmail(emailView->subject_str, emailView->userMessage_str, emailView->email_str,
+                           picture);
+      break;
+  }
+  hideItem();
+}
+
+void SocialScreen::onKey(platform::KeyboardEvent& e) {
+  if (takeEscape(*this, e)) hideItem();
 }
 
 }  // namespace kelmora

@@ -246,7 +246,7 @@ void Tryon::onShareTap() {
     return;
   }
   _main.model->getDressedImage = platform::Picture::create(composite, true);
-  // FIXME: shows the share popup once it is built; it sends Model.getDressedImage.
+  _main.socialPopup->showItem();
 }
 
 void Tryon::onToolsButtonTap() {

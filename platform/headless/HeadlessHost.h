@@ -10,6 +10,7 @@
 #include "platform/events/InputEvents.h"
 #include "platform/media/ScriptedMedia.h"
 #include "platform/render/Renderer.h"
+#include "platform/social/HeadlessSocial.h"
 
 namespace platform {
 
@@ -32,6 +33,10 @@ class HeadlessHost {
   // The camera and the photo library of this back end: they answer what a test or the
   // script step `pick` tells them (both supported unless a test says otherwise).
   ScriptedMedia& media() { return *_media; }
+  // The social services of this back end: they record every request and answer a Facebook
+  // login as a test or the script step `facebook` tells them.
+  HeadlessSocial& social() { return *_social; }
+  const std::shared_ptr<HeadlessSocial>& socialPtr() const { return _social; }
 
   // Virtual milliseconds since the host was made; the stage's clock shows the time of the
   // last tick, at most this.
@@ -96,6 +101,7 @@ class HeadlessHost {
   std::shared_ptr<Stage> _stage;
   Renderer _renderer;
   std::unique_ptr<ScriptedMedia> _media;
+  std::shared_ptr<HeadlessSocial> _social;
   double _now = 0;
   // The index of the next tick to run; tick n is due at n * kFrameMs.
   long long _nextTick = 1;

@@ -86,6 +86,7 @@ class LineParser {
     if (cmd == "shot") return file(Kind::Shot);
     if (cmd == "dump") return file(Kind::Dump);
     if (cmd == "pick") return pick();
+    if (cmd == "facebook") return facebook();
     return "unknown command " + inQuotes(_command);
   }
 
@@ -168,6 +169,34 @@ class LineParser {
       _step.text.clear();
     }
     return std::nullopt;
+  }
+
+  std::optional<std::string> facebook() {
+    const std::string_view args = trimBlanks(_rest);
+    const size_t end = std::find_if(args.begin(), args.end(), isBlank) - args.begin();
+    const std::string what = lower(args.substr(0, end));
+    std::string_view more = trimBlanks(args.substr(end));
+    if (utf8::sanitize(more) != more) return std::string("facebook: not valid UTF-8");
+    if (what == "login") {
+      _step.kind = Kind::FacebookLogin;
+      const size_t idEnd = std::find_if(more.begin(), more.end(), isBlank) - more.begin();
+      _step.text = std::string(more.substr(0, idEnd));
+      _step.name = std::string(trimBlanks(more.substr(idEnd)));
+      if (_step.text.empty() || _step.name.empty())
+        return std::string("facebook login takes ID NAME");
+      return std::nullopt;
+    }
+    if (what == "cancel") {
+      _step.kind = Kind::FacebookCancel;
+      if (!more.empty()) return std::string("facebook cancel takes nothing more");
+      return std::nullopt;
+    }
+    if (what == "fail") {
+      _step.kind = Kind::FacebookFail;
+      _step.text = more.empty() ? "login failed" : std::string(more);
+      return std::nullopt;
+    }
+    return std::string("facebook takes login ID NAME, cancel or fail [MESSAGE]");
   }
 
   std::string_view _line;

@@ -22,13 +22,30 @@ struct ScriptError {
 
 // One step of a script, parsed and checked.
 struct ScriptStep {
-  enum class Kind { TapAt, TapNamed, Drag, Type, Key, Wait, Shot, Dump, Pick, PickCancel };
+  enum class Kind {
+    TapAt,
+    TapNamed,
+    Drag,
+    Type,
+    Key,
+    Wait,
+    Shot,
+    Dump,
+    Pick,
+    PickCancel,
+    FacebookLogin,
+    FacebookCancel,
+    FacebookFail
+  };
   Kind kind = Kind::Wait;
   int line = 0;
   // TapAt: x, y. Drag: x1, y1, x2, y2, ms. Wait: ms.
   double args[5] = {0, 0, 0, 0, 0};
   // TapNamed: the object's name. Type: the text. Shot, Dump, Pick: the file.
+  // FacebookLogin: the user's id. FacebookFail: the error message.
   std::string text;
+  // FacebookLogin: the user's name.
+  std::string name;
   Key key = Key::Unknown;
 };
 
@@ -54,14 +71,23 @@ struct ScriptStep {
 //                        missing or broken one reaches the app as it would from a device
 //   pick cancel          the same, but the user closes the camera or library (a file
 //                        called "cancel" is given as ./cancel)
+//   facebook login ID NAME
+//                        answer the Facebook login as the user NAME (the rest of the line,
+//                        spaces kept inside) with the id ID (one word, not checked: the app
+//                        checks it); like pick, given while no login is open it answers the
+//                        next one
+//   facebook cancel      the same, but the user closes the login
+//   facebook fail [MESSAGE]
+//                        the same, but the login fails with MESSAGE ("login failed" when
+//                        none is given)
 //
 // Commands and key names are case-insensitive; numbers are decimal (12, -3, 0.5), and a
 // duration (MS) lies between 0 and kMaxWaitMs. Blank lines and lines whose first non-blank
 // character is # are skipped, and a trailing carriage return is dropped. FILE is the rest of
 // the line, relative to the current directory.
 //
-// Time: after each input step (tap, drag, type, key, pick) the host runs one more frame period
-// (FrameClock::kFrameMs), so that what the input set off in the next frame (a listener's
+// Time: after each input step (tap, drag, type, key, pick, facebook) the host runs one more frame
+// period (FrameClock::kFrameMs), so that what the input set off in the next frame (a listener's
 // delayed call, a redraw, the answer of a pick) has happened before the next step. wait
 // advances exactly its time; shot and dump take none. A picked picture is decoded in the
 // background and reaches the app on a later frame: a `wait` after the pick lets it arrive.

@@ -64,6 +64,19 @@ std::optional<ScriptError> Script::run(HeadlessHost& host) const {
       case Kind::PickCancel:
         host.media().cancel();
         break;
+      case Kind::FacebookLogin: {
+        SocialProfile profile;
+        profile.id = step.text;
+        profile.name = step.name;
+        host.social().logIn(profile);
+        break;
+      }
+      case Kind::FacebookCancel:
+        host.social().cancelLogin();
+        break;
+      case Kind::FacebookFail:
+        host.social().failLogin(step.text);
+        break;
     }
     if (input) host.advance(FrameClock::kFrameMs);
   }

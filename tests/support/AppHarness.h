@@ -33,6 +33,8 @@ class AppHarness {
     // The social service, made on the harness's stage; none when empty.
     std::function<std::shared_ptr<platform::SocialService>(platform::HeadlessHost&)> makeSocial =
         nullptr;
+    // Or the headless social services (host.social()), when no other is made.
+    bool social = false;
   };
 
   static constexpr int kDatabaseWaitMs = 50;
@@ -63,7 +65,11 @@ class AppHarness {
     env.databaseWaitMs = kDatabaseWaitMs;
     env.camera = devices.makeCamera ? devices.makeCamera(host) : host.media().camera();
     env.photoLibrary = host.media().library();
-    if (devices.makeSocial) env.social = devices.makeSocial(host);
+    if (devices.makeSocial) {
+      env.social = devices.makeSocial(host);
+    } else if (devices.social) {
+      env.social = host.socialPtr();
+    }
     main = kelmora::Main::create(host.stagePtr(), std::move(env));
   }
 

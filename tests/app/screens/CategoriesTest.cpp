@@ -11,6 +11,8 @@
 #include "app/mobile/ui/UIDivider.h"
 #include "app/objects/ListItem.h"
 #include "app/popup/DeletePopup.h"
+#include "app/screens/FacebookView.h"
+#include "app/screens/SocialScreen.h"
 #include "platform/Log.h"
 #include "tests/app/screens/HomeFixture.h"
 
@@ -421,6 +423,26 @@ TEST_F(HeaderPhoto, APhotoIsShownInTheFrameBeforeTheMainMenuComes) {
   EXPECT_NE(kept, shown);
   EXPECT_EQ(kept->buffer(), shown->buffer());
   EXPECT_EQ(kept->buffer()->width(), 50);
+}
+
+TEST_F(HeaderPhoto, TheShareFormShowsTheUsersPhotoAndNameAndNeverAnEarlierUsers) {
+  // A landscape photo, 50 x 30: its middle square goes to the form.
+  HomeApp::writePng(profileDir() / "cleo.jpg", 50, 30);
+  givePhoto("cleo.jpg");
+  startLogin();
+  finishLoad();
+  const FacebookView& form = *home.main().socialPopup->facebookView;
+  EXPECT_EQ(form.userName()->text(), "cleo");
+  ASSERT_NE(form.userPicture()->buffer(), nullptr);
+  EXPECT_EQ(form.userPicture()->buffer()->width(), 100);
+  EXPECT_EQ(form.userPicture()->buffer()->height(), 100);
+
+  // The next user has no photo: the form shows that user's name and no picture.
+  home.logOut();
+  home.registerUser("dora", "pw");
+  home.settle();
+  EXPECT_EQ(form.userName()->text(), "dora");
+  EXPECT_EQ(form.userPicture()->buffer(), nullptr);
 }
 
 TEST_F(HeaderPhoto, APhotoThatCannotBeLoadedLeavesTheFrameEmptyAndStillMovesOn) {

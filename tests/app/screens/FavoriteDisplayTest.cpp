@@ -8,6 +8,7 @@
 #include "app/apputils/ScreenIndex.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/popup/DeletePopup.h"
+#include "app/screens/SocialScreen.h"
 #include "platform/Log.h"
 #include "tests/app/screens/HomeFixture.h"
 #include "tests/support/Lookup.h"
@@ -253,3 +254,28 @@ TEST_F(Viewer, LeavingBeforeThePictureHasLoadedReturnsCleanly) {
 }
 
 }  // namespace
+
+TEST_F(Viewer, ShareOpensThePopupOnlyOnceTheFavouritesPictureIsIn) {
+  open(0);
+  SocialScreen& popup = *home.main().socialPopup;
+  ASSERT_TRUE(tap("shareFav"));
+  EXPECT_TRUE(popup.visible());
+  EXPECT_EQ(home.model().getDressedImage->width(), 300);
+  popup.hideItem();
+
+  // The next one is loading: its name is up, its picture is not, and nothing may go under it.
+  viewer().showNext();
+  EXPECT_EQ(home.model().getDressedImage, nullptr);
+  platform::log::clear();
+  ASSERT_TRUE(tap("shareFav"));
+  EXPECT_FALSE(popup.visible());
+  EXPECT_TRUE(platform::log::contains("The outfit's picture is not ready to share."));
+  settle();
+  ASSERT_TRUE(tap("shareFav"));
+  EXPECT_TRUE(popup.visible());
+  EXPECT_EQ(home.model().getDressedImage->width(), 200) << "Tue, the next one";
+  // The popup has the keys: Escape closes it and leaves the viewer open.
+  home.app.host.key(platform::Key::Escape);
+  EXPECT_FALSE(popup.visible());
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::FavoriteDisplay);
+}

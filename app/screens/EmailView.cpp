@@ -1,0 +1,67 @@
+#include "app/screens/EmailView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Main.h"
+#include "app/apputils/Layout.h"
+
+namespace kelmora {
+
+namespace {
+
+// Reference pixels, multiplied by the screen factor.
+constexpr double kContentWidth = 481;
+constexpr double kTop = 20;  // below the pointer
+constexpr double kLineBoxHeight = 52;
+constexpr double kMessageHeight = 350;
+constexpr double kBetween = 10;
+
+}  // namespace
+
+EmailView::EmailView(Main& main, double width) : _main(main) {
+  setName("emailView");
+  const double contentW = scaled(kContentWidth);
+  const double left = std::round((width - contentW) / 2);
+  _email = ShareField::build(*this, "Email:", "email_tf", "NEWITEM_NAME", false, left, scaled(kTop),
+                             contentW, scaled(kLineBoxHeight),
+                             [this](const std::string& text) { email_str = text; });
+  _subject = ShareField::build(*this, "Subject:", "subject_tf", "NEWITEM_NAME", false, left,
+                               _email.bottom() + scaled(kBetween), contentW, scaled(kLineBoxHeight),
+                               [this](const std::string& text) { subject_str = text; });
+  _message =
+      ShareField::build(*this, "Message:", "messageText_tf", "MESSAGE_BACK", true, left,
+                        _subject.bottom() + scaled(kBetween), contentW, scaled(kMessageHeight),
+                        [this](const std::string& text) { userMessage_str = text; });
+  email_tf = _email.field;
+  subject_tf = _subject.field;
+  message_tf = _message.field;
+}
+
+void EmailView::showEmail() {
+  setVisible(true);
+  reset();
+}
+
+void EmailView::reset() {
+  for (const auto& tf : {email_tf, subject_tf, message_tf}) tf->setText("");
+  email_str.clear();
+  subject_str.clear();
+  userMessage_str.clear();
+}
+
+void EmailView::warningMessage() {
+  email_tf->setText(kWrongFormat);
+}
+
+bool EmailView::validAddress(std::string_view address) {
+  if (address.find('@') == std::string_view::npos) return false;
+  if (address.find('.') == std::string_view::npos) return false;
+  if (address.front() == '-') return false;
+  return std::none_of(address.begin(), address.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
+}
+
+}  // namespace kelmora

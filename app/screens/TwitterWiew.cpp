@@ -1,0 +1,38 @@
+#include "app/screens/TwitterWiew.h"
+
+#include <cmath>
+
+#include "app/Main.h"
+#include "app/apputils/Layout.h"
+
+namespace kelmora {
+
+namespace {
+
+// Reference pixels, multiplied by the screen factor.
+constexpr double kContentWidth = 481;
+constexpr double kTop = 20;  // below the pointer
+
+}  // namespace
+
+TwitterWiew::TwitterWiew(Main& main, double width) : _main(main) {
+  setName("twitterView");
+  const double contentW = scaled(kContentWidth);
+  _message = ShareField::build(*this, "Message:", "messageText_tf", "MESSAGE_BACK", true,
+                               std::round((width - contentW) / 2), scaled(kTop), contentW, 0,
+                               [this](const std::string& text) { userMessage_str = text; });
+  message_tf = _message.field;
+}
+
+void TwitterWiew::showTwitter() {
+  setVisible(true);
+  reset();
+  message_tf->setText(_main.testTwitter());
+}
+
+void TwitterWiew::reset() {
+  message_tf->setText("");
+  userMessage_str.clear();
+}
+
+}  // namespace kelmora
