@@ -60,7 +60,9 @@ bool EmailView::validAddress(std::string_view address) {
   if (address.front() == '-') return false;
   return std::none_of(address.begin(), address.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F;
+    // "?" and "&" would let the address carry header fields of its own (an attachment, more
+    // recipients) into the composer's mailto address.
+    return u < 0x20 || u == 0x7F || c == '?' || c == '&';
   });
 }
 

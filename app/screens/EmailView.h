@@ -30,7 +30,7 @@ class EmailView : public platform::Container {
 
   // Whether `address` may go to the composer: it holds an "@" and a "." (anywhere, in any
   // order), does not start with "-" (the composer would read it as an option) and holds no
-  // control character.
+  // control character, "?" or "&". The desktop composer refuses the same addresses.
   static bool validAddress(std::string_view address);
 
   // What the user typed; "" after every reset.

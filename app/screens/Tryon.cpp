@@ -114,6 +114,9 @@ void Tryon::addTools(const std::shared_ptr<Tools>& toolBar) {
   _eraseItems->setY(_headerHeight);
   _distortItem = std::make_shared<DistortItem>(_main, viewW, Model::viewHeight());
   _distortItem->setName("DistortItem");
+  // The distort overlay spans the whole view, so its help text starts below the header, where
+  // the other panels' texts stand.
+  if (const auto& help = _distortItem->help()) help->setY(help->y() + _headerHeight);
   _magicWand = std::make_shared<MagicWand>(_main, viewW, stripH);
   _magicWand->setName("MagicWand");
   _magicWand->setY(_headerHeight);

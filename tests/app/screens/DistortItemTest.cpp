@@ -179,6 +179,8 @@ TEST_F(Distort, TheHelpFadesOnceAndTheDumpNamesEveryControlSquare) {
   }
 
   ASSERT_TRUE(distort().help()->visible());
+  // The overlay spans the whole view; its help stands below the header, not under it.
+  EXPECT_GE(distort().help()->getBounds(nullptr).y, tryon().headerHeight());
   app.advance(4400);  // 4.8 s after the opening (tapTool waits 400 ms)
   EXPECT_TRUE(distort().help()->visible());
   EXPECT_DOUBLE_EQ(distort().help()->alpha(), 1);

@@ -171,13 +171,15 @@ TEST_F(Share, TheAddressCheckWantsAnAtAndADotAndRefusesWhatTheComposerWouldMisre
     bool sent;
   };
   const Case cases[] = {
-      {"ann@example", false},      // no dot
-      {"ann.example.org", false},  // no at
-      {"", false},                 //
-      {"first.last@host", true},   // the only dot before the "@"
-      {".@", true},                // both, nothing else asked
-      {"ann@example.org", true},   //
-      {"-x@example.org", false},   // would read as an option
+      {"ann@example", false},                         // no dot
+      {"ann.example.org", false},                     // no at
+      {"", false},                                    //
+      {"first.last@host", true},                      // the only dot before the "@"
+      {".@", true},                                   // both, nothing else asked
+      {"ann@example.org", true},                      //
+      {"-x@example.org", false},                      // would read as an option
+      {"ann@example.org?attach=/etc/passwd", false},  // a mail address's own header fields
+      {"ann@example.org&cc=eve@example.org", false},  //
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
