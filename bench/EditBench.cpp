@@ -2,7 +2,8 @@
 // - the distort tool's mesh redrawn for a 1080-pixel-wide piece after a handle moves: the
 //   envelope's 225 vertices, the 392 textured triangles recorded, and their drawing into a
 //   view-sized frame, smoothed as the tool draws it (goal < 4 ms) and with nearest sampling;
-//   the first part alone beside it;
+//   the first part alone beside it. The drawing's bands run on worker threads, so these two
+//   are wall time;
 // - one eraser move on a 1080x1440 piece: the brush square through the mask, at the default
 //   brush (toolsize 84 + 2) and the largest (2 x 84) (goal < 2 ms);
 // - a magic-wand fill on a 1080x1440 piece from its centre at threshold 10 (the wand's first
@@ -111,9 +112,11 @@ void meshRedraw(benchmark::State& state, bool draw, bool smooth) {
 }
 BENCHMARK_CAPTURE(meshRedraw, MeshRedraw, true, true)
     ->Name("BM_MeshRedraw/smooth")
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(meshRedraw, MeshRedrawNearest, true, false)
     ->Name("BM_MeshRedraw/nearest")
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(meshRedraw, MeshRecord, false, false)
     ->Name("BM_MeshRecordOnly")

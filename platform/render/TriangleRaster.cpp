@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -215,20 +219,95 @@ void rasterOne(const RasterImage& target, const Sampler& sampler, const RasterTr
   }
 }
 
-}  // namespace
+// A few threads that draw bands of one target alongside the calling thread. One draw holds
+// them at a time; another caller meanwhile draws its bands alone, which gives the same pixels.
+class BandWorkers {
+ public:
+  static BandWorkers& shared() {
+    static BandWorkers workers;
+    return workers;
+  }
 
-void rasterTexturedTriangles(const RasterImage& target, const RasterImage& texture,
-                             const std::vector<RasterTriangle>& triangles,
-                             const std::vector<IntRect>& clip, const RasterStyle& style) {
-  if (!target.data || !texture.data || texture.width <= 0 || texture.height <= 0) return;
-  const auto alpha256 = static_cast<uint32_t>(std::lround(std::clamp(style.alpha, 0.0, 1.0) * 256));
-  if (alpha256 == 0) return;
-  const Sampler sampler{texture, style.repeat, texture.opaque ? 0xFF000000u : 0u};
-  const IntRect whole{0, 0, target.width, target.height};
-  std::vector<IntRect> rects;
-  if (clip.empty()) rects.push_back(whole);
-  for (const IntRect& r : clip)
-    if (const IntRect c = r.intersected(whole); !c.isEmpty()) rects.push_back(c);
+  // Threads a draw can use, the caller's included.
+  int threads() const { return static_cast<int>(_threads.size()) + 1; }
+
+  // Runs band(0) .. band(count - 1), each once, on the workers and the caller; returns when
+  // all have finished. False, having run none, when another draw holds the workers.
+  bool run(int count, const std::function<void(int)>& band) {
+    std::unique_lock held(_held, std::try_to_lock);
+    if (!held.owns_lock()) return false;
+    std::unique_lock lock(_mutex);
+    _band = &band;
+    _count = count;
+    _next = 0;
+    _unfinished = count;
+    ++_generation;
+    _wake.notify_all();
+    drawBands(lock);
+    _finished.wait(lock, [this] { return _unfinished == 0; });
+    _band = nullptr;
+    return true;
+  }
+
+  ~BandWorkers() {
+    {
+      std::lock_guard lock(_mutex);
+      _stopping = true;
+    }
+    _wake.notify_all();
+    for (std::thread& t : _threads) t.join();
+  }
+
+  BandWorkers(const BandWorkers&) = delete;
+  BandWorkers& operator=(const BandWorkers&) = delete;
+
+ private:
+  BandWorkers() {
+    // Beyond four bands the per-band set-up of every triangle eats what a thread brings.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned count = std::min(cores - 1, 3u);
+    for (unsigned i = 0; i < count; ++i) _threads.emplace_back([this] { work(); });
+  }
+
+  // Takes bands not yet begun until none is left; `lock` holds _mutex except while drawing.
+  void drawBands(std::unique_lock<std::mutex>& lock) {
+    while (_next < _count) {
+      const int band = _next++;
+      const std::function<void(int)>& draw = *_band;
+      lock.unlock();
+      draw(band);
+      lock.lock();
+      if (--_unfinished == 0) _finished.notify_all();
+    }
+  }
+
+  void work() {
+    uint64_t seen = 0;
+    std::unique_lock lock(_mutex);
+    for (;;) {
+      _wake.wait(lock, [&] { return _stopping || _generation != seen; });
+      if (_stopping) return;
+      seen = _generation;
+      drawBands(lock);
+    }
+  }
+
+  std::mutex _held;  // owned by the draw running on the workers
+  std::mutex _mutex;
+  std::condition_variable _wake, _finished;
+  const std::function<void(int)>* _band = nullptr;
+  int _count = 0, _next = 0, _unfinished = 0;
+  uint64_t _generation = 0;
+  bool _stopping = false;
+  std::vector<std::thread> _threads;
+};
+
+// Below this many pixels of triangles, waking the workers costs more than they save.
+constexpr double kPixelsWorthBands = 64 * 1024;
+
+void drawAll(const RasterImage& target, const Sampler& sampler,
+             const std::vector<RasterTriangle>& triangles, const std::vector<IntRect>& rects,
+             const RasterStyle& style, uint32_t alpha256) {
   const bool fade = alpha256 < 256;
   for (const IntRect& c : rects)
     for (const RasterTriangle& t : triangles) {
@@ -239,6 +318,68 @@ void rasterTexturedTriangles(const RasterImage& target, const RasterImage& textu
         fade ? rasterOne<false, true>(target, sampler, t, c, alpha256)
              : rasterOne<false, false>(target, sampler, t, c, alpha256);
     }
+}
+
+}  // namespace
+
+void rasterTexturedTriangles(const RasterImage& target, const RasterImage& texture,
+                             const std::vector<RasterTriangle>& triangles,
+                             const std::vector<IntRect>& clip, const RasterStyle& style,
+                             int bands) {
+  if (!target.data || !texture.data || texture.width <= 0 || texture.height <= 0) return;
+  const auto alpha256 = static_cast<uint32_t>(std::lround(std::clamp(style.alpha, 0.0, 1.0) * 256));
+  if (alpha256 == 0) return;
+  const Sampler sampler{texture, style.repeat, texture.opaque ? 0xFF000000u : 0u};
+  const IntRect whole{0, 0, target.width, target.height};
+  std::vector<IntRect> rects;
+  if (clip.empty()) rects.push_back(whole);
+  for (const IntRect& r : clip)
+    if (const IntRect c = r.intersected(whole); !c.isEmpty()) rects.push_back(c);
+  if (rects.empty() || triangles.empty()) return;
+
+  // The rows the triangles can touch, and their area, to cut bands of like work.
+  double top = target.height, bottom = 0, area = 0;
+  for (const RasterTriangle& t : triangles) {
+    top = std::min({top, t.a.y, t.b.y, t.c.y});
+    bottom = std::max({bottom, t.a.y, t.b.y, t.c.y});
+    area += std::abs((t.b.x - t.a.x) * (t.c.y - t.a.y) - (t.c.x - t.a.x) * (t.b.y - t.a.y)) / 2;
+  }
+  BandWorkers* workers = nullptr;
+  if (bands <= 0) {
+    // NaN areas and corners fail every comparison and stay on one thread.
+    const bool worth = area >= kPixelsWorthBands && bottom - top >= 16;
+    if (worth) workers = &BandWorkers::shared();
+    bands = workers ? 2 * workers->threads() - 1 : 1;
+  } else if (bands > 1) {
+    workers = &BandWorkers::shared();
+  }
+  if (bands <= 1) {
+    drawAll(target, sampler, triangles, rects, style, alpha256);
+    return;
+  }
+
+  // Each band is a run of whole rows, drawing every clip rectangle and every triangle in the
+  // original order within it: each pixel sees the same draws in the same order as on one
+  // thread, so overlapping triangles (a folded mesh) come out identical. The cuts spread over
+  // the triangles' rows; the first and last band reach the target's edges.
+  const int lo = std::clamp(static_cast<int>(std::floor(std::max(top, 0.0))), 0, target.height);
+  const int hi = std::clamp(static_cast<int>(std::ceil(std::min(bottom, double(target.height)))),
+                            lo, target.height);
+  auto cut = [&](int k) {
+    if (k == 0) return 0;
+    if (k == bands) return target.height;
+    return lo + static_cast<int>(static_cast<int64_t>(hi - lo) * k / bands);
+  };
+  const std::function<void(int)> band = [&](int k) {
+    const IntRect rows{0, cut(k), target.width, cut(k + 1) - cut(k)};
+    if (rows.isEmpty()) return;
+    std::vector<IntRect> inBand;
+    for (const IntRect& c : rects)
+      if (const IntRect r = c.intersected(rows); !r.isEmpty()) inBand.push_back(r);
+    drawAll(target, sampler, triangles, inBand, style, alpha256);
+  };
+  if (workers && workers->run(bands, band)) return;
+  for (int k = 0; k < bands; ++k) band(k);
 }
 
 namespace {

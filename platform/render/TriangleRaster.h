@@ -43,9 +43,15 @@ struct RasterStyle {
 
 // Draws the triangles, each clipped to every rectangle of `clip` (target pixels; one
 // rectangle covering the target when empty).
+//
+// The target is cut into `bands` runs of rows drawn on a few worker threads, each drawing every
+// triangle in order within its rows, so the pixels are the same whatever the number of bands.
+// 0 chooses: one band for a small draw, a few on a mesh of many pixels. The call returns when
+// every band is drawn; the target and texture must not change meanwhile.
 void rasterTexturedTriangles(const RasterImage& target, const RasterImage& texture,
                              const std::vector<RasterTriangle>& triangles,
-                             const std::vector<IntRect>& clip, const RasterStyle& style);
+                             const std::vector<IntRect>& clip, const RasterStyle& style,
+                             int bands = 0);
 
 // The same through a Cairo context: its group target, transform, clip and operator. Answers
 // false, drawing nothing, when the context is not one this can serve exactly (not an image

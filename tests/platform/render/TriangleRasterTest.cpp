@@ -256,3 +256,90 @@ TEST(TriangleRaster, LeavesToCairoWhatItCannotServe) {
   cairo_destroy(cr);
   cairo_surface_destroy(recording);
 }
+
+// Drawn in bands of rows on the worker threads, a mesh comes out exactly as on one thread:
+// a folded mesh (a second grid laid mirrored over the first, and one triangle across every
+// band) shows any band that draws its triangles out of order, and the overlapping clip
+// rectangles any band that loses one.
+TEST(TriangleRaster, DrawsTheSamePixelsInBands) {
+  constexpr int kSize = 320;
+  std::vector<uint32_t> texturePixels(40 * 36);
+  for (int y = 0; y < 36; ++y)
+    for (int x = 0; x < 40; ++x) texturePixels[y * 40 + x] = texel(x, y);
+  RasterImage texture;
+  texture.data = texturePixels.data();
+  texture.stride = 40;
+  texture.width = 40;
+  texture.height = 36;
+
+  std::vector<Tri> corners, uv;
+  warpedGrid(15, 300, 40, 36, corners, uv);
+  const size_t single = corners.size();
+  for (size_t i = 0; i < single; ++i) {
+    Tri mirrored = corners[i];
+    for (Point& p : mirrored) p.x = 305 - p.x;
+    corners.push_back(mirrored);
+    uv.push_back(uv[i]);
+  }
+  corners.push_back({Point{-20, 3.5}, Point{330, 160.2}, Point{12.3, 318.7}});
+  uv.push_back({Point{0, 0}, Point{40, 18}, Point{5, 36}});
+  std::vector<RasterTriangle> triangles;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const Tri& c = corners[i];
+    const Tri& t = uv[i];
+    cairo_matrix_t toTexture, toUser;
+    cairo_matrix_init(&toTexture, t[1].x - t[0].x, t[1].y - t[0].y, t[2].x - t[0].x,
+                      t[2].y - t[0].y, t[0].x, t[0].y);
+    cairo_matrix_init(&toUser, c[1].x - c[0].x, c[1].y - c[0].y, c[2].x - c[0].x, c[2].y - c[0].y,
+                      c[0].x, c[0].y);
+    ASSERT_EQ(cairo_matrix_invert(&toUser), CAIRO_STATUS_SUCCESS);
+    cairo_matrix_t m;
+    cairo_matrix_multiply(&m, &toUser, &toTexture);
+    triangles.push_back({c[0], c[1], c[2], Matrix{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}});
+  }
+
+  struct Drawing {
+    const char* name;
+    bool smooth;
+    double alpha;
+    std::vector<IntRect> clip;
+  };
+  const std::vector<Drawing> drawings = {
+      {"nearest", false, 1, {}},
+      {"bilinear", true, 1, {}},
+      {"bilinear at 60%", true, 0.6, {}},
+      {"nearest, overlapping clips", false, 1, {{10, 7, 200, 150}, {50, 100, 260, 190}}},
+      {"bilinear at 60%, overlapping clips", true, 0.6, {{10, 7, 200, 150}, {50, 100, 260, 190}}},
+  };
+  auto draw = [&](const Drawing& d, int bands) {
+    std::vector<uint32_t> pixels(kSize * kSize);
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) pixels[y * kSize + x] = background(x, y);
+    RasterImage target;
+    target.data = pixels.data();
+    target.stride = kSize;
+    target.width = kSize;
+    target.height = kSize;
+    RasterStyle style;
+    style.smooth = d.smooth;
+    style.alpha = d.alpha;
+    rasterTexturedTriangles(target, texture, triangles, d.clip, style, bands);
+    return pixels;
+  };
+  for (const Drawing& d : drawings) {
+    SCOPED_TRACE(d.name);
+    const std::vector<uint32_t> one = draw(d, 1);
+    int changed = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) changed += one[y * kSize + x] != background(x, y);
+    EXPECT_GT(changed, 20000);
+    // 0: as many as the draw chooses; 500: more bands than rows, most of them empty.
+    for (int bands : {0, 2, 3, 7, 16, 500}) {
+      SCOPED_TRACE(bands);
+      const std::vector<uint32_t> banded = draw(d, bands);
+      int differing = 0;
+      for (size_t i = 0; i < one.size(); ++i) differing += banded[i] != one[i];
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
