@@ -54,7 +54,7 @@ Assets::Assets(Main&) {
   _viewHeight = Model::viewHeight();
 }
 
-platform::PixelBufferPtr Assets::buffer(std::string_view name) {
+platform::PixelBufferPtr Assets::buffer(std::string_view name, bool keep) {
   const std::string drawn = drawnName(name);
   std::string key = drawn;
   std::optional<art::TitleCanvas> canvas;
@@ -71,12 +71,20 @@ platform::PixelBufferPtr Assets::buffer(std::string_view name) {
   platform::PixelBufferPtr pixels =
       canvas ? art::drawTitlePicture(drawn, *canvas) : art::drawAsset(drawn);
   if (!pixels) return nullptr;
-  _cache.emplace(std::move(key), pixels);
+  if (keep) _cache.emplace(std::move(key), pixels);
   return pixels;
 }
 
 std::shared_ptr<platform::Picture> Assets::getTexture(std::string_view name) {
-  platform::PixelBufferPtr pixels = buffer(name);
+  return texture(name, true);
+}
+
+std::shared_ptr<platform::Picture> Assets::getUnkeptTexture(std::string_view name) {
+  return texture(name, false);
+}
+
+std::shared_ptr<platform::Picture> Assets::texture(std::string_view name, bool keep) {
+  platform::PixelBufferPtr pixels = buffer(name, keep);
   if (!pixels) {
     platform::log::line("Asset not found: " + std::string(name));
     return std::make_shared<platform::Picture>();

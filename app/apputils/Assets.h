@@ -32,9 +32,13 @@ class Assets {
   // scaled by the screen factor only when no device profile matched; every other name
   // always is. An unknown name logs one line and gives an empty picture.
   static std::shared_ptr<platform::Picture> getTexture(std::string_view name);
+  // The same, drawn afresh and not kept by the registry: for big pictures a screen holds only
+  // while it is shown, whose memory goes with the last picture object.
+  static std::shared_ptr<platform::Picture> getUnkeptTexture(std::string_view name);
 
  private:
-  static platform::PixelBufferPtr buffer(std::string_view name);
+  static platform::PixelBufferPtr buffer(std::string_view name, bool keep = true);
+  static std::shared_ptr<platform::Picture> texture(std::string_view name, bool keep);
 
   static inline double _screenFactor = 1;
   static inline bool _defaultValue = false;

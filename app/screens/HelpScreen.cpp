@@ -27,14 +27,13 @@ HelpScreen::HelpScreen(Main& main) : _main(main), _stage(main.appStage()) {
   _pages = std::make_shared<platform::Container>();
   _pages->setName("helpPages");
   addChild(_pages);
+  // The pages are drawn when they are first shown and let go when the screen is left
+  // (eleven view-sized pictures would otherwise be held from start-up on).
   for (int i = 0; i < kPages; ++i) {
-    std::shared_ptr<platform::Picture> page = Assets::getTexture("HELP_" + std::to_string(i));
+    auto page = std::make_shared<platform::Picture>();
     page->setName("help" + std::to_string(i));
     page->setSmoothing(true);
-    // The pages are drawn for the reference view's proportions: on a taller view they sit in
-    // the middle of its height, on the canvas.
-    page->setPosition(i == 0 ? 0 : pageWidth(),
-                      std::round((Model::viewHeight() - page->height()) / 2));
+    page->setX(i == 0 ? 0 : pageWidth());
     images_arr.push_back(page);
   }
   // Page 0 on top, the others below it in order.
@@ -64,6 +63,23 @@ HelpScreen::~HelpScreen() {
   _stage.tweens().killTweensOf(hint.get());
 }
 
+void HelpScreen::preparePage(int index) {
+  const std::shared_ptr<platform::Picture>& page = images_arr.at(static_cast<size_t>(index));
+  if (page->buffer()) return;
+  const std::shared_ptr<platform::Picture> drawn =
+      Assets::getUnkeptTexture("HELP_" + std::to_string(index));
+  page->setBuffer(drawn->buffer());
+  page->setScaleX(drawn->scaleX());
+  page->setScaleY(drawn->scaleY());
+  // The pages are drawn for the reference view's proportions: on a taller view they sit in
+  // the middle of its height, on the canvas.
+  page->setY(std::round((Model::viewHeight() - page->height()) / 2));
+}
+
+void HelpScreen::releasePages() {
+  for (const auto& page : images_arr) page->setBuffer(nullptr);
+}
+
 double HelpScreen::pageWidth() const {
   return Model::viewWidth();
 }
@@ -71,9 +87,11 @@ double HelpScreen::pageWidth() const {
 void HelpScreen::onTransComplete(int screen) {
   if (_goBackPress) {
     backToFirstPage();
+    releasePages();
     return;
   }
   if (screen != ScreenIndex::Help || Navigator::activScreen() != ScreenIndex::Help) return;
+  preparePage(activItem_int);  // already drawn when the settings screen led here
   _stage.setInputMode(platform::InputMode::Gesture);
   showHint();
 }
@@ -121,6 +139,7 @@ void HelpScreen::onSwipe(const platform::SwipeEvent& e) {
     direction_int = 1;
     activItem_int = activItem_int - 1 < 0 ? kPages - 1 : activItem_int - 1;
   }
+  preparePage(activItem_int);
   showPage();
 }
 

@@ -35,6 +35,10 @@ class HelpScreen : public platform::Container {
   explicit HelpScreen(Main& main);
   ~HelpScreen() override;
 
+  // Draws page `index` unless it is drawn; the settings screen asks for page 0 before the
+  // screen slides in, a swipe for the page it brings.
+  void preparePage(int index);
+
   // The pages, in one container, and the hint above them.
   std::vector<std::shared_ptr<platform::Picture>> images_arr;
   std::shared_ptr<platform::Picture> hint;
@@ -57,6 +61,8 @@ class HelpScreen : public platform::Container {
   void backToFirstPage();
   // Back to the settings; the next visit starts on page 0.
   void leave();
+  // Lets every page's pixels go; they are drawn again when shown.
+  void releasePages();
   double pageWidth() const;
 
   Main& _main;

@@ -14,6 +14,7 @@
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
+#include "app/screens/HelpScreen.h"
 #include "platform/text/Fonts.h"
 
 namespace kelmora {
@@ -48,6 +49,7 @@ SettingsScreen::SettingsScreen(Main& main) : _main(main) {
   itemButton->addEventListener(TapEvent::TAP,
                                [this](platform::Event&) { _main.navigator->goBackScreen(); });
   helpButton->addEventListener(TapEvent::TAP, [this](platform::Event&) {
+    if (_main.helpScreen) _main.helpScreen->preparePage(0);
     _main.navigator->goForvardScreen(ScreenIndex::Help);
   });
   contactButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { _main.sendEmail(); });

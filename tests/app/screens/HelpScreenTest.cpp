@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -189,4 +190,33 @@ TEST_F(HelpPages, EscapeLeavesOnceAsAVerticalSwipeDoes) {
   EXPECT_EQ(stage().inputMode(), platform::InputMode::None);
   enter();
   EXPECT_EQ(help().activItem_int, 0);
+}
+
+// The eleven view-sized pages are held only while the help screen is shown: page 0 is drawn
+// before it slides in, each other page when a swipe brings it, and all go on leaving.
+TEST_F(HelpPages, PagesAreDrawnWhenShownAndLetGoOnLeaving) {
+  auto drawn = [this] {
+    std::vector<int> pages;
+    for (int i = 0; i < HelpScreen::kPages; ++i)
+      if (help().images_arr[static_cast<size_t>(i)]->buffer()) pages.push_back(i);
+    return pages;
+  };
+  EXPECT_EQ(drawn(), std::vector<int>{0});
+  const platform::DisplayObject& first = *help().images_arr[0];
+  EXPECT_GT(first.width(), 0.9 * Model::viewWidth());
+  EXPECT_GE(first.y(), 0);
+  swipeAndArrive("right");  // wraps to the last page
+  EXPECT_EQ(drawn(), (std::vector<int>{0, HelpScreen::kPages - 1}));
+  swipeAndArrive("left");
+  swipeAndArrive("left");
+  EXPECT_EQ(drawn(), (std::vector<int>{0, 1, HelpScreen::kPages - 1}));
+  // Centred on the view's height, as page 0 is.
+  const platform::DisplayObject& last = *help().images_arr[HelpScreen::kPages - 1];
+  EXPECT_DOUBLE_EQ(last.y(), std::round((Model::viewHeight() - last.height()) / 2));
+
+  leave();
+  EXPECT_TRUE(drawn().empty());
+  enter();
+  EXPECT_EQ(drawn(), std::vector<int>{0});
+  EXPECT_DOUBLE_EQ(help().images_arr[0]->y(), first.y());
 }
