@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/LabelButton.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -179,21 +180,7 @@ LoginPopup::Input LoginPopup::addInput(Form& form, const Row& row, double y) {
 
 std::shared_ptr<UIButton> LoginPopup::addButton(Form& form, const std::string& label,
                                                 const std::string& name, double x, double y) {
-  // One picture for both states: only the label colour tells a press.
-  auto button = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
-                                           Assets::getTexture("BUTTONSOC_BACK"));
-  button->setName(name);
-  button->setFont(platform::kFontRegular);
-  button->setFontSize(scaledInt(kButtonSize));
-  button->setFontColor(art::colour::kText);
-  button->setFontColorDown(art::colour::kAccent);
-  button->setLabel(label);
-  // The label's box is made one line of its text high and centred again, so that the
-  // words sit in the middle of the face whatever the face's line spacing.
-  platform::TextField& text = *button->textField();
-  const double boxH = text.textHeight() + 2 * platform::TextField::kGutter;
-  text.setHeight(boxH);
-  text.setY(std::round((button->upTexture()->height() - boxH) / 2));
+  auto button = makeLabelButton(name, label, kButtonSize, art::colour::kText);
   button->setPosition(x, y);
   form.panel->addChild(button);
   return button;

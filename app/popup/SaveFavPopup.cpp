@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/LabelButton.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -116,19 +117,7 @@ SaveFavPopup::~SaveFavPopup() = default;
 
 std::shared_ptr<UIButton> SaveFavPopup::makeButton(const std::string& label,
                                                    const std::string& name) {
-  // One picture for both states: only the label colour tells a press.
-  auto button = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
-                                           Assets::getTexture("BUTTONSOC_BACK"));
-  button->setName(name);
-  button->setFont(platform::kFontRegular);
-  button->setFontSize(scaledInt(kButtonSize));
-  button->setFontColor(kBlack);
-  button->setFontColorDown(art::colour::kAccent);
-  button->setLabel(label);
-  platform::TextField& text = *button->textField();
-  const double boxH = text.textHeight() + 2 * platform::TextField::kGutter;
-  text.setHeight(boxH);
-  text.setY(std::round((button->upTexture()->height() - boxH) / 2));
+  auto button = makeLabelButton(name, label, kButtonSize, kBlack);
   _panel->addChild(button);
   return button;
 }

@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/LabelButton.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -109,19 +110,7 @@ std::shared_ptr<UIButton> SocialScreen::makeTab(const std::string& picture,
 
 std::shared_ptr<UIButton> SocialScreen::makeButton(const std::string& label,
                                                    const std::string& name) {
-  // One picture for both states: only the label colour tells a press.
-  auto button = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
-                                           Assets::getTexture("BUTTONSOC_BACK"));
-  button->setName(name);
-  button->setFont(platform::kFontRegular);
-  button->setFontSize(scaledInt(kButtonSize));
-  button->setFontColor(art::colour::kBlack);
-  button->setFontColorDown(art::colour::kAccent);
-  button->setLabel(label);
-  platform::TextField& text = *button->textField();
-  const double boxH = text.textHeight() + 2 * platform::TextField::kGutter;
-  text.setHeight(boxH);
-  text.setY(std::round((button->upTexture()->height() - boxH) / 2));
+  auto button = makeLabelButton(name, label, kButtonSize, art::colour::kBlack);
   _panel->addChild(button);
   return button;
 }

@@ -1,0 +1,30 @@
+#include "app/apputils/LabelButton.h"
+
+#include <cmath>
+
+#include "app/apputils/Assets.h"
+#include "app/apputils/Layout.h"
+#include "app/art/Style.h"
+#include "app/mobile/ui/UIButton.h"
+#include "platform/text/Fonts.h"
+
+namespace kelmora {
+
+std::shared_ptr<UIButton> makeLabelButton(const std::string& name, const std::string& label,
+                                          double fontSize, uint32_t colour) {
+  auto button = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
+                                           Assets::getTexture("BUTTONSOC_BACK"));
+  button->setName(name);
+  button->setFont(platform::kFontRegular);
+  button->setFontSize(scaledInt(fontSize));
+  button->setFontColor(colour);
+  button->setFontColorDown(art::colour::kAccent);
+  button->setLabel(label);
+  platform::TextField& text = *button->textField();
+  const double boxH = text.textHeight() + 2 * platform::TextField::kGutter;
+  text.setHeight(boxH);
+  text.setY(std::round((button->upTexture()->height() - boxH) / 2));
+  return button;
+}
+
+}  // namespace kelmora
