@@ -49,4 +49,16 @@ std::shared_ptr<platform::Picture> fullViewPicture(std::string_view picture,
   return p;
 }
 
+std::shared_ptr<platform::Container> centredPanel(const std::string& name,
+                                                  std::string_view picture) {
+  auto panel = std::make_shared<platform::Container>();
+  panel->setName(name);
+  std::shared_ptr<platform::Picture> face = Assets::getTexture(picture);
+  face->setSmoothing(true);
+  panel->addChild(face);
+  panel->setPosition(std::round((Model::viewWidth() - face->width()) / 2),
+                     std::round((Model::viewHeight() - face->height()) / 2));
+  return panel;
+}
+
 }  // namespace kelmora

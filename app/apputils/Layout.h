@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/text/TextField.h"
 #include "platform/text/TextFormat.h"
@@ -36,5 +37,10 @@ std::shared_ptr<platform::TextField> makeLabel(const std::string& name,
 // screens' backgrounds and the popups' backdrops.
 std::shared_ptr<platform::Picture> fullViewPicture(std::string_view picture,
                                                    const std::string& name);
+
+// A popup's panel named `name`: a container holding the registry's picture `picture`
+// (smoothed) as its first child, centred on the view in whole pixels.
+std::shared_ptr<platform::Container> centredPanel(const std::string& name,
+                                                  std::string_view picture);
 
 }  // namespace kelmora

@@ -79,15 +79,9 @@ LoginPopup::~LoginPopup() = default;
 
 void LoginPopup::buildForm(Form& form, const char* panelPicture, const char* heading,
                            const std::vector<Row>& rows, const char* buttonPrefix) {
-  form.panel = std::make_shared<platform::Container>();
-  form.panel->setName(std::string(buttonPrefix) + "Form");
+  form.panel = centredPanel(std::string(buttonPrefix) + "Form", panelPicture);
+  const double panelW = form.panel->width(), panelH = form.panel->height();
   form.panel->setVisible(false);
-  std::shared_ptr<platform::Picture> panel = Assets::getTexture(panelPicture);
-  panel->setSmoothing(true);
-  form.panel->addChild(panel);
-  const double panelW = panel->width(), panelH = panel->height();
-  form.panel->setPosition(std::round((Model::viewWidth() - panelW) / 2),
-                          std::round((Model::viewHeight() - panelH) / 2));
   addChild(form.panel);
 
   std::shared_ptr<platform::TextField> title = addText(

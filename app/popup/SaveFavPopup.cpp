@@ -42,14 +42,8 @@ SaveFavPopup::SaveFavPopup(Main& main) : _main(main), _stage(main.appStage()) {
   _back = fullViewPicture("BACK_TRANS", "saveFavBack");
   addChild(_back);
 
-  _panel = std::make_shared<platform::Container>();
-  _panel->setName("saveFavPanel");
-  std::shared_ptr<platform::Picture> panel = Assets::getTexture("SAVEFAV_BACK");
-  panel->setSmoothing(true);
-  _panel->addChild(panel);
-  const double panelW = panel->width(), panelH = panel->height();
-  _panel->setPosition(std::round((Model::viewWidth() - panelW) / 2),
-                      std::round((Model::viewHeight() - panelH) / 2));
+  _panel = centredPanel("saveFavPanel", "SAVEFAV_BACK");
+  const double panelW = _panel->width(), panelH = _panel->height();
   addChild(_panel);
 
   const platform::TextFormat promptFormat =

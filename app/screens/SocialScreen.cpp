@@ -35,14 +35,8 @@ SocialScreen::SocialScreen(Main& main) : _main(main), _stage(main.appStage()) {
   _back = fullViewPicture("IMAGE_CHOOSE_BACK", "socialBack");
   addChild(_back);
 
-  _panel = std::make_shared<platform::Container>();
-  _panel->setName("socialPanel");
-  std::shared_ptr<platform::Picture> panel = Assets::getTexture("SOCIAL_BACK");
-  panel->setSmoothing(true);
-  _panel->addChild(panel);
-  const double panelW = panel->width(), panelH = panel->height();
-  _panel->setPosition(std::round((Model::viewWidth() - panelW) / 2),
-                      std::round((Model::viewHeight() - panelH) / 2));
+  _panel = centredPanel("socialPanel", "SOCIAL_BACK");
+  const double panelW = _panel->width(), panelH = _panel->height();
   addChild(_panel);
 
   // The tab band: Facebook left, Twitter in the centre, e-mail right.
