@@ -111,8 +111,8 @@ void Main::showSplash() {
 }
 
 void Main::createOthers() {
-  navigator = std::make_unique<Navigator>(*this);
-  assets = std::make_unique<Assets>(*this);
+  navigator = std::make_unique<Navigator>(*_stage, *this);
+  assets = std::make_unique<Assets>();
 
   // Screens read the device profile and the asset registry in their constructors.
   auto named = [](auto obj, const char* name) {

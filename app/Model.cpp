@@ -91,6 +91,7 @@ int scaledSide(int side, double scale) {
 
 Model::Model(Main& main) : _main(main), _pictures(main.environment().documentsDir) {
   _mainRef = &main;
+  Device::setPlatform(main.environment().platformId);
   _startTimer = std::make_unique<platform::Timer>(main.appStage().clock(), kStartTimerMs);
   _startTimer->addEventListener(platform::TimerEvent::kTimer,
                                 [this](platform::Event&) { onStartTimer(); });
@@ -121,7 +122,10 @@ Model::Model(Main& main) : _main(main), _pictures(main.environment().documentsDi
 
 Model::~Model() {
   if (_frameKill) _main.appStage().clock().removeFrameListener(_frameKill);
-  if (_mainRef == &_main) _mainRef = nullptr;
+  if (_mainRef == &_main) {
+    _mainRef = nullptr;
+    Device::setPlatform("");
+  }
 }
 
 const char* Model::writeFailureText(int error) {
@@ -164,12 +168,6 @@ void Model::tell(const std::string& text) {
   if (_main.notice) _main.notice->show(text);
 }
 
-bool Model::isAndroid() {
-  return _mainRef && _mainRef->environment().platformId.starts_with("AND");
-}
-bool Model::isIOS() {
-  return _mainRef && _mainRef->environment().platformId.starts_with("IOS");
-}
 std::string Model::getUserId() {
   return _mainRef ? _mainRef->userID : std::string();
 }
@@ -229,21 +227,18 @@ void Model::initialize() {
   const bool useScreen = isMobile() && env.screenWidth > 0 && env.screenHeight > 0;
   const std::string key = useScreen ? resolutionKey(env.screenWidth, env.screenHeight)
                                     : resolutionKey(stage.stageWidth(), stage.stageHeight());
-  _viewWidth_num = stage.stageWidth();
-  _viewHeight_num = stage.stageHeight();
   user_obj = UserRecord{};
 
   const DeviceProfile profile = profileForKey(key, stage.stageWidth());
   _device = profile.device;
   _instanceFactor = profile.factor;
-  _defaultValue = profile.isDefault;
-  _screenFactor = _instanceFactor;
+  Device::use(profile, stage.stageWidth(), stage.stageHeight());
 
   const bool fresh = prepareDatabase();
   _statements.open(databasePath(), env.databaseWaitMs);
   // Before any screen reads a row: whatever a killed process left half-done is finished or
   // undone, so every row the screens see names whole files.
-  StartupRecovery(_statements, databasePath().parent_path(), thumbSize_int * _screenFactor)
+  StartupRecovery(_statements, databasePath().parent_path(), Device::thumbSide())
       .run(/*keepUnnamed=*/fresh);
   types_arr.clear();
   occasion_arr.clear();
@@ -412,7 +407,7 @@ void Model::saveItem(Item& item, const PixelBufferPtr& bitmap) {
     return;
   }
   const int longer = bitmap->width() > bitmap->height() ? bitmap->width() : bitmap->height();
-  PixelBufferPtr thumb = scaleBitmapData(bitmap, thumbSize_int * getscreenFactor() / longer);
+  PixelBufferPtr thumb = scaleBitmapData(bitmap, Device::thumbSide() / longer);
 
   const int count = _main.mainMenu->itemsCount;
   // The listed rows may be filtered or of another category: the names every piece of the

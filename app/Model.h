@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/apputils/Device.h"
 #include "app/model/AccountStore.h"
 #include "app/model/PictureStore.h"
 #include "app/model/Records.h"
@@ -29,8 +30,8 @@ class Main;
 // The data hub of the app. It brings the app up (device profile, working database, the
 // screens) and answers the screens' requests for data by calling their named operations.
 //
-// The device profile is class-level, so that any part can read it without a reference to
-// the instance; it is measured once at start-up.
+// The device profile is measured here once at start-up and kept by Device, which every part
+// reads; Model's static accessors of it forward there.
 //
 // The storage work lies in parts of its own: the statements of the wardrobe (WardrobeStore)
 // and of the accounts (AccountStore), both over the one working database (Statements), and
@@ -56,15 +57,15 @@ class Model {
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 
-  // --- class-level device profile ---
-  static int viewWidth() { return _viewWidth_num; }
-  static int viewHeight() { return _viewHeight_num; }
-  static double getscreenFactor() { return _screenFactor; }
-  static bool getDefault() { return _defaultValue; }
-  static inline int thumbSize_int = 240;
-  static bool isAndroid();
-  static bool isIOS();
-  static bool isMobile() { return isAndroid() || isIOS(); }
+  // --- the device profile, kept by Device (these forward to it) ---
+  static int viewWidth() { return Device::viewWidth(); }
+  static int viewHeight() { return Device::viewHeight(); }
+  static double getscreenFactor() { return Device::screenFactor(); }
+  static bool getDefault() { return Device::isDefault(); }
+  static constexpr int thumbSize_int = Device::kThumbSize;
+  static bool isAndroid() { return Device::isAndroid(); }
+  static bool isIOS() { return Device::isIOS(); }
+  static bool isMobile() { return Device::isMobile(); }
   static std::string getUserId();
 
   // --- the instance's view of the profile ---
@@ -286,10 +287,6 @@ class Model {
   std::string _photoBefore;
 
   static inline Main* _mainRef = nullptr;
-  static inline int _viewWidth_num = 0;
-  static inline int _viewHeight_num = 0;
-  static inline double _screenFactor = 1;
-  static inline bool _defaultValue = false;
 };
 
 }  // namespace kelmora

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/Model.h"
+#include "app/apputils/Device.h"
 #include "app/art/Artwork.h"
 #include "platform/Log.h"
 
@@ -47,23 +47,19 @@ int coveringPixels(double length) {
 
 }  // namespace
 
-Assets::Assets(Main&) {
-  _screenFactor = Model::getscreenFactor();
-  _defaultValue = Model::getDefault();
-  _viewWidth = Model::viewWidth();
-  _viewHeight = Model::viewHeight();
-}
-
 platform::PixelBufferPtr Assets::buffer(std::string_view name, bool keep) {
+  const double factor = Device::screenFactor();
+  const bool isDefault = Device::isDefault();
   const std::string drawn = drawnName(name);
   std::string key = drawn;
   std::optional<art::TitleCanvas> canvas;
   // A title picture is drawn to cover the view at the scale the rule shows it at. Before the
   // view has been measured there is nothing to cover, and it is drawn at its set's size.
-  if (art::isTitlePicture(drawn) && _viewWidth > 0 && _viewHeight > 0 && _screenFactor > 0) {
-    const double shown = shownScale(name, _screenFactor, _defaultValue);
-    canvas = art::TitleCanvas{coveringPixels(_viewWidth / shown),
-                              coveringPixels(_viewHeight / shown), _screenFactor / shown};
+  const int viewW = Device::viewWidth(), viewH = Device::viewHeight();
+  if (art::isTitlePicture(drawn) && viewW > 0 && viewH > 0 && factor > 0) {
+    const double shown = shownScale(name, factor, isDefault);
+    canvas = art::TitleCanvas{coveringPixels(viewW / shown), coveringPixels(viewH / shown),
+                              factor / shown};
     key += "@" + std::to_string(canvas->width) + "x" + std::to_string(canvas->height) + "*" +
            std::to_string(canvas->factor);
   }
@@ -92,7 +88,7 @@ std::shared_ptr<platform::Picture> Assets::texture(std::string_view name, bool k
   // The registry's pictures are marked smoothed; the object handed out smooths only when
   // its caller asks.
   auto picture = std::make_shared<platform::Picture>(pixels, false);
-  const double scale = shownScale(name, _screenFactor, _defaultValue);
+  const double scale = shownScale(name, Device::screenFactor(), Device::isDefault());
   if (scale != 1) picture->setScale(scale);
   return picture;
 }

@@ -10,8 +10,6 @@
 
 namespace kelmora {
 
-class Main;
-
 // Hands out the app's pictures by name, already scaled for the device. Each picture is drawn
 // once, on its first request; every picture object handed out for a name shows the same
 // pixels.
@@ -24,9 +22,9 @@ class Main;
 // exactly, neither cropped nor stretched.
 class Assets {
  public:
-  // Captures the screen factor and the default flag of the device profile, and the view
-  // size the title pictures are drawn for.
-  explicit Assets(Main& main);
+  // The registry reads the device profile (Device) when it draws: the screen factor, the
+  // default flag and the view size the title pictures are drawn for.
+  Assets() = default;
 
   // A new picture object for the name. Names containing "ANDROID", and "BACK_TRANS", are
   // scaled by the screen factor only when no device profile matched; every other name
@@ -40,10 +38,6 @@ class Assets {
   static platform::PixelBufferPtr buffer(std::string_view name, bool keep = true);
   static std::shared_ptr<platform::Picture> texture(std::string_view name, bool keep);
 
-  static inline double _screenFactor = 1;
-  static inline bool _defaultValue = false;
-  static inline int _viewWidth = 0;
-  static inline int _viewHeight = 0;
   // Keyed by the drawn name; a title picture's key also names the view it was drawn for, so
   // that an app started again at another size (as tests do) never shows pictures drawn for
   // the earlier one.

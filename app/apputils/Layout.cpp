@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "platform/text/Fonts.h"
 
 namespace kelmora {
 
 double scaled(double reference) {
-  return std::round(reference * Model::getscreenFactor());
+  return std::round(reference * Device::screenFactor());
 }
 
 int scaledInt(double reference) {
@@ -44,8 +44,8 @@ std::shared_ptr<platform::Picture> fullViewPicture(std::string_view picture,
                                                    const std::string& name) {
   std::shared_ptr<platform::Picture> p = Assets::getTexture(picture);
   p->setName(name);
-  p->setWidth(Model::viewWidth());
-  p->setHeight(Model::viewHeight());
+  p->setWidth(Device::viewWidth());
+  p->setHeight(Device::viewHeight());
   return p;
 }
 
@@ -56,8 +56,8 @@ std::shared_ptr<platform::Container> centredPanel(const std::string& name,
   std::shared_ptr<platform::Picture> face = Assets::getTexture(picture);
   face->setSmoothing(true);
   panel->addChild(face);
-  panel->setPosition(std::round((Model::viewWidth() - face->width()) / 2),
-                     std::round((Model::viewHeight() - face->height()) / 2));
+  panel->setPosition(std::round((Device::viewWidth() - face->width()) / 2),
+                     std::round((Device::viewHeight() - face->height()) / 2));
   return panel;
 }
 

@@ -1,7 +1,6 @@
 #include "app/apputils/Navigator.h"
 
-#include "app/Main.h"
-#include "app/Model.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/ScreenTransEvent.h"
 #include "platform/display/Container.h"
 #include "platform/display/Stage.h"
@@ -21,15 +20,15 @@ void setChildInput(platform::DisplayObject& screen, bool on) {
 }
 }  // namespace
 
-Navigator::Navigator(Main& main) : _main(main) {
+Navigator::Navigator(platform::Stage& stage, platform::EventDispatcher& root)
+    : _stage(stage), _root(root) {
   activScreen_int = 0;
   oldScreen_int = 0;
   screenHistory_arr.clear();
 }
 
 Navigator::~Navigator() {
-  for (const platform::DisplayObjectPtr& s : _screens_arr)
-    _main.appStage().tweens().killTweensOf(s.get());
+  for (const platform::DisplayObjectPtr& s : _screens_arr) _stage.tweens().killTweensOf(s.get());
 }
 
 platform::DisplayObject& Navigator::screen(int index) const {
@@ -38,9 +37,9 @@ platform::DisplayObject& Navigator::screen(int index) const {
 
 void Navigator::park(platform::DisplayObject& s) {
   // A slide of the screen that ends in this same tick must not move it out of its place.
-  _main.appStage().tweens().killTweensOf(&s);
+  _stage.tweens().killTweensOf(&s);
   s.setVisible(false);
-  s.setPosition(0, Model::viewHeight() + kParkBelow);
+  s.setPosition(0, Device::viewHeight() + kParkBelow);
 }
 
 void Navigator::addScreen(const platform::DisplayObjectPtr& s) {
@@ -55,12 +54,12 @@ void Navigator::slide(const platform::DisplayObjectPtr& s, double toX, void (Nav
   vars.ease = platform::Ease::SineOut;
   vars.roundPixels = true;
   if (done) vars.onComplete = [this, done] { (this->*done)(); };
-  _main.appStage().tweens().to(s, TRANSITION_TIME, std::move(vars));
+  _stage.tweens().to(s, TRANSITION_TIME, std::move(vars));
 }
 
 void Navigator::goForvardScreen(int index) {
-  const double w = Model::viewWidth();
-  _main.appStage().setQuality(platform::RenderQuality::Low);
+  const double w = Device::viewWidth();
+  _stage.setQuality(platform::RenderQuality::Low);
   oldScreen_int = activScreen_int;
   setChildInput(screen(oldScreen_int), false);
   activScreen_int = index;
@@ -80,12 +79,12 @@ void Navigator::screenTransComplete() {
   setChildInput(screen(activScreen_int), true);
   restoreQualityLater();
   ScreenTransEvent e(ScreenTransEvent::TRANS_COMPLETE, activScreen_int);
-  _main.dispatchEvent(e);
+  _root.dispatchEvent(e);
 }
 
 void Navigator::goBackScreen() {
-  const double w = Model::viewWidth();
-  _main.appStage().setQuality(platform::RenderQuality::Low);
+  const double w = Device::viewWidth();
+  _stage.setQuality(platform::RenderQuality::Low);
   setChildInput(screen(activScreen_int), false);
   oldScreen_int = screenHistory_arr.at(screenHistory_arr.size() - 2);
   const platform::DisplayObjectPtr& returning = _screens_arr.at(static_cast<size_t>(oldScreen_int));
@@ -99,7 +98,7 @@ void Navigator::goBackScreen() {
 void Navigator::oldScreenTransComplete() {
   // Listeners rely on hearing the index of the screen that was left.
   ScreenTransEvent e(ScreenTransEvent::TRANS_COMPLETE, activScreen_int);
-  _main.dispatchEvent(e);
+  _root.dispatchEvent(e);
   restoreQualityLater();
   park(screen(activScreen_int));
   activScreen_int = oldScreen_int;
@@ -108,7 +107,7 @@ void Navigator::oldScreenTransComplete() {
 }
 
 void Navigator::restoreQualityLater() {
-  platform::Stage& stage = _main.appStage();
+  platform::Stage& stage = _stage;
   stage.clock().delayedCall(kQualityRestoreMs,
                             [&stage] { stage.setQuality(platform::RenderQuality::High); });
 }

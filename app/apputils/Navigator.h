@@ -6,22 +6,27 @@
 #include "app/apputils/ScreenIndex.h"
 #include "platform/display/DisplayObject.h"
 
+namespace platform {
+class EventDispatcher;
+class Stage;
+}  // namespace platform
+
 namespace kelmora {
 
-class Main;
-
 // Slides the nine full-view screens in and out and keeps the history for going back.
-// Screens are known by their index, the order of addScreen(). When a slide ends, Main
-// dispatches "TransComplete" (ScreenTransEvent) with the index the move reports.
+// Screens are known by their index, the order of addScreen(). When a slide ends, the
+// dispatcher it was given (the app's root) dispatches "TransComplete" (ScreenTransEvent) with
+// the index the move reports.
 //
-// The state is class-level: there is one navigator. The screens it slides belong to Main,
-// which the navigator does not outlive.
+// The state is class-level: there is one navigator. The screens it slides belong to its
+// owner, which the navigator does not outlive.
 class Navigator {
  public:
   static constexpr double TRANSITION_TIME = 0.3;  // seconds
   static constexpr double DELAY_TIME = 0.3;       // seconds
 
-  explicit Navigator(Main& main);
+  // Slides on `stage`'s tweens; `root` reports the ends of the slides.
+  Navigator(platform::Stage& stage, platform::EventDispatcher& root);
   // Stops the slides under way; their completions would call into a navigator that is gone.
   ~Navigator();
 
@@ -46,7 +51,8 @@ class Navigator {
   void slide(const platform::DisplayObjectPtr& screen, double toX, void (Navigator::*done)());
   platform::DisplayObject& screen(int index) const;
 
-  Main& _main;
+  platform::Stage& _stage;
+  platform::EventDispatcher& _root;
 
   std::vector<platform::DisplayObjectPtr> _screens_arr;
   static inline int activScreen_int = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -37,7 +37,7 @@ TitledHeader makeTitledHeader(const std::string& name, const std::string& title,
   // (a 41-pixel line is taller than 48 pixels at some factors): descenders stay whole.
   const double boxH = std::max(scaled(kTitleHeight), std::ceil(lineBoxHeight(f)));
   h.title->setSize(scaled(kTitleWidth), boxH);
-  h.title->setPosition(std::round((Model::viewWidth() - h.title->boxWidth()) / 2),
+  h.title->setPosition(std::round((Device::viewWidth() - h.title->boxWidth()) / 2),
                        std::round((h.height - boxH) / 2) - 1);
   h.title->setText(title);
   h.bar->addChild(h.title);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Model.h"
+#include "app/apputils/Device.h"
 #include "app/art/Style.h"
 #include "app/screens/DistortItem.h"
 
@@ -15,7 +15,7 @@ constexpr double kHandleAlpha = 0.7;
 }  // namespace
 
 ControlePoint::ControlePoint(DistortItem& parentClass) : _owner(parentClass) {
-  pointSize_int = static_cast<int>(kPointSize * Model::getscreenFactor());
+  pointSize_int = static_cast<int>(kPointSize * Device::screenFactor());
   _lines = platform::Shape::create();
   _lines->setName("lines");
   _lines->setTakesTouches(false);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIList.h"
@@ -25,7 +25,7 @@ constexpr double kTitleX = -4;
 // The square a thumbnail is centred in: the thumbnail size of the picture files, 240 x factor
 // (not rounded, as the files' own scale is not).
 double thumbnailSide() {
-  return Model::thumbSize_int * Model::getscreenFactor();
+  return Device::thumbSide();
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -47,8 +47,8 @@ ConfirmButtons ConfirmButtons::build(platform::Container& popup, const std::stri
 
   b.holder = std::make_shared<platform::Container>();
   b.holder->setName(prefix + "Holder");
-  b.holder->setPosition(std::round(Model::viewWidth() / 2.0),
-                        std::round(Model::viewHeight() / 2.0));
+  b.holder->setPosition(std::round(Device::viewWidth() / 2.0),
+                        std::round(Device::viewHeight() / 2.0));
   popup.addChild(b.holder);
 
   b.confirm = makeButton("Delete", confirmName);

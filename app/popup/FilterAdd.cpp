@@ -1,7 +1,7 @@
 #include "app/popup/FilterAdd.h"
 
 #include "app/Main.h"
-#include "app/Model.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
@@ -30,7 +30,7 @@ FilterAdd::FilterAdd(Main& main) : _main(main), _stage(main.appStage()) {
   _panel = FilterChange::makePanel("FILTER_SELECTLIST_BACK", "filterAddPanel");
   addChild(_panel.holder);
 
-  const double f = Model::getscreenFactor();
+  const double f = Device::screenFactor();
   _filterList = std::make_shared<UIList>(_panel.width - 1, _panel.height - kListHeightLess * f, 0);
   _filterList->setName("filterAddList");
   _filterList->setPosition(1, kListTop * f);

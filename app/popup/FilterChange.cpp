@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -62,8 +63,8 @@ FilterChange::Panel FilterChange::makePanel(const char* picture, const std::stri
   panel.holder->addChild(face);
   panel.width = face->width();
   panel.height = face->height();
-  panel.holder->setPosition(std::round((Model::viewWidth() - panel.width) / 2),
-                            std::round((Model::viewHeight() - panel.height) / 2));
+  panel.holder->setPosition(std::round((Device::viewWidth() - panel.width) / 2),
+                            std::round((Device::viewHeight() - panel.height) / 2));
   return panel;
 }
 
@@ -160,7 +161,7 @@ FilterChange::FilterChange(Main& main) : _main(main), _stage(main.appStage()) {
   _panel = makePanel("FILTER_SELECTLIST_BACK2", "filterPanel");
   addChild(_panel.holder);
 
-  const double f = Model::getscreenFactor();
+  const double f = Device::screenFactor();
   _filterList = std::make_shared<UIList>(_panel.width - 1, _panel.height - kListHeightLess * f, 0);
   _filterList->setName("filterList");
   _filterList->setPosition(1, kListTop * f);

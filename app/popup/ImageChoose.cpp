@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
@@ -49,7 +50,7 @@ PicturePopupParts::PicturePopupParts(Main& main, platform::Container& popup,
       _libraryErrorPrefix(std::move(libraryErrorPrefix)),
       _steps(std::move(steps)),
       _reader(main.appStage().clock()) {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   _back = fullViewPicture("IMAGE_CHOOSE_BACK", prefix + "Back");
   popup.addChild(_back);
 
@@ -196,7 +197,7 @@ ImageChoose::~ImageChoose() = default;
 
 void ImageChoose::showPopup(int type) {
   type_int = type;
-  _parts->setMinLongSide(type == 1 ? 0 : Model::viewHeight());
+  _parts->setMinLongSide(type == 1 ? 0 : Device::viewHeight());
   _parts->refreshCamera();
   setVisible(true);
 }

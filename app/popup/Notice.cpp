@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Model.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "platform/display/Shape.h"
@@ -55,7 +55,7 @@ void Notice::show(const std::string& text) {
 }
 
 void Notice::layout() {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   const double padX = scaled(kPadX), padY = scaled(kPadY), margin = scaled(kMargin);
   const double lineH = lineBoxHeight(_text_tf->defaultTextFormat());
   const double maxTextW = std::max(1.0, viewW - 2 * margin - 2 * padX);

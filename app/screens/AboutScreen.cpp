@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/Main.h"
-#include "app/Model.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/EscapeKey.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
@@ -113,7 +113,7 @@ std::string AboutScreen::aboutMarkup(int bodySize) {
 }
 
 AboutScreen::AboutScreen(Main& main) : _main(main), _stage(main.appStage()) {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   _background = fullViewPicture("CANVAS", "aboutCanvas");
   addChild(_background);
 

@@ -9,6 +9,7 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/BMPFunctions.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
@@ -120,7 +121,7 @@ std::shared_ptr<UIButton> AddNewItem::makeSelectButton(const std::string& name, 
   b->setFontSize(scaledInt(kSelectSize));
   b->setFontColor(art::colour::kText);
   b->setFontColorDown(art::colour::kWhite);
-  b->setPosition(std::round((Model::viewWidth() - b->width()) / 2), y);
+  b->setPosition(std::round((Device::viewWidth() - b->width()) / 2), y);
   _form->addChild(b);
   return b;
 }
@@ -141,7 +142,7 @@ std::shared_ptr<UIButton> AddNewItem::makeTextButton(const std::string& name,
 }
 
 void AddNewItem::buildForm() {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   _form = std::make_shared<platform::Container>();
   _form->setName("describeForm");
   addChild(_form);
@@ -224,7 +225,7 @@ void AddNewItem::buildForm() {
 }
 
 void AddNewItem::buildEditor() {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   _editor = std::make_shared<platform::Container>();
   _editor->setName("pictureEditor");
   _editor->setVisible(false);
@@ -339,17 +340,17 @@ void AddNewItem::buildOverlay() {
       "removing_tf", scaled(kOverlaySize), art::colour::kWhite, platform::TextAlign::Center);
   text->setText("Removing Background");
   const double h = lineHeight(*text);
-  text->setSize(Model::viewWidth(), h);
-  text->setY(std::round((Model::viewHeight() - h) / 2));
+  text->setSize(Device::viewWidth(), h);
+  text->setY(std::round((Device::viewHeight() - h) / 2));
   // A darker pill keeps the words clear of whatever the scrim lets through.
   auto pill = platform::Shape::create();
   pill->setName("removingPill");
   pill->setTakesTouches(false);
   const double padX = scaled(kOverlayPadX), padY = scaled(kOverlayPadY);
-  const double pillW = std::min<double>(Model::viewWidth(), text->textWidth() + 2 * padX);
+  const double pillW = std::min<double>(Device::viewWidth(), text->textWidth() + 2 * padX);
   const double pillH = h + 2 * padY;
   pill->graphics().beginFill(art::colour::kScrim, kPillAlpha);
-  pill->graphics().drawRoundRect(std::round((Model::viewWidth() - pillW) / 2), text->y() - padY,
+  pill->graphics().drawRoundRect(std::round((Device::viewWidth() - pillW) / 2), text->y() - padY,
                                  pillW, pillH, pillH);
   pill->graphics().endFill();
   _overlay->addChild(pill);
@@ -487,7 +488,7 @@ void AddNewItem::showMedia(const platform::PixelBufferPtr& bitmap) {
   // A stroke still held on the picture before must not go on over the new one.
   endStroke();
   releaseBitmaps();
-  _photo = BMPFunctions::scaleToWidth(*bitmap, Model::viewWidth());
+  _photo = BMPFunctions::scaleToWidth(*bitmap, Device::viewWidth());
   if (!_photo || _photo->height() <= 0) {
     platform::log::line("The photo of the new item is too thin to show.");
     _photo.reset();
@@ -515,8 +516,8 @@ void AddNewItem::processPhoto() {
 
 void AddNewItem::showProcessed() {
   _picture->setBuffer(_processed);
-  _picture->setPosition(std::round((Model::viewWidth() - _processed->width()) / 2.0),
-                        std::round((Model::viewHeight() - _processed->height()) / 2.0));
+  _picture->setPosition(std::round((Device::viewWidth() - _processed->width()) / 2.0),
+                        std::round((Device::viewHeight() - _processed->height()) / 2.0));
 }
 
 void AddNewItem::recalculate() {
@@ -599,7 +600,8 @@ void AddNewItem::onThresholdMove() {
 void AddNewItem::onSizePress() {
   endStroke();
   _thresholdKnob->stopDrag();
-  _guide->setPosition(std::round(Model::viewWidth() / 2.0), std::round(Model::viewHeight() / 2.0));
+  _guide->setPosition(std::round(Device::viewWidth() / 2.0),
+                      std::round(Device::viewHeight() / 2.0));
   _guide->setVisible(true);
 }
 

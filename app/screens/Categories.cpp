@@ -7,6 +7,7 @@
 
 #include "app/Main.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
@@ -117,7 +118,7 @@ void Categories::buildFooter() {
   std::shared_ptr<platform::Picture> back = Assets::getTexture("FOOTER");
   back->setSmoothing(true);
   _footer->addChild(back);
-  _footer->setY(Model::viewHeight() - back->height());
+  _footer->setY(Device::viewHeight() - back->height());
 
   settings = std::make_shared<UIButton>(Assets::getTexture("SETTINGS_0"),
                                         Assets::getTexture("SETTINGS_1"));
@@ -135,7 +136,7 @@ void Categories::buildList() {
   // edge line.
   const double headerH = _header->getChildAt(0)->height() + 1;
   const double footerH = _footer->getChildAt(0)->height();
-  list = std::make_shared<UIList>(Model::viewWidth(), Model::viewHeight() - (headerH + footerH),
+  list = std::make_shared<UIList>(Device::viewWidth(), Device::viewHeight() - (headerH + footerH),
                                   headerH);
   list->setName("list");
   list->gap = kRowGap;
@@ -156,7 +157,7 @@ std::shared_ptr<UIDivider> Categories::makeDivider(const char* texture, const ch
   auto divider = std::make_shared<UIDivider>(Assets::getTexture(texture));
   divider->setName(label);
   divider->index = index;
-  divider->changeSize(Model::viewWidth(), 0);
+  divider->changeSize(Device::viewWidth(), 0);
   divider->setFont(platform::kFontRegular);
   divider->setFontSize(scaledInt(kDividerLabelSize));
   divider->setFontColor(art::colour::kGreyLight);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/Model.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/ToolHelp.h"
 #include "app/objects/ControlePoint.h"
 #include "app/objects/Layer.h"
@@ -44,8 +44,8 @@ void DistortItem::showDistort(const std::shared_ptr<platform::Picture>& picture,
   bitmap->setScaleY(picture->scaleY());
   activImage_sp->setVisible(false);
   const double w = bitmap->width(), h = bitmap->height();
-  bitmap->setPosition(imageHolder->x() + Model::viewWidth() / 2.0 - w / 2 - kPlacementShift,
-                      imageHolder->y() + Model::viewHeight() / 2.0 - h / 2 - kPlacementShift);
+  bitmap->setPosition(imageHolder->x() + Device::viewWidth() / 2.0 - w / 2 - kPlacementShift,
+                      imageHolder->y() + Device::viewHeight() / 2.0 - h / 2 - kPlacementShift);
   envelopeDistord();
   setUndo();
 }
@@ -144,7 +144,7 @@ void DistortItem::hideDistort() {
 
   // The mesh as drawn on the view, cut down to what is not black: the layer's new pixels.
   if (holder && bitmap0) {
-    auto view = platform::PixelBuffer::create(Model::viewWidth(), Model::viewHeight(), true, 0);
+    auto view = platform::PixelBuffer::create(Device::viewWidth(), Device::viewHeight(), true, 0);
     view->draw(*holder, platform::Matrix{}, nullptr, std::nullopt, true);
     bitmap0->setBuffer(Layer::getBitmapCroppedOutWhitespace(view));
     bitmap0->setScaleX(1);

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "app/Main.h"
-#include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/BMPFunctions.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/ToolHelp.h"
 #include "app/art/Style.h"
 #include "app/screens/RotateItem.h"
@@ -26,15 +26,15 @@ constexpr double kGuideFillAlpha = 0.2;
 }  // namespace
 
 EraseItem::EraseItem(Main& main, double appWidth, double appHeight)
-    : toolsize(static_cast<unsigned>(std::lround(kToolSize * Model::getscreenFactor()))),
+    : toolsize(static_cast<unsigned>(std::lround(kToolSize * Device::screenFactor()))),
       _main(main),
-      _lift(std::round(kLiftAboveFinger * Model::getscreenFactor())) {
+      _lift(std::round(kLiftAboveFinger * Device::screenFactor())) {
   setVisible(false);
   // Invisible but filled: it takes the touches on the canvas below while the panel is open.
   _plane = platform::Shape::create();
   _plane->setName("erasePlane");
   _plane->graphics().beginFill(0, 0);
-  _plane->graphics().drawRect(0, 0, Model::viewWidth(), Model::viewHeight());
+  _plane->graphics().drawRect(0, 0, Device::viewWidth(), Device::viewHeight());
   _plane->graphics().endFill();
   addChild(_plane);
   _help = makeToolHelp("eraseHelp", kHelp, appWidth);
@@ -109,9 +109,8 @@ void EraseItem::buildGuide() {
 
 void EraseItem::parkGuide() {
   if (!_guide) return;
-  _guide->setPosition(
-      std::round(Model::viewWidth() / 2.0),
-      Model::viewHeight() - std::round(kRestAboveBottom * Model::getscreenFactor()));
+  _guide->setPosition(std::round(Device::viewWidth() / 2.0),
+                      Device::viewHeight() - std::round(kRestAboveBottom * Device::screenFactor()));
 }
 
 void EraseItem::setEraseToolShape() {
@@ -172,8 +171,8 @@ void EraseItem::onSizeMove() {
   _guide->setWidth(side);
   _guide->setHeight(side);
   _guide->setPosition(
-      std::round((Model::viewWidth() - side) / 2),
-      Model::viewHeight() - std::round(kSizingAboveBottom * Model::getscreenFactor()));
+      std::round((Device::viewWidth() - side) / 2),
+      Device::viewHeight() - std::round(kSizingAboveBottom * Device::screenFactor()));
   _guide->setVisible(true);
 }
 

@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
@@ -37,7 +38,7 @@ constexpr double kNameSize = 35;
 }  // namespace
 
 FavoriteDisplay::FavoriteDisplay(Main& main) : _main(main), _stage(main.appStage()) {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   _back = fullViewPicture("CANVAS", "favCanvas");
   addChild(_back);
   _pictures = std::make_shared<platform::Container>();
@@ -217,7 +218,7 @@ void FavoriteDisplay::pictureLoaded(const platform::PictureLoad* load,
 }
 
 void FavoriteDisplay::change(const std::shared_ptr<platform::Picture>& incoming) {
-  const double viewW = Model::viewWidth();
+  const double viewW = Device::viewWidth();
   if (_shown) slide(_shown, -direction * viewW, /*removeAtEnd=*/true);
   _shown = incoming;
   if (!incoming) return;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/Main.h"
-#include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/EscapeKey.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
@@ -43,8 +43,8 @@ HelpScreen::HelpScreen(Main& main) : _main(main), _stage(main.appStage()) {
   hint->setName("helpHint");
   hint->setSmoothing(true);
   hint->setTakesTouches(false);
-  hint->setPosition(std::round((Model::viewWidth() - hint->width()) / 2),
-                    std::round((Model::viewHeight() - hint->height()) / 2));
+  hint->setPosition(std::round((Device::viewWidth() - hint->width()) / 2),
+                    std::round((Device::viewHeight() - hint->height()) / 2));
   addChild(hint);
 
   on<platform::SwipeEvent>(platform::SwipeEvent::kSwipe,
@@ -73,7 +73,7 @@ void HelpScreen::preparePage(int index) {
   page->setScaleY(drawn->scaleY());
   // The pages are drawn for the reference view's proportions: on a taller view they sit in
   // the middle of its height, on the canvas.
-  page->setY(std::round((Model::viewHeight() - page->height()) / 2));
+  page->setY(std::round((Device::viewHeight() - page->height()) / 2));
 }
 
 void HelpScreen::releasePages() {
@@ -81,7 +81,7 @@ void HelpScreen::releasePages() {
 }
 
 double HelpScreen::pageWidth() const {
-  return Model::viewWidth();
+  return Device::viewWidth();
 }
 
 void HelpScreen::onTransComplete(int screen) {

@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
@@ -49,7 +50,7 @@ constexpr const char* kAllItems = "All Items";
 }  // namespace
 
 Items::Items(Main& main) : _main(main) {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   setName("itemsScreen");
 
   _back = Assets::getTexture("BACK");
@@ -77,8 +78,8 @@ Items::Items(Main& main) : _main(main) {
   itemsList->setName("itemsList");
   itemsList->multiSelect = true;
   itemsList->setCollumn(kGridColumns);
-  itemsList->setXDistance(kGridOrigin * Model::getscreenFactor());
-  itemsList->setYDistance(kGridOrigin * Model::getscreenFactor());
+  itemsList->setXDistance(kGridOrigin * Device::screenFactor());
+  itemsList->setYDistance(kGridOrigin * Device::screenFactor());
   itemsList->gap = kGridGap;
   itemsList->gapX = kGridGap;
   itemsList->visibleRangeChanged = [this](int first, int last) { onNearRange(first, last); };
@@ -121,7 +122,7 @@ std::shared_ptr<platform::TextField> Items::addLabel(platform::Container& parent
 }
 
 void Items::buildHeader() {
-  const double viewW = Model::viewWidth();
+  const double viewW = Device::viewWidth();
   _itemButton = addHeaderButton("itemButton", "ITEM_BUTTON", 0);
   _filterButton =
       addHeaderButton("filterButton", "FILTER_BUTTON", _itemButton->width() + kFilterButtonGap);
@@ -156,7 +157,7 @@ void Items::buildHeader() {
 }
 
 void Items::buildPreloader() {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   preloader = std::make_shared<platform::Container>();
   preloader->setName("preloader");
   preloader->addChild(fullViewPicture("BACK_TRANS", "preloaderBack"));

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/Main.h"
-#include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/BMPFunctions.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/ToolHelp.h"
 #include "app/art/Style.h"
@@ -34,7 +34,7 @@ MagicWand::MagicWand(Main& main, double appWidth, double appHeight) : _stage(mai
   _plane = platform::Shape::create();
   _plane->setName("wandPlane");
   _plane->graphics().beginFill(0, 0);
-  _plane->graphics().drawRect(0, 0, Model::viewWidth(), Model::viewHeight());
+  _plane->graphics().drawRect(0, 0, Device::viewWidth(), Device::viewHeight());
   _plane->graphics().endFill();
   addChild(_plane);
   _help = makeToolHelp("wandHelp", kHelp, appWidth);
@@ -100,9 +100,9 @@ void MagicWand::buildBusyOverlay() {
       textFormat(scaled(kBusyTextSize), art::colour::kWhite, platform::TextAlign::Center);
   auto text = makeLabel("wandBusy_tf", f);
   const double h = std::ceil(lineBoxHeight(f));
-  text->setSize(Model::viewWidth(), h);
+  text->setSize(Device::viewWidth(), h);
   text->setText(kBusyText);
-  text->setY(std::round((Model::viewHeight() - h) / 2));
+  text->setY(std::round((Device::viewHeight() - h) / 2));
   _busy->addChild(text);
   _busy->setVisible(false);
   addChild(_busy);

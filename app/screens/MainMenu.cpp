@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/screens/Categories.h"
@@ -31,7 +32,7 @@ constexpr double kDeselectTravel = 80;
 }  // namespace
 
 MainMenu::MainMenu(Main& main)
-    : screenPos(static_cast<int>(std::lround(Model::viewWidth() * kParkedShare))), _main(main) {
+    : screenPos(static_cast<int>(std::lround(Device::viewWidth() * kParkedShare))), _main(main) {
   catScreen = std::make_shared<Categories>(main);
   addChild(catScreen);
   itemsScreen = std::make_shared<Items>(main);
@@ -181,7 +182,7 @@ void MainMenu::onItemsDown(platform::TouchEvent& e) {
   // The list button's own press came first and claims this touch.
   if (itemsScreen->itemButtonPress_bool) return;
   const double fromEdge = std::fabs(e.localIn(*itemsScreen).x);
-  if (fromEdge >= kEdgeGrab * Model::getscreenFactor()) return;
+  if (fromEdge >= kEdgeGrab * Device::screenFactor()) return;
   platform::Stage* stage = this->stage();
   if (!stage) return;
 
@@ -206,7 +207,7 @@ void MainMenu::onItemsMove() {
   if (stage.quality() == platform::RenderQuality::High)
     stage.setQuality(platform::RenderQuality::Low);
   if (_dragFromShown &&
-      std::fabs(itemsScreen->x() - _dragStartX) > kDeselectTravel * Model::getscreenFactor()) {
+      std::fabs(itemsScreen->x() - _dragStartX) > kDeselectTravel * Device::screenFactor()) {
     stopScrolling();
     deactivateItem();
   }
@@ -216,7 +217,7 @@ void MainMenu::onItemsRelease() {
   const double x = itemsScreen->x();
   stopItemsDrag();
   // Exactly at half the sheet slides back in: a release must always end in a resting place.
-  if (x <= Model::viewWidth() / 2.0)
+  if (x <= Device::viewWidth() / 2.0)
     showItems();
   else
     hideItems();

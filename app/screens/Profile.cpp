@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/EscapeKey.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
@@ -89,7 +90,7 @@ void Profile::buildHeader() {
   logoutButton = std::make_shared<UIButton>(Assets::getTexture("LOGOUT_UP"),
                                             Assets::getTexture("LOGOUT_DOWN"));
   logoutButton->setName("logoutButton");
-  logoutButton->setX(Model::viewWidth() - logoutButton->width());
+  logoutButton->setX(Device::viewWidth() - logoutButton->width());
   _header->addChild(logoutButton);
   logoutButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onLogout(); });
 }
@@ -198,7 +199,7 @@ void Profile::watch(Field& field) {
 // the right edge. The room between the name and the first line holds the name's message.
 void Profile::layoutFields() {
   const double left = scaled(kPhotoX);
-  const double right = Model::viewWidth() - scaled(kRightMargin);
+  const double right = Device::viewWidth() - scaled(kRightMargin);
   Field& name = _fields[kName];
   name.text->setSize(right - left, std::ceil(lineBoxHeight(name.text->defaultTextFormat())));
   name.text->setPosition(left, profilePhoto->y() + scaled(kPhotoSide) + scaled(kNameGap));
@@ -262,15 +263,15 @@ void Profile::buildSaveButton() {
   const double boxH = std::ceil(lineBoxHeight(tf.defaultTextFormat()));
   tf.setSize(saveProfile->upTexture()->width(), boxH);
   tf.setPosition(0, std::round((saveProfile->upTexture()->height() - boxH) / 2));
-  saveProfile->setPosition(std::round((Model::viewWidth() - saveProfile->width()) / 2),
-                           Model::viewHeight() - saveProfile->height() - scaled(kSaveFromBottom));
+  saveProfile->setPosition(std::round((Device::viewWidth() - saveProfile->width()) / 2),
+                           Device::viewHeight() - saveProfile->height() - scaled(kSaveFromBottom));
   saveProfile->setVisible(false);
   addChild(saveProfile);
   saveProfile->addEventListener(TapEvent::TAP, [this](platform::Event&) { onSave(); });
 }
 
 void Profile::buildOverlay() {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   _preloader = std::make_shared<platform::Container>();
   _preloader->setName("profilePreloader");
   _preloader->addChild(fullViewPicture("BACK_TRANS", "profilePreloaderBack"));

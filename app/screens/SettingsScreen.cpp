@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "app/Main.h"
-#include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/EscapeKey.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
@@ -35,9 +35,9 @@ SettingsScreen::SettingsScreen(Main& main) : _main(main) {
   aboutButton = makeButton("aboutButton", "About");
   // The block of three is centred on the view's height.
   const double gap = scaled(kButtonGap);
-  double y = std::round((Model::viewHeight() - (3 * helpButton->height() + gap)) / 2);
+  double y = std::round((Device::viewHeight() - (3 * helpButton->height() + gap)) / 2);
   for (const auto& b : {helpButton, contactButton, aboutButton}) {
-    b->setPosition(std::round((Model::viewWidth() - b->width()) / 2), y);
+    b->setPosition(std::round((Device::viewWidth() - b->width()) / 2), y);
     y += b->height() + gap;
     addChild(b);
   }

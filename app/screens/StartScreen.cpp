@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
@@ -55,13 +56,13 @@ constexpr Slide kSlides[] = {
 constexpr double kStagger = 0.15;
 
 double offRightX() {
-  return Model::viewWidth() + kOffRight;
+  return Device::viewWidth() + kOffRight;
 }
 
 }  // namespace
 
 StartScreen::StartScreen(Main& main) : _main(main) {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
 
   _titles = std::make_shared<platform::Container>();
   _titles->setName("titles");

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "app/Main.h"
-#include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
@@ -48,7 +48,7 @@ Tools::Tools(Main& main) : _main(main) {
   _back = Assets::getTexture("TOOLS_BACK");
   _back->setName("toolsBack");
   addChild(_back);
-  setX(Model::viewWidth());
+  setX(Device::viewWidth());
 
   double y = scaled(kFirstButtonY);
   for (int i = 0; i < kButtons; ++i) {
@@ -87,7 +87,7 @@ bool Tools::sliding() const {
 
 void Tools::showTools(bool showIt) {
   if (_slide) _slide->kill();
-  const double target = showIt ? Model::viewWidth() - width() : Model::viewWidth();
+  const double target = showIt ? Device::viewWidth() - width() : Device::viewWidth();
   platform::TweenSpec vars;
   vars.to = {{platform::TweenProp::X, target}};
   vars.ease = platform::Ease::QuadOut;

@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
@@ -64,7 +65,7 @@ std::shared_ptr<platform::TextField> centredLabel(const std::string& name, doubl
 // --- construction -----------------------------------------------------------------------------
 
 Tryon::Tryon(Main& main) : _main(main), _stage(main.appStage()) {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   _back = Assets::getTexture("BACK");
   _back->setName("tryonBack");
   _back->setWidth(viewW);
@@ -101,8 +102,8 @@ void Tryon::addTools(const std::shared_ptr<Tools>& toolBar) {
   tools = toolBar;
   buildHeader();
   buildFooter();
-  const double viewW = Model::viewWidth();
-  const double stripH = Model::viewHeight() - _headerHeight - _footerHeight;
+  const double viewW = Device::viewWidth();
+  const double stripH = Device::viewHeight() - _headerHeight - _footerHeight;
   _resizeItem = std::make_shared<ResizeItem>(_main, viewW, stripH);
   _resizeItem->setName("ResizeItem");
   _resizeItem->setY(_headerHeight);
@@ -112,7 +113,7 @@ void Tryon::addTools(const std::shared_ptr<Tools>& toolBar) {
   _eraseItems = std::make_shared<EraseItem>(_main, viewW, stripH);
   _eraseItems->setName("EraseItem");
   _eraseItems->setY(_headerHeight);
-  _distortItem = std::make_shared<DistortItem>(_main, viewW, Model::viewHeight());
+  _distortItem = std::make_shared<DistortItem>(_main, viewW, Device::viewHeight());
   _distortItem->setName("DistortItem");
   // The distort overlay spans the whole view, so its help text starts below the header, where
   // the other panels' texts stand.
@@ -137,7 +138,7 @@ std::shared_ptr<UIButton> Tryon::makeButton(const std::string& name, const std::
 }
 
 void Tryon::buildHeader() {
-  const double viewW = Model::viewWidth();
+  const double viewW = Device::viewWidth();
   _header = std::make_shared<platform::Container>();
   _header->setName("tryonHeader");
   auto bar = Assets::getTexture("TRYON_HEADER");
@@ -162,7 +163,7 @@ void Tryon::buildHeader() {
 }
 
 void Tryon::buildFooter() {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   _footer = std::make_shared<platform::Container>();
   _footer->setName("tryonFooter");
   auto bar = Assets::getTexture("TRYON_FOOTER");
@@ -189,7 +190,7 @@ void Tryon::buildFooter() {
 }
 
 void Tryon::buildOverlay() {
-  const double viewW = Model::viewWidth(), viewH = Model::viewHeight();
+  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   preloader_sp = std::make_shared<platform::Container>();
   preloader_sp->setName("preloader");
   auto scrim = Assets::getTexture("BACK_TRANS");
@@ -294,7 +295,7 @@ void Tryon::showMedia(const platform::PixelBufferPtr& bitmap) {
     platform::log::line("The photo for the try-on canvas has no pixels.");
     return;
   }
-  const double viewH = Model::viewHeight();
+  const double viewH = Device::viewHeight();
   const bool landscape = bitmap->width() > bitmap->height();
   const double scale = viewH / (landscape ? bitmap->width() : bitmap->height());
   // Kept at the size it is shown: a camera photo is many times the view's size.
@@ -329,9 +330,9 @@ void Tryon::addNewLayer(const std::string& image) {
     return;
   }
   const std::filesystem::path file =
-      _main.environment().documentsDir / ".kelmora" / "items" / Model::getUserId() / image;
-  auto layer = std::make_shared<Layer>(_stage.clock(), file, image, Model::viewWidth() / 2.0,
-                                       Model::viewHeight() / 2.0,
+      _main.environment().documentsDir / ".kelmora" / "items" / _main.userID / image;
+  auto layer = std::make_shared<Layer>(_stage.clock(), file, image, Device::viewWidth() / 2.0,
+                                       Device::viewHeight() / 2.0,
                                        [this](Layer& l, bool ok) { layerLoaded(l, ok); });
   layer->setName("layer_" + std::to_string(_layers.size()));
   Layer* raw = layer.get();
@@ -545,8 +546,8 @@ void Tryon::hideDistort() {
 
 platform::PixelBufferPtr Tryon::getTryonBitmapdata() const {
   if (container_sp->localBounds().isEmpty()) return nullptr;
-  const int w = Model::viewWidth();
-  const int h = Model::viewHeight() - _headerHeight - _footerHeight;
+  const int w = Device::viewWidth();
+  const int h = Device::viewHeight() - _headerHeight - _footerHeight;
   if (w <= 0 || h <= 0) return nullptr;
   auto composite = platform::PixelBuffer::create(w, h, false, 0xFFFFFFFF);
   platform::Matrix m = container_sp->transform();

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -34,7 +34,7 @@ Knob::Knob(const std::string& name, double trackY, bool turned, platform::Contai
       _trackY(trackY) {
   _button->setName(name);
   const double w = _button->width(), h = _button->height();
-  _length = Model::viewWidth() - w;
+  _length = Device::viewWidth() - w;
   if (turned) {
     _button->setRotation(180);
     _originX = w;
