@@ -1,10 +1,10 @@
 #include "app/objects/ControlePoint.h"
 
 #include <cmath>
+#include <utility>
 
 #include "app/apputils/Device.h"
 #include "app/art/Style.h"
-#include "app/screens/DistortItem.h"
 
 namespace kelmora {
 
@@ -14,7 +14,8 @@ constexpr double kPointSize = 50;
 constexpr double kHandleAlpha = 0.7;
 }  // namespace
 
-ControlePoint::ControlePoint(DistortItem& parentClass) : _owner(parentClass) {
+ControlePoint::ControlePoint(std::function<void()> beforeDrag)
+    : _beforeDrag(std::move(beforeDrag)) {
   pointSize_int = static_cast<int>(kPointSize * Device::screenFactor());
   _lines = platform::Shape::create();
   _lines->setName("lines");
@@ -77,7 +78,7 @@ void ControlePoint::startDrag(platform::DisplayObject& square, const platform::T
   endDrag();
   platform::Stage* s = stage();
   if (!s) return;
-  _owner.setUndo();
+  if (_beforeDrag) _beforeDrag();
   // The corner moves the whole control; a handle moves inside it.
   _dragged = &square == _corner.get() ? static_cast<platform::DisplayObject*>(this) : &square;
   const platform::DisplayObject* space = _dragged->parent();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/apputils/EnvelopeMesh.h"
@@ -10,8 +11,6 @@
 
 namespace kelmora {
 
-class DistortItem;
-
 // One corner control of the distort tool: the container's position is the corner; inside
 // it, the corner square at the origin and two handles whose positions are their offsets from
 // the corner. All three squares are pointSize_int wide and centred on their positions; the
@@ -19,8 +18,11 @@ class DistortItem;
 // lines join the corner to each handle.
 //
 //   pressed      drags                               the owner hears
-//   corner       the whole control, handles along    setUndo(), then kChange on each move
-//   a handle     that handle only (its offset)       setUndo(), then kChange on each move
+//   corner       the whole control, handles along    beforeDrag(), then kChange on each move
+//   a handle     that handle only (its offset)       beforeDrag(), then kChange on each move
+//
+// `beforeDrag` is the owner's (the distort tool takes its undo record there); the control
+// knows nothing else of it.
 //
 // A drag is unbounded and follows the press wherever the pointer goes until the release.
 // While it moves, the stage draws with nearest sampling, as during a screen slide: the
@@ -29,7 +31,7 @@ class ControlePoint : public platform::Container {
  public:
   static constexpr const char* kChange = "change";
 
-  explicit ControlePoint(DistortItem& parentClass);
+  explicit ControlePoint(std::function<void()> beforeDrag);
   ~ControlePoint() override;
 
   // The corner in the parent's coordinates and the handles' offsets.
@@ -54,7 +56,7 @@ class ControlePoint : public platform::Container {
   void follow(const platform::TouchEvent& e);
   void endDrag();
 
-  DistortItem& _owner;
+  std::function<void()> _beforeDrag;
   std::shared_ptr<platform::Shape> _lines;
   std::shared_ptr<platform::Shape> _corner;
   std::shared_ptr<platform::Shape> _anchorH;

@@ -66,7 +66,7 @@ void DistortItem::envelopeDistord() {
   const char* names[4] = {"cpTL", "cpTR", "cpBL", "cpBR"};
   std::shared_ptr<ControlePoint>* slots[4] = {&cpTL, &cpTR, &cpBL, &cpBR};
   for (int i = 0; i < 4; ++i) {
-    auto cp = std::make_shared<ControlePoint>(*this);
+    auto cp = std::make_shared<ControlePoint>([this] { setUndo(); });
     cp->setName(names[i]);
     cp->setCorner(start[static_cast<size_t>(i)]);
     cp->draw();
