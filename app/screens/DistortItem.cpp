@@ -16,7 +16,7 @@ constexpr double kHelpDelaySeconds = 5;
 constexpr double kPlacementShift = 1;
 }  // namespace
 
-DistortItem::DistortItem(Main& /*main*/, double appWidth, double /*appHeight*/) {
+DistortItem::DistortItem(double appWidth, double /*appHeight*/) {
   setVisible(false);
   help_tf = makeToolHelp("distortHelp", kHelp, appWidth);
   addChild(help_tf);
@@ -27,11 +27,11 @@ DistortItem::~DistortItem() {
   removeControls();
 }
 
-void DistortItem::showDistort(const std::shared_ptr<platform::Picture>& picture,
-                              const std::shared_ptr<platform::Container>& activImage,
-                              const std::shared_ptr<Layer>& imageHolder) {
-  if (!picture || !picture->buffer() || !activImage || !imageHolder) return;
-  if (visible()) return;
+bool DistortItem::openOn(const std::shared_ptr<Layer>& imageHolder) {
+  if (!imageHolder || visible()) return false;
+  const std::shared_ptr<platform::Picture>& picture = imageHolder->bitmap();
+  const std::shared_ptr<platform::Container>& activImage = imageHolder->image();
+  if (!picture || !picture->buffer() || !activImage) return false;
   if (platform::Stage* s = stage())
     _helpFade = fadeToolHelpOnce(*s, help_tf, kHelpDelaySeconds, _helpFade);
   setVisible(true);
@@ -48,6 +48,7 @@ void DistortItem::showDistort(const std::shared_ptr<platform::Picture>& picture,
                       imageHolder->y() + Device::viewHeight() / 2.0 - h / 2 - kPlacementShift);
   envelopeDistord();
   setUndo();
+  return true;
 }
 
 void DistortItem::envelopeDistord() {
@@ -116,7 +117,7 @@ void DistortItem::setUndo() {
   while (_undoValue.size() > kMaxUndo) _undoValue.pop_front();
 }
 
-void DistortItem::undoAction() {
+void DistortItem::undo() {
   if (!visible() || _undoValue.empty() || !cpTL) return;
   const Record r = _undoValue.back();
   for (int i = 0; i < 4; ++i) control(i)->setCorner(r[static_cast<size_t>(i)]);
@@ -133,7 +134,7 @@ void DistortItem::removeControls() {
   }
 }
 
-void DistortItem::hideDistort() {
+void DistortItem::close() {
   if (!visible()) return;
   setVisible(false);
   if (activImage_sp) activImage_sp->setVisible(true);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/apputils/EnvelopeMesh.h"
+#include "app/screens/TryonTool.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/Shape.h"
@@ -14,7 +15,6 @@
 
 namespace kelmora {
 
-class Main;
 class Layer;
 class ControlePoint;
 
@@ -28,24 +28,29 @@ class ControlePoint;
 // not black, and becomes the layer's pixels at scale 1, centred on the frame (which turns it
 // again by its angle).
 //
+// It opens on the layer it is handed and refuses one whose picture has not loaded. While it
+// is open every layer is frozen (Hold::All) and the transparency button changes nothing.
+//
 // Undo: a stack of at most five records of the four controls, taken when the tool opens and
 // at each press on a square before it moves; undo restores the newest and drops it. The
 // stack goes when the tool closes.
-class DistortItem : public platform::Container {
+class DistortItem : public platform::Container, public TryonTool {
  public:
   using Record = EnvelopeMesh::Corners;
   static constexpr size_t kMaxUndo = 5;
 
-  DistortItem(Main& main, double appWidth, double appHeight);
+  DistortItem(double appWidth, double appHeight);
   ~DistortItem() override;
 
-  // Opens on the active layer's picture, frame and layer; nothing while the picture is null.
-  void showDistort(const std::shared_ptr<platform::Picture>& bitmap,
-                   const std::shared_ptr<platform::Container>& activImage,
-                   const std::shared_ptr<Layer>& imageHolder);
+  // Opens on the layer's picture and frame; refuses while the picture has no pixels.
+  bool openOn(const std::shared_ptr<Layer>& layer) override;
   // Bakes the mesh into the layer and closes; nothing while the tool is not shown.
-  void hideDistort();
-  void undoAction();
+  void close() override;
+  bool isOpen() const override { return visible(); }
+  void undo() override;
+  Hold hold() const override { return Hold::All; }
+  bool allowsTransparency() const override { return false; }
+  const std::shared_ptr<platform::TextField>& help() const override { return help_tf; }
   void setUndo();
   // Redraws the mesh from the controls.
   void update();
@@ -55,7 +60,6 @@ class DistortItem : public platform::Container {
   const std::deque<Record>& undoValue() const { return _undoValue; }
   ControlePoint* control(int corner) const;
   const std::shared_ptr<platform::Shape>& mesh() const { return holder; }
-  const std::shared_ptr<platform::TextField>& help() const { return help_tf; }
 
   const int rows = EnvelopeMesh::kSide;
   const int cols = EnvelopeMesh::kSide;

@@ -2,14 +2,12 @@
 
 #include <cmath>
 
-#include "app/Main.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/BMPFunctions.h"
 #include "app/apputils/Device.h"
 #include "app/apputils/ToolHelp.h"
 #include "app/art/Style.h"
-#include "app/screens/RotateItem.h"
-#include "app/screens/Tryon.h"
+#include "app/objects/Layer.h"
 
 namespace kelmora {
 
@@ -25,9 +23,8 @@ constexpr double kGuideLine = 2;
 constexpr double kGuideFillAlpha = 0.2;
 }  // namespace
 
-EraseItem::EraseItem(Main& main, double appWidth, double appHeight)
+EraseItem::EraseItem(double appWidth, double appHeight)
     : toolsize(static_cast<unsigned>(std::lround(kToolSize * Device::screenFactor()))),
-      _main(main),
       _lift(std::round(kLiftAboveFinger * Device::screenFactor())) {
   setVisible(false);
   // Invisible but filled: it takes the touches on the canvas below while the panel is open.
@@ -55,24 +52,24 @@ EraseItem::~EraseItem() {
   if (_helpFade) _helpFade->kill();
 }
 
-void EraseItem::showErace(const std::shared_ptr<platform::Picture>& bitmap,
-                          const std::shared_ptr<platform::Container>& activImage) {
-  if (!bitmap || !bitmap->buffer()) return;
+bool EraseItem::openOn(const std::shared_ptr<Layer>& layer) {
+  if (!layer || !layer->bitmap() || !layer->bitmap()->buffer()) return false;
   endStroke();
   setVisible(true);
-  pngBitmap = bitmap;
+  pngBitmap = layer->bitmap();
   pngBitmap->setSmoothing(true);
-  _frame = activImage;
+  _frame = layer->image();
   _active = true;
   _undoValue.take(pngBitmap);
   buildGuide();
   setEraseToolShape();
-  if (_main.tryon && _main.tryon->_rotateItem) _main.tryon->_rotateItem->reset();
+  if (onOpen) onOpen();
   _planeDown = _plane->addEventListener<platform::TouchEvent>(
       platform::TouchEvent::kBegin, [this](platform::TouchEvent&) { onPlaneDown(); });
+  return true;
 }
 
-void EraseItem::hideErase() {
+void EraseItem::close() {
   if (!_active && !visible()) return;
   endStroke();
   _knob->stopDrag();
@@ -85,7 +82,7 @@ void EraseItem::hideErase() {
   _frame.reset();
 }
 
-void EraseItem::undoAction() {
+void EraseItem::undo() {
   _undoValue.restore();
 }
 

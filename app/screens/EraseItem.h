@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/mobile/ui/Knob.h"
 #include "app/objects/PixelRecord.h"
+#include "app/screens/TryonTool.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/Shape.h"
@@ -13,8 +15,6 @@
 #include "platform/tween/Tween.h"
 
 namespace kelmora {
-
-class Main;
 
 // The eraser of the try-on workspace: a round brush that makes what it passes over
 // transparent in the active piece's own pixels, whatever the scale the piece is shown at.
@@ -29,25 +29,32 @@ class Main;
 // 2 x toolsize x ratioH once the size handle ("eraseSize", starting in the middle of its
 // track) has moved. Under one pixel nothing is erased.
 //
+// It opens on the layer it is handed, once its picture has loaded, and holds that layer
+// still while open (Hold::Layer).
+//
 // Undo record {bitmap}: an exact copy of the pixels, taken when the eraser opens and at each
 // touch-down before the stroke; it outlives the panel.
-class EraseItem : public platform::Container {
+class EraseItem : public platform::Container, public TryonTool {
  public:
-  EraseItem(Main& main, double appWidth, double appHeight);
+  EraseItem(double appWidth, double appHeight);
   ~EraseItem() override;
 
-  // Opens on the active layer's picture and frame; resets the rotate tool.
-  void showErace(const std::shared_ptr<platform::Picture>& bitmap,
-                 const std::shared_ptr<platform::Container>& activImage);
-  void hideErase();
-  void undoAction();
+  // Opens on the layer's picture and frame, then calls onOpen (the workspace resets the
+  // rotate tool there); refuses a layer without pixels.
+  bool openOn(const std::shared_ptr<Layer>& layer) override;
+  void close() override;
+  bool isOpen() const override { return _active; }
+  void undo() override;
+  Hold hold() const override { return Hold::Layer; }
+  const std::shared_ptr<platform::TextField>& help() const override { return _help; }
+
+  std::function<void()> onOpen;
 
   // The brush diameter d, in the picture's pixels.
   double diameter() const { return _diameter; }
   const platform::PixelBufferPtr& erasebmp() const { return _erasebmp; }
   const std::shared_ptr<platform::Shape>& guide() const { return _guide; }
   const std::shared_ptr<platform::Shape>& plane() const { return _plane; }
-  const std::shared_ptr<platform::TextField>& help() const { return _help; }
   const Knob& sizeKnob() const { return *_knob; }
   const PixelRecord& undoValue() const { return _undoValue; }
   bool stroking() const { return _stroking; }
@@ -67,7 +74,6 @@ class EraseItem : public platform::Container {
   void onSizeMove();
   void onSizeRelease();
 
-  Main& _main;
   const double _lift;
   std::shared_ptr<platform::Shape> _plane;
   std::shared_ptr<platform::Shape> _guide;

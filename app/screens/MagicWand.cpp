@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
-#include "app/Main.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/BMPFunctions.h"
 #include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/ToolHelp.h"
 #include "app/art/Style.h"
+#include "app/objects/Layer.h"
 
 namespace kelmora {
 
@@ -29,7 +29,7 @@ constexpr double kBoxGap = 12;
 constexpr double kBusyTextSize = 41;
 }  // namespace
 
-MagicWand::MagicWand(Main& main, double appWidth, double appHeight) : _stage(main.appStage()) {
+MagicWand::MagicWand(platform::Stage& stage, double appWidth, double appHeight) : _stage(stage) {
   setVisible(false);
   _plane = platform::Shape::create();
   _plane->setName("wandPlane");
@@ -112,18 +112,18 @@ void MagicWand::showThreshold() {
   _boxText->setText(std::string(kThresholdCaption) + std::to_string(threshold));
 }
 
-void MagicWand::showMagicWand(const std::shared_ptr<platform::Picture>& bitmap,
-                              const std::shared_ptr<platform::Container>& activImage) {
-  if (!bitmap || !bitmap->buffer()) return;
+bool MagicWand::openOn(const std::shared_ptr<Layer>& layer) {
+  if (!layer || !layer->bitmap() || !layer->bitmap()->buffer()) return false;
   setVisible(true);
-  sourceBitmap = bitmap;
-  _frame = activImage;
+  sourceBitmap = layer->bitmap();
+  _frame = layer->image();
   _undoValue.take(sourceBitmap);
   _planeDown = _plane->addEventListener<platform::TouchEvent>(
       platform::TouchEvent::kBegin, [this](platform::TouchEvent&) { onPlaneDown(); });
+  return true;
 }
 
-void MagicWand::hideMagicWand() {
+void MagicWand::close() {
   setVisible(false);
   _planeDown.reset();
   _press.reset();
@@ -132,7 +132,7 @@ void MagicWand::hideMagicWand() {
   // A removal already under way still finishes on its picture; the plane comes back with it.
 }
 
-void MagicWand::undoAction() {
+void MagicWand::undo() {
   _undoValue.restore();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/mobile/ui/Knob.h"
 #include "app/objects/PixelRecord.h"
+#include "app/screens/TryonTool.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/Shape.h"
@@ -14,8 +15,6 @@
 #include "platform/tween/Tween.h"
 
 namespace kelmora {
-
-class Main;
 
 // The magic wand of the try-on workspace: a touch on the piece takes out the region of
 // similar colour connected to it, through the flood fill that background removal uses, in
@@ -34,19 +33,26 @@ class Main;
 //
 // The threshold (10 at first, "wandThreshold" from 0 to kMaxThreshold, its handle starting at
 // a tenth of the track) stays for the app's lifetime. Undo record {bitmap}: an exact copy of
-// the pixels, taken when the wand opens and at each touch-down; it outlives the panel.
-class MagicWand : public platform::Container {
+// the pixels, taken when the wand opens and at each touch-down; it outlives the panel, but
+// the bar's undo no longer reaches it once the wand's own button has closed it.
+//
+// It opens on the layer it is handed, once its picture has loaded, and holds that layer
+// still while open (Hold::Layer).
+class MagicWand : public platform::Container, public TryonTool {
  public:
   static constexpr int kMaxThreshold = 120;
   static constexpr double kFillDelayMs = 100;
 
-  MagicWand(Main& main, double appWidth, double appHeight);
+  MagicWand(platform::Stage& stage, double appWidth, double appHeight);
   ~MagicWand() override;
 
-  void showMagicWand(const std::shared_ptr<platform::Picture>& bitmap,
-                     const std::shared_ptr<platform::Container>& activImage);
-  void hideMagicWand();
-  void undoAction();
+  bool openOn(const std::shared_ptr<Layer>& layer) override;
+  void close() override;
+  bool isOpen() const override { return visible(); }
+  void undo() override;
+  Hold hold() const override { return Hold::Layer; }
+  bool undoesAfterOwnClose() const override { return false; }
+  const std::shared_ptr<platform::TextField>& help() const override { return _help; }
 
   // The picture-grid seed for a stage point: truncated, negatives clamped to 0.
   platform::IntPoint seedFor(platform::Point stagePoint) const;
@@ -55,7 +61,6 @@ class MagicWand : public platform::Container {
   const std::shared_ptr<platform::Container>& busy() const { return _busy; }
   const std::shared_ptr<platform::Container>& thresholdBox() const { return _box; }
   const std::shared_ptr<platform::TextField>& thresholdText() const { return _boxText; }
-  const std::shared_ptr<platform::TextField>& help() const { return _help; }
   const Knob& thresholdKnob() const { return *_knob; }
   const PixelRecord& undoValue() const { return _undoValue; }
   bool fillPending() const { return _pendingFill != 0; }

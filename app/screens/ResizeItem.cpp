@@ -1,11 +1,11 @@
 #include "app/screens/ResizeItem.h"
 
-#include "app/Main.h"
+#include <utility>
+
 #include "app/apputils/Assets.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/objects/Layer.h"
-#include "app/screens/Tryon.h"
 
 namespace kelmora {
 
@@ -17,7 +17,8 @@ constexpr double kLockGap = 5;
 constexpr double kReadMargin = 20;
 }  // namespace
 
-ResizeItem::ResizeItem(Main& main, double appWidth, double appHeight) : _main(main) {
+ResizeItem::ResizeItem(LayerSource activeLayer, double appWidth, double appHeight)
+    : _activeLayer(std::move(activeLayer)) {
   setVisible(false);
   _lockedButton = std::make_shared<UIButton>(Assets::getTexture("LOCKED_BUTTON_UP"),
                                              Assets::getTexture("LOCKED_BUTTON_DOWN"),
@@ -57,8 +58,15 @@ ResizeItem::ResizeItem(Main& main, double appWidth, double appHeight) : _main(ma
 
 ResizeItem::~ResizeItem() = default;
 
-void ResizeItem::showResize() {
-  if (Layer* layer = _main.tryon->getActivLayer()) {
+void ResizeItem::resizeLayer(Layer& layer, double x, double y) {
+  if (!layer.bitmap()) return;
+  layer.bitmap()->setScaleX(1 - x);
+  layer.bitmap()->setScaleY(1 - y);
+  layer.centreBitmap();
+}
+
+bool ResizeItem::openOn(const std::shared_ptr<Layer>& layer) {
+  if (layer) {
     const auto& bitmap = layer->bitmap();
     ratioH = bitmap ? 1 - bitmap->scaleX() : 0;
     ratioV = bitmap ? 1 - bitmap->scaleY() : 0;
@@ -66,13 +74,14 @@ void ResizeItem::showResize() {
     takeRecord();
   }
   setVisible(true);
+  return true;
 }
 
-void ResizeItem::hideResize() {
+void ResizeItem::close() {
   setVisible(false);
 }
 
-void ResizeItem::undoAction() {
+void ResizeItem::undo() {
   if (!_undoValue) return;
   ratioH = _undoValue->ratioH;
   ratioV = _undoValue->ratioV;
@@ -108,7 +117,7 @@ void ResizeItem::onVertMove() {
 }
 
 void ResizeItem::apply() {
-  _main.tryon->resizeActivItem(ratioH, ratioV);
+  if (Layer* layer = _activeLayer ? _activeLayer() : nullptr) resizeLayer(*layer, ratioH, ratioV);
 }
 
 }  // namespace kelmora

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/mobile/ui/Knob.h"
+#include "app/screens/TryonTool.h"
 #include "platform/display/Container.h"
 #include "platform/events/EventDispatcher.h"
 
 namespace kelmora {
 
-class Main;
+class Layer;
 class UIButton;
 
 // The resize panel of the try-on workspace: a horizontal and a vertical handle that shrink
@@ -25,21 +27,30 @@ class UIButton;
 // scale is 1 - ratio, so the smallest scale is 20 / (track + 20), never 0. With the lock on,
 // a move of either handle sets both ratios to that handle's ratio.
 //
+// The panel opens on the layer it is handed, or on none; a move and an undo apply to the
+// layer `activeLayer` answers then (the workspace's active one, which a touch on another
+// layer changes while the panel is open).
+//
 // Undo record {ratioH, ratioV}: taken when the panel opens on a layer and at each press of a
 // handle; undo places the handles for it and gives the active layer exactly that scale.
-class ResizeItem : public platform::Container {
+class ResizeItem : public platform::Container, public TryonTool {
  public:
   struct Record {
     double ratioH = 0;
     double ratioV = 0;
   };
+  using LayerSource = std::function<Layer*()>;
 
-  ResizeItem(Main& main, double appWidth, double appHeight);
+  ResizeItem(LayerSource activeLayer, double appWidth, double appHeight);
   ~ResizeItem() override;
 
-  void showResize();
-  void hideResize();
-  void undoAction();
+  // The picture of `layer` at scale (1 - x, 1 - y), centred on its frame.
+  static void resizeLayer(Layer& layer, double x, double y);
+
+  bool openOn(const std::shared_ptr<Layer>& layer) override;
+  void close() override;
+  bool isOpen() const override { return visible(); }
+  void undo() override;
 
   const std::shared_ptr<UIButton>& dragerHor() const { return _hor->button(); }
   const std::shared_ptr<UIButton>& dragerVert() const { return _vert->button(); }
@@ -63,7 +74,7 @@ class ResizeItem : public platform::Container {
   void onVertMove();
   void apply();
 
-  Main& _main;
+  LayerSource _activeLayer;
   std::shared_ptr<UIButton> _lockedButton;
   std::unique_ptr<Knob> _hor;
   std::unique_ptr<Knob> _vert;

@@ -1,9 +1,10 @@
 #include "app/screens/RotateItem.h"
 
-#include "app/Main.h"
+#include <utility>
+
 #include "app/apputils/Assets.h"
 #include "app/mobile/ui/UIButton.h"
-#include "app/screens/Tryon.h"
+#include "app/objects/Layer.h"
 
 namespace kelmora {
 
@@ -11,7 +12,8 @@ namespace {
 constexpr double kFullTurn = 360;
 }  // namespace
 
-RotateItem::RotateItem(Main& main, double appWidth, double appHeight) : _main(main) {
+RotateItem::RotateItem(LayerSource activeLayer, double appWidth, double appHeight)
+    : _activeLayer(std::move(activeLayer)) {
   setVisible(false);
   // The knob's track spans the view's width (the panel's) less the face, along the bottom
   // edge; its middle is the panel's middle.
@@ -26,23 +28,32 @@ RotateItem::RotateItem(Main& main, double appWidth, double appHeight) : _main(ma
 
 RotateItem::~RotateItem() = default;
 
-void RotateItem::showRotate() {
-  const platform::Container* image = _main.tryon->getActivImage();
+void RotateItem::turnLayer(Layer& layer, double ratio) {
+  if (layer.image()) layer.image()->setRotation(kFullTurn * ratio);
+}
+
+bool RotateItem::openOn(const std::shared_ptr<Layer>& layer) {
+  const platform::Container* image = layer ? layer->image().get() : nullptr;
   ratioH = image ? image->rotation() / kFullTurn : 0;
   placeHandle(ratioH);
   _undoValue = Record{ratioH};
   setVisible(true);
+  return true;
 }
 
-void RotateItem::hideRotate() {
+void RotateItem::close() {
   setVisible(false);
 }
 
-void RotateItem::undoAction() {
+void RotateItem::undo() {
   if (!_undoValue) return;
   placeHandle(_undoValue->ratioH);
   readHandle();
-  _main.tryon->rotateActivItem(ratioH);
+  apply();
+}
+
+void RotateItem::apply() {
+  if (Layer* layer = _activeLayer ? _activeLayer() : nullptr) turnLayer(*layer, ratioH);
 }
 
 void RotateItem::reset() {
@@ -50,7 +61,7 @@ void RotateItem::reset() {
   _undoValue->ratioH = 0;
   placeHandle(0);
   ratioH = 0;
-  _main.tryon->rotateActivItem(0);
+  apply();
 }
 
 void RotateItem::placeHandle(double ratio) {
@@ -63,7 +74,7 @@ void RotateItem::readHandle() {
 
 void RotateItem::onMove() {
   readHandle();
-  _main.tryon->rotateActivItem(ratioH);
+  apply();
 }
 
 }  // namespace kelmora

@@ -1,7 +1,6 @@
 #include "app/screens/Tools.h"
 
 #include <cmath>
-#include <string_view>
 
 #include "app/Main.h"
 #include "app/apputils/Assets.h"
@@ -11,11 +10,7 @@
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/objects/Layer.h"
 #include "app/popup/DeleteLayerPopup.h"
-#include "app/screens/DistortItem.h"
-#include "app/screens/EraseItem.h"
-#include "app/screens/MagicWand.h"
-#include "app/screens/ResizeItem.h"
-#include "app/screens/RotateItem.h"
+#include "app/screens/ToolTable.h"
 #include "app/screens/Tryon.h"
 #include "platform/display/Stage.h"
 #include "platform/tween/TweenEngine.h"
@@ -24,16 +19,11 @@ namespace kelmora {
 
 namespace {
 
-constexpr std::string_view kUndo = "UNDO_BUTTON";
-constexpr std::string_view kResize = "RESIZE_BUTTON";
-constexpr std::string_view kDistort = "DISTORT_BUTTON";
-constexpr std::string_view kRotate = "ROTATE_BUTTON";
-constexpr std::string_view kUp = "UP_BUTTON";
-constexpr std::string_view kDown = "DOWN_BUTTON";
-constexpr std::string_view kErase = "ERASE_BUTTON";
-constexpr std::string_view kMagic = "MAGIC_BUTTON";
-constexpr std::string_view kTrans = "TRANS_BUTTON";
-constexpr std::string_view kTrash = "TRASH_BUTTON";
+constexpr const char* kUndo = "UNDO_BUTTON";
+constexpr const char* kUp = "UP_BUTTON";
+constexpr const char* kDown = "DOWN_BUTTON";
+constexpr const char* kTrans = "TRANS_BUTTON";
+constexpr const char* kTrash = "TRASH_BUTTON";
 
 constexpr double kSlideSeconds = 0.3;
 // Reference pixels from the bar's top to its first button.
@@ -57,7 +47,6 @@ Tools::Tools(Main& main) : _main(main) {
                                              Assets::getTexture(id + "_DOWN"));
     button->setName(id);
     button->buttonId = id;
-    button->toggle = isToggle(id);
     button->setY(y);
     y = button->y() + button->height() + kButtonGap;
     UIButton* raw = button.get();
@@ -65,14 +54,31 @@ Tools::Tools(Main& main) : _main(main) {
     addChild(button);
     _buttons[static_cast<size_t>(i)] = std::move(button);
   }
+  // The one-shot buttons; the toggles are the tool table's.
+  _actions = {
+      {kUndo, [this] { undoActions(); }},
+      {kUp, [this] { _main.tryon->levelUp(); }},
+      {kDown, [this] { _main.tryon->levelDown(); }},
+      {kTrash, [this] { _main.deleteLayer->showPopup(); }},
+      {kTrans, [this] { toggleTransparency(); }},
+  };
 }
 
 Tools::~Tools() {
   if (_slide) _slide->kill();
 }
 
-bool Tools::isToggle(const std::string& id) {
-  return id == kResize || id == kDistort || id == kRotate || id == kErase || id == kMagic;
+void Tools::useTable(ToolTable& table) {
+  _table = &table;
+  for (const auto& b : _buttons) b->toggle = table.find(b->buttonId) != nullptr;
+  table.onClosed = [this](const std::string& id) {
+    if (UIButton* b = button(id)) b->deactivateToggle();
+  };
+}
+
+const std::string& Tools::getActivTool() const {
+  static const std::string none;
+  return _table ? _table->undoTarget() : none;
 }
 
 UIButton* Tools::button(const std::string& id) const {
@@ -105,83 +111,28 @@ void Tools::dactivButtons() {
   for (const auto& b : _buttons) b->deactivate();
 }
 
-void Tools::closeTool(const std::string& id) {
-  Tryon& tryon = *_main.tryon;
-  if (id == kResize) {
-    tryon._resizeItem->hideResize();
-  } else if (id == kRotate) {
-    tryon._rotateItem->hideRotate();
-  } else if (id == kErase) {
-    tryon.hideErase();
-  } else if (id == kDistort) {
-    tryon.startDraging();
-    tryon.hideDistort();
-  } else if (id == kMagic) {
-    tryon.startDraging();
-    tryon.hideMagicWand();
-  }
-}
-
-bool Tools::closeOpenToolExcept(const UIButton* except) {
-  for (const auto& other : _buttons) {
-    if (other.get() == except || !other->activState) continue;
-    other->deactivateToggle();
-    other->activState = false;
-    closeTool(other->buttonId);
-    return true;
-  }
-  return false;
-}
-
 bool Tools::closeActiveTool() {
-  return closeOpenToolExcept(nullptr);
+  return _table && !_table->closeOpen().empty();
 }
 
 void Tools::onToolTap(UIButton& b) {
-  Tryon& tryon = *_main.tryon;
   const std::string id = b.buttonId;
-  if (b.toggle) closeOpenToolExcept(&b);
-
-  if (id == kUndo) {
-    undoActions();
-  } else if (id == kUp) {
-    tryon.levelUp();
-  } else if (id == kDown) {
-    tryon.levelDown();
-  } else if (id == kTrash) {
-    _main.deleteLayer->showPopup();
-  } else if (id == kTrans) {
+  if (_table && _table->find(id)) {
     slideOut();
-    platform::Container* image = tryon.getActivImage();
-    if (image && !tryon.distortShown())
-      image->setAlpha(image->alpha() == kHalfOpaque ? 1 : kHalfOpaque);
-  } else if (b.toggle) {
-    slideOut();
-    bool open = false;
-    if (id == kResize) open = tryon._resizeItem->visible();
-    if (id == kRotate) open = tryon._rotateItem->visible();
-    if (id == kErase) open = tryon.eraseShown();
-    if (id == kDistort) open = tryon.distortShown();
-    if (id == kMagic) open = tryon.magicWandShown();
-    if (open) {
-      if (id == kResize) tryon._resizeItem->hideResize();
-      if (id == kRotate) tryon._rotateItem->hideRotate();
-      if (id == kErase) tryon.hideErase();
-      if (id == kDistort) tryon.hideDistort();
-      if (id == kMagic) {
-        tryon.hideMagicWand();
-        activTool.clear();
-      }
-    } else {
-      b.activState = true;
-      if (id == kResize) tryon._resizeItem->showResize();
-      if (id == kRotate) tryon._rotateItem->showRotate();
-      if (id == kErase) tryon.showErase();
-      if (id == kDistort) tryon.showDistort();
-      if (id == kMagic) tryon.showMagicWand();
-      activTool = id;
-    }
+    // A tool that refused leaves its button up, as nothing opened.
+    if (!_table->toggle(id)) b.deactivateToggle();
+    return;
   }
+  for (const Action& action : _actions)
+    if (id == action.id) action.run();
+}
+
+void Tools::toggleTransparency() {
+  Tryon& tryon = *_main.tryon;
+  slideOut();
+  platform::Container* image = tryon.getActivImage();
+  if (image && (!_table || _table->allowsTransparency()))
+    image->setAlpha(image->alpha() == kHalfOpaque ? 1 : kHalfOpaque);
 }
 
 void Tools::slideOut() {
@@ -192,18 +143,7 @@ void Tools::slideOut() {
 }
 
 void Tools::undoActions() {
-  Tryon& tryon = *_main.tryon;
-  if (activTool == kResize) {
-    tryon._resizeItem->undoAction();
-  } else if (activTool == kRotate) {
-    tryon._rotateItem->undoAction();
-  } else if (activTool == kErase) {
-    tryon._eraseItems->undoAction();
-  } else if (activTool == kMagic) {
-    tryon._magicWand->undoAction();
-  } else if (activTool == kDistort) {
-    tryon._distortItem->undoAction();
-  }
+  if (_table) _table->undo();
 }
 
 }  // namespace kelmora

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
@@ -11,13 +13,15 @@
 namespace kelmora {
 
 class Main;
+class ToolTable;
 class UIButton;
 
 // The try-on workspace's tool bar: ten buttons in a strip that slides in from the right edge
-// (0.3 s). Five open and close a tool (toggle buttons), five act at once (one-shot):
+// (0.3 s). Five toggle a try-on tool, the ones the workspace's tool table holds; five act at
+// once (one-shot):
 //
 //   id               kind      tap
-//   UNDO_BUTTON      one-shot  undo, by the active-tool record
+//   UNDO_BUTTON      one-shot  the tool table's undo
 //   RESIZE_BUTTON    toggle    open or close the resize panel
 //   DISTORT_BUTTON   toggle    open or close the distort tool
 //   ROTATE_BUTTON    toggle    open or close the rotate panel
@@ -28,10 +32,9 @@ class UIButton;
 //   TRANS_BUTTON     one-shot  the active layer between opaque and half-transparent
 //   TRASH_BUTTON     one-shot  the delete-layer popup
 //
-// A toggle tap first closes at most one other open tool (the first, in bar order, whose
-// button's activState is set); one-shot taps never close a tool. The active-tool record is
-// the id of the last tool the bar was asked to open, "" at first and after the magic wand
-// is closed with its own button; undo goes to that tool, which re-applies its own record.
+// Which tool is open, what opening closes and where undo goes are the table's (ToolTable);
+// the bar only shows it: a button whose tool closes, whatever closed it, or whose tool
+// refused to open, shows its up look again. Toggle and transparency taps slide the bar out.
 class Tools : public platform::Container {
  public:
   static constexpr int kButtons = 10;
@@ -42,33 +45,36 @@ class Tools : public platform::Container {
   explicit Tools(Main& main);
   ~Tools() override;
 
-  const std::string& getActivTool() const { return activTool; }
+  // The workspace's tool table: its tools' buttons become toggles. Kept for the bar's life.
+  void useTable(ToolTable& table);
+  // The table's undo target: the tool last asked to open, "" without one.
+  const std::string& getActivTool() const;
   // True slides the bar in, false out.
   void showTools(bool showIt);
-  // Every button shows its up look; flags and the record stay.
+  // Every button shows its up look; the open tool and the undo target stay.
   void dactivButtons();
   void onToolTap(UIButton& button);
-  // Undo by the active-tool record.
+  // The table's undo.
   void undoActions();
-  // Closes the open tool, as another tool's button would, and answers whether one was open.
+  // Closes the open tool and answers whether one was open.
   bool closeActiveTool();
 
   const std::array<std::shared_ptr<UIButton>, kButtons>& buttons() const { return _buttons; }
   UIButton* button(const std::string& id) const;
   bool sliding() const;
 
-  std::string activTool;
-
  private:
-  static bool isToggle(const std::string& id);
-  // Closes the first open tool in bar order other than `except`'s; at most one.
-  bool closeOpenToolExcept(const UIButton* except);
-  // Closes the tool `id` on behalf of another one.
-  void closeTool(const std::string& id);
+  struct Action {
+    const char* id;
+    std::function<void()> run;
+  };
   // Slides the bar out through the footer's tools button, which shows its up look.
   void slideOut();
+  void toggleTransparency();
 
   Main& _main;
+  ToolTable* _table = nullptr;
+  std::vector<Action> _actions;
   std::shared_ptr<platform::Picture> _back;
   std::array<std::shared_ptr<UIButton>, kButtons> _buttons;
   platform::TweenPtr _slide;

@@ -46,9 +46,12 @@ constexpr double kPercentSize = 70;
 constexpr double kSavingSize = 41;
 constexpr double kQuarterTurn = 90;
 
+// The tools' tool-bar buttons.
+constexpr const char* kResizeTool = "RESIZE_BUTTON";
+constexpr const char* kDistortTool = "DISTORT_BUTTON";
+constexpr const char* kRotateTool = "ROTATE_BUTTON";
 constexpr const char* kEraseTool = "ERASE_BUTTON";
 constexpr const char* kMagicTool = "MAGIC_BUTTON";
-constexpr const char* kDistortTool = "DISTORT_BUTTON";
 
 // A one-line label, centred in a box `width` wide and one line high.
 std::shared_ptr<platform::TextField> centredLabel(const std::string& name, double width,
@@ -104,26 +107,36 @@ void Tryon::addTools(const std::shared_ptr<Tools>& toolBar) {
   buildFooter();
   const double viewW = Device::viewWidth();
   const double stripH = Device::viewHeight() - _headerHeight - _footerHeight;
-  _resizeItem = std::make_shared<ResizeItem>(_main, viewW, stripH);
+  auto activeLayer = [this] { return getActivLayer(); };
+  _resizeItem = std::make_shared<ResizeItem>(activeLayer, viewW, stripH);
   _resizeItem->setName("ResizeItem");
   _resizeItem->setY(_headerHeight);
-  _rotateItem = std::make_shared<RotateItem>(_main, viewW, stripH);
+  _rotateItem = std::make_shared<RotateItem>(activeLayer, viewW, stripH);
   _rotateItem->setName("RotateItem");
   _rotateItem->setY(_headerHeight);
-  _eraseItems = std::make_shared<EraseItem>(_main, viewW, stripH);
+  _eraseItems = std::make_shared<EraseItem>(viewW, stripH);
   _eraseItems->setName("EraseItem");
   _eraseItems->setY(_headerHeight);
-  _distortItem = std::make_shared<DistortItem>(_main, viewW, Device::viewHeight());
+  // Opening the eraser puts the piece upright again.
+  _eraseItems->onOpen = [this] { _rotateItem->reset(); };
+  _distortItem = std::make_shared<DistortItem>(viewW, Device::viewHeight());
   _distortItem->setName("DistortItem");
   // The distort overlay spans the whole view, so its help text starts below the header, where
   // the other panels' texts stand.
   if (const auto& help = _distortItem->help()) help->setY(help->y() + _headerHeight);
-  _magicWand = std::make_shared<MagicWand>(_main, viewW, stripH);
+  _magicWand = std::make_shared<MagicWand>(_stage, viewW, stripH);
   _magicWand->setName("MagicWand");
   _magicWand->setY(_headerHeight);
   for (const auto& panel : std::initializer_list<platform::DisplayObjectPtr>{
            _resizeItem, _rotateItem, _eraseItems, _distortItem, _magicWand})
     addChild(panel);
+  // In the bar's order.
+  _toolTable.add(kResizeTool, *_resizeItem);
+  _toolTable.add(kDistortTool, *_distortItem);
+  _toolTable.add(kRotateTool, *_rotateItem);
+  _toolTable.add(kEraseTool, *_eraseItems);
+  _toolTable.add(kMagicTool, *_magicWand);
+  if (tools) tools->useTable(_toolTable);
   if (tools) addChild(tools);
   addChild(_footer);
   addChild(_header);
@@ -421,11 +434,7 @@ void Tryon::dropLayer(size_t position) {
 }
 
 void Tryon::closeOpenTool() {
-  if (!tools) return;
-  const std::string& tool = tools->getActivTool();
-  if (tool == kEraseTool) hideErase();
-  if (tool == kMagicTool) hideMagicWand();
-  if (tool == kDistortTool) hideDistort();
+  _toolTable.closeLayerTool();
 }
 
 void Tryon::removeItem() {
@@ -456,90 +465,42 @@ platform::Container* Tryon::getActivImage() const {
 }
 
 void Tryon::resizeActivItem(double x, double y) {
-  Layer* layer = getActivLayer();
-  if (!layer || !layer->bitmap()) return;
-  layer->bitmap()->setScaleX(1 - x);
-  layer->bitmap()->setScaleY(1 - y);
-  layer->centreBitmap();
+  if (Layer* layer = getActivLayer()) ResizeItem::resizeLayer(*layer, x, y);
 }
 
 void Tryon::rotateActivItem(double angle) {
-  if (platform::Container* image = getActivImage()) image->setRotation(360 * angle);
+  if (Layer* layer = getActivLayer()) RotateItem::turnLayer(*layer, angle);
 }
 
-// --- tool bridges -----------------------------------------------------------------------------
+// --- the tools' canvas ------------------------------------------------------------------------
 
-void Tryon::showErase() {
-  Layer* layer = getActivLayer();
-  if (!layer || !layer->bitmap()) return;
+std::shared_ptr<Layer> Tryon::activeLayer() const {
+  if (_activLayer < 0 || _activLayer >= static_cast<int>(_layers.size())) return nullptr;
+  return _layers[static_cast<size_t>(_activLayer)];
+}
+
+void Tryon::holdLayers(TryonTool::Hold hold, Layer& layer) {
+  if (hold == TryonTool::Hold::None) return;
   endLayerDrag();
-  layer->setChildrenTakeTouches(true);
-  enableDragging(false);
-  _eraseShown = true;
-  if (_eraseItems) _eraseItems->showErace(layer->bitmap(), layer->image());
-}
-
-void Tryon::hideErase() {
-  Layer* layer = getActivLayer();
-  if (!layer) return;
-  layer->setChildrenTakeTouches(false);
-  enableDragging(true);
-  _eraseShown = false;
-  if (_eraseItems) _eraseItems->hideErase();
-}
-
-void Tryon::showMagicWand() {
-  Layer* layer = getActivLayer();
-  if (!layer || !layer->bitmap()) return;
-  endLayerDrag();
-  layer->setChildrenTakeTouches(true);
-  enableDragging(false);
-  _magicWandShown = true;
-  if (_magicWand) _magicWand->showMagicWand(layer->bitmap(), layer->image());
-}
-
-void Tryon::hideMagicWand() {
-  Layer* layer = getActivLayer();
-  if (!layer) return;
-  layer->setChildrenTakeTouches(false);
-  enableDragging(true);
-  _magicWandShown = false;
-  if (_magicWand) _magicWand->hideMagicWand();
-}
-
-void Tryon::stopDraging() {
-  if (!getActivLayer()) return;
-  endLayerDrag();
-  for (const auto& layer : _layers) layer->setChildrenTakeTouches(true);
-  _layersSelectable = false;
+  if (hold == TryonTool::Hold::All) {
+    for (const auto& l : _layers) l->setChildrenTakeTouches(true);
+    _layersSelectable = false;
+  } else {
+    layer.setChildrenTakeTouches(true);
+  }
   enableDragging(false);
 }
 
-void Tryon::startDraging() {
-  if (!getActivLayer()) return;
-  endLayerDrag();
-  for (const auto& layer : _layers) layer->setChildrenTakeTouches(false);
-  _layersSelectable = true;
+void Tryon::releaseLayers(TryonTool::Hold hold, Layer* layer) {
+  if (hold == TryonTool::Hold::None) return;
+  if (hold == TryonTool::Hold::All) {
+    endLayerDrag();
+    for (const auto& l : _layers) l->setChildrenTakeTouches(false);
+    _layersSelectable = true;
+  } else if (layer) {
+    layer->setChildrenTakeTouches(false);
+  }
   enableDragging(true);
-}
-
-void Tryon::showDistort() {
-  Layer* layer = getActivLayer();
-  if (!layer) return;
-  stopDraging();
-  _distortShown = true;
-  // The tool hides the layer's frame while it is open: neither the canvas nor the composite
-  // shows the piece under its bent copy.
-  if (_distortItem)
-    _distortItem->showDistort(layer->bitmap(), layer->image(),
-                              _layers[static_cast<size_t>(_activLayer)]);
-}
-
-void Tryon::hideDistort() {
-  if (!getActivLayer()) return;
-  startDraging();
-  _distortShown = false;
-  if (_distortItem) _distortItem->hideDistort();
 }
 
 // --- the composite ----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/ToolTable.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/PixelBuffer.h"
@@ -50,9 +51,15 @@ class MagicWand;
 // layer leaves the list (it would be an invisible layer nobody can touch); a piece with no
 // coloured pixel becomes one transparent pixel that can still be selected and removed.
 //
+// Tools. The resize, rotate, eraser, magic wand and distort panels are built here and kept in
+// one ToolTable that the tool bar reads too. The workspace is the table's canvas: a tool
+// opens on the active layer, and the layers are held as the tool asks while it is open (the
+// eraser and the wand stop their layer's drag; distort freezes every layer). Removing a
+// layer or clearing the canvas closes an open tool that holds layers.
+//
 // Keys (desktop habits on top of touch): Ctrl+Z is the tool bar's undo, Delete opens the
 // delete-layer popup when a layer is active, Escape closes the open tool panel.
-class Tryon : public platform::Container {
+class Tryon : public platform::Container, private ToolTable::Canvas {
  public:
   explicit Tryon(Main& main);
   ~Tryon() override;
@@ -94,20 +101,10 @@ class Tryon : public platform::Container {
   // The rotate slider's ratio: the active frame turns by 360 x angle degrees.
   void rotateActivItem(double angle);
 
-  // Tool bridges; they do nothing without an active layer.
-  void showErase();
-  void hideErase();
-  void showMagicWand();
-  void hideMagicWand();
-  void showDistort();
-  void hideDistort();
-  void startDraging();
-  void stopDraging();
+  // The try-on tools, keyed by their tool-bar button's id (empty until addTools).
+  ToolTable& toolTable() { return _toolTable; }
+  const ToolTable& toolTable() const { return _toolTable; }
   void enableDragging(bool activ) { draggingEnabled = activ; }
-  // Whether the eraser, the magic wand and the distort tool are open on a layer.
-  bool eraseShown() const { return _eraseShown; }
-  bool magicWandShown() const { return _magicWandShown; }
-  bool distortShown() const { return _distortShown; }
 
   // The canvas drawn into an opaque white picture of the view's width and the height
   // between header and footer; null when neither a photo nor a loaded layer is on it.
@@ -154,6 +151,10 @@ class Tryon : public platform::Container {
   void renumberLevels();
   void closeOpenTool();
   void onKey(platform::KeyboardEvent& e);
+  // ToolTable::Canvas.
+  std::shared_ptr<Layer> activeLayer() const override;
+  void holdLayers(TryonTool::Hold hold, Layer& layer) override;
+  void releaseLayers(TryonTool::Hold hold, Layer* layer) override;
 
   Main& _main;
   platform::Stage& _stage;
@@ -162,9 +163,6 @@ class Tryon : public platform::Container {
   bool _goBackPress = false;
   // Whether a touch-down on a layer selects it (not while the distort tool freezes them).
   bool _layersSelectable = true;
-  bool _eraseShown = false;
-  bool _magicWandShown = false;
-  bool _distortShown = false;
   int _headerHeight = 0;
   int _footerHeight = 0;
 
@@ -185,6 +183,7 @@ class Tryon : public platform::Container {
   std::shared_ptr<platform::TextField> preload_tf;
   std::shared_ptr<platform::TextField> preloadText_tf;
 
+  ToolTable _toolTable{*this};
   platform::ListenerHandle _arrival;
   platform::ListenerHandle _keys;
   platform::PointerCapture _layerDrag;

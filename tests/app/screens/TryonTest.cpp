@@ -494,7 +494,8 @@ TEST_F(TryonLayers, KeysUndoDeleteAndClose) {
   ASSERT_TRUE(tryon()._resizeItem->visible());
   app.host.key(platform::Key::Escape);
   EXPECT_FALSE(tryon()._resizeItem->visible());
-  EXPECT_FALSE(bar.button("RESIZE_BUTTON")->activState);
+  EXPECT_EQ(tryon().toolTable().openTool(), "");
+  EXPECT_EQ(bar.button("RESIZE_BUTTON")->status, UIButton::UP);
   // Delete asks first; Escape then closes only the popup.
   app.host.key(platform::Key::Delete);
   EXPECT_TRUE(app.main->deleteLayer->visible());

@@ -27,6 +27,7 @@ struct TryonTools : TryonScene {
   ResizeItem& resize() { return *tryon()._resizeItem; }
   RotateItem& rotate() { return *tryon()._rotateItem; }
   UIButton& button(const char* id) { return *bar().button(id); }
+  ToolTable& table() { return tryon().toolTable(); }
   // The bar slid in, then a tap on the tool button as a user makes it.
   void tapTool(const char* id) {
     if (!tryon().toolButton().activState) {
@@ -68,7 +69,8 @@ TEST_F(TryonTools, OpeningOneToolClosesTheOtherAndOneShotsCloseNothing) {
   add(piece("a.png", 100, 100, kRed));
   tapTool("RESIZE_BUTTON");
   EXPECT_TRUE(resize().visible());
-  EXPECT_TRUE(button("RESIZE_BUTTON").activState);
+  EXPECT_EQ(table().openTool(), "RESIZE_BUTTON");
+  EXPECT_EQ(button("RESIZE_BUTTON").status, UIButton::ACTIV);
   EXPECT_EQ(bar().getActivTool(), "RESIZE_BUTTON");
   EXPECT_FALSE(tryon().toolButton().activState) << "a tool's button slides the bar out";
   EXPECT_DOUBLE_EQ(bar().x(), Model::viewWidth());
@@ -76,7 +78,7 @@ TEST_F(TryonTools, OpeningOneToolClosesTheOtherAndOneShotsCloseNothing) {
   tapTool("ROTATE_BUTTON");
   EXPECT_TRUE(rotate().visible());
   EXPECT_FALSE(resize().visible());
-  EXPECT_FALSE(button("RESIZE_BUTTON").activState);
+  EXPECT_EQ(table().openTool(), "ROTATE_BUTTON");
   EXPECT_EQ(button("RESIZE_BUTTON").status, UIButton::UP);
   EXPECT_EQ(bar().getActivTool(), "ROTATE_BUTTON");
 
@@ -84,7 +86,7 @@ TEST_F(TryonTools, OpeningOneToolClosesTheOtherAndOneShotsCloseNothing) {
     SCOPED_TRACE(oneShot);
     tapTool(oneShot);
     EXPECT_TRUE(rotate().visible());
-    EXPECT_TRUE(button("ROTATE_BUTTON").activState);
+    EXPECT_EQ(table().openTool(), "ROTATE_BUTTON");
     EXPECT_TRUE(tryon().toolButton().activState) << "the bar stays in";
     app.main->deleteLayer->hidePopup();
   }
@@ -100,13 +102,13 @@ TEST_F(TryonTools, OpeningOneToolClosesTheOtherAndOneShotsCloseNothing) {
 TEST_F(TryonTools, TransparencyChangesNothingWhileTheDistortToolIsOpen) {
   add(piece("a.png", 100, 100, kRed));
   tapTool("DISTORT_BUTTON");
-  EXPECT_TRUE(tryon().distortShown());
+  EXPECT_TRUE(table().isOpen("DISTORT_BUTTON"));
   EXPECT_FALSE(tryon().draggingEnabled);
   tapTool("TRANS_BUTTON");
   EXPECT_DOUBLE_EQ(layer().image()->alpha(), 1);
   // Its own button closes it and layers drag again.
   tapTool("DISTORT_BUTTON");
-  EXPECT_FALSE(tryon().distortShown());
+  EXPECT_FALSE(table().isOpen("DISTORT_BUTTON"));
   EXPECT_TRUE(tryon().draggingEnabled);
 }
 
@@ -139,18 +141,27 @@ TEST_F(TryonTools, UndoGoesToTheLastToolOpenedAndAClosedWandUndoesNothing) {
   EXPECT_DOUBLE_EQ(scaleX(), 0.7);
 }
 
-TEST_F(TryonTools, ToolsOpenedWithoutALayerKeepTheirRecordsButChangeNothing) {
-  for (const char* id :
-       {"ERASE_BUTTON", "MAGIC_BUTTON", "DISTORT_BUTTON", "RESIZE_BUTTON", "ROTATE_BUTTON"}) {
+TEST_F(TryonTools, WithoutALayerThePixelToolsRefuseAndThePanelsOpenOnNothing) {
+  // The eraser, the wand and distort need a piece: nothing opens, the button is up again, and
+  // undo still goes to the tool asked for, which changes nothing.
+  for (const char* id : {"ERASE_BUTTON", "MAGIC_BUTTON", "DISTORT_BUTTON"}) {
     SCOPED_TRACE(id);
     tapTool(id);
-    EXPECT_TRUE(button(id).activState);
+    EXPECT_EQ(table().openTool(), "");
+    EXPECT_EQ(button(id).status, UIButton::UP);
+    EXPECT_EQ(bar().getActivTool(), id);
+    tapTool("UNDO_BUTTON");
+    EXPECT_TRUE(tryon().draggingEnabled);
+  }
+  for (const char* id : {"RESIZE_BUTTON", "ROTATE_BUTTON"}) {
+    SCOPED_TRACE(id);
+    tapTool(id);
+    EXPECT_EQ(table().openTool(), id);
+    EXPECT_EQ(button(id).status, UIButton::ACTIV);
     EXPECT_EQ(bar().getActivTool(), id);
     tapTool("UNDO_BUTTON");
   }
-  EXPECT_FALSE(tryon().eraseShown());
-  EXPECT_FALSE(tryon().magicWandShown());
-  EXPECT_FALSE(tryon().distortShown());
+  EXPECT_FALSE(resize().visible());
   EXPECT_TRUE(rotate().visible());
   EXPECT_DOUBLE_EQ(rotate().handleX(), 0);
   EXPECT_TRUE(tryon().layers().empty());
@@ -159,10 +170,10 @@ TEST_F(TryonTools, ToolsOpenedWithoutALayerKeepTheirRecordsButChangeNothing) {
 TEST_F(TryonTools, ClearingReturnsEveryButtonToItsUpLookAndClosesTheEraser) {
   add(piece("a.png", 100, 100, kRed));
   tapTool("ERASE_BUTTON");
-  ASSERT_TRUE(tryon().eraseShown());
+  ASSERT_TRUE(table().isOpen("ERASE_BUTTON"));
   EXPECT_FALSE(tryon().draggingEnabled);
   tryon().clearScreen();
-  EXPECT_FALSE(tryon().eraseShown());
+  EXPECT_EQ(table().openTool(), "");
   EXPECT_TRUE(tryon().draggingEnabled);
   for (const auto& b : bar().buttons()) EXPECT_EQ(b->status, UIButton::UP) << b->name();
   EXPECT_EQ(bar().getActivTool(), "ERASE_BUTTON") << "the record stays";
