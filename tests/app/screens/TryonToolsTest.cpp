@@ -8,6 +8,7 @@
 #include "app/mobile/ui/UIButton.h"
 #include "app/objects/Layer.h"
 #include "app/popup/DeleteLayerPopup.h"
+#include "app/screens/DistortItem.h"
 #include "app/screens/ResizeItem.h"
 #include "app/screens/RotateItem.h"
 #include "app/screens/Tools.h"
@@ -112,6 +113,32 @@ TEST_F(TryonTools, TransparencyChangesNothingWhileTheDistortToolIsOpen) {
   EXPECT_TRUE(tryon().draggingEnabled);
 }
 
+TEST_F(TryonTools, DistortOnAPieceStillLoadingOpensNothingAndLeavesTheLayersFree) {
+  add(piece("a.png", 100, 100, kRed)).setX(-200);
+  piece("b.png", 100, 100, kRed);
+  ASSERT_TRUE(app.host.tap("toolButton"));
+  app.advance(400);
+  // The new piece is active while its picture is still loading.
+  tryon().addNewLayer("b.png");
+  ASSERT_TRUE(layer().loading());
+  ASSERT_TRUE(app.host.tap("DISTORT_BUTTON"));
+  EXPECT_EQ(table().openTool(), "");
+  EXPECT_FALSE(tryon()._distortItem->visible());
+  EXPECT_EQ(button("DISTORT_BUTTON").status, UIButton::UP);
+  EXPECT_TRUE(tryon().draggingEnabled);
+  app.advance(400);
+  ASSERT_FALSE(layer().loading());
+  // Transparency works on the loaded piece, and the other layer can be selected.
+  tapTool("TRANS_BUTTON");
+  EXPECT_DOUBLE_EQ(layer().image()->alpha(), 0.5);
+  app.host.tap(viewCentre().x - 200, viewCentre().y);
+  EXPECT_EQ(tryon().activLayer(), 0);
+  // One tap opens distort now.
+  tapTool("DISTORT_BUTTON");
+  EXPECT_EQ(table().openTool(), "DISTORT_BUTTON");
+  EXPECT_FALSE(tryon().draggingEnabled);
+}
+
 TEST_F(TryonTools, UndoGoesToTheLastToolOpenedAndAClosedWandUndoesNothing) {
   add(piece("a.png", 100, 100, kRed));
   tapTool("RESIZE_BUTTON");
@@ -177,6 +204,22 @@ TEST_F(TryonTools, ClearingReturnsEveryButtonToItsUpLookAndClosesTheEraser) {
   EXPECT_TRUE(tryon().draggingEnabled);
   for (const auto& b : bar().buttons()) EXPECT_EQ(b->status, UIButton::UP) << b->name();
   EXPECT_EQ(bar().getActivTool(), "ERASE_BUTTON") << "the record stays";
+}
+
+TEST_F(TryonTools, RemovingTheLayerClosesAToolOnItAndItsButtonShowsUp) {
+  add(piece("a.png", 100, 100, kRed));
+  add("a.png");
+  tapTool("MAGIC_BUTTON");
+  ASSERT_EQ(button("MAGIC_BUTTON").status, UIButton::ACTIV);
+  tryon().removeItem();
+  EXPECT_EQ(table().openTool(), "");
+  EXPECT_EQ(button("MAGIC_BUTTON").status, UIButton::UP);
+  EXPECT_TRUE(tryon().draggingEnabled);
+  // The panels stay open through a removal.
+  tapTool("RESIZE_BUTTON");
+  tryon().removeItem();
+  EXPECT_EQ(table().openTool(), "RESIZE_BUTTON");
+  EXPECT_EQ(button("RESIZE_BUTTON").status, UIButton::ACTIV);
 }
 
 // --- resize -------------------------------------------------------------------------------------
