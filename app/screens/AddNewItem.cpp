@@ -326,8 +326,7 @@ void AddNewItem::buildEditor() {
   _guide->setVisible(false);
   _editor->addChild(_guide);
   // Until the size knob is first dragged the brush is the guide circle with its outline.
-  _brushDiameter = std::max(1, static_cast<int>(std::lround(_guide->width())));
-  _brush = BMPFunctions::brushMask(_brushDiameter);
+  _brush.setDiameter(std::max(1, static_cast<int>(std::lround(_guide->width()))));
 }
 
 void AddNewItem::buildOverlay() {
@@ -613,8 +612,7 @@ void AddNewItem::onSizeMove() {
 
 void AddNewItem::onSizeRelease() {
   _guide->setVisible(false);
-  _brushDiameter = std::max(1, static_cast<int>(std::lround(_guide->width())));
-  _brush = BMPFunctions::brushMask(_brushDiameter);
+  _brush.setDiameter(std::max(1, static_cast<int>(std::lround(_guide->width()))));
 }
 
 platform::Point AddNewItem::discCentre(platform::Point stagePoint) const {
@@ -632,25 +630,17 @@ void AddNewItem::onPictureTouch(const platform::TouchEvent& e) {
   // Without the eraser a touch on the picture does nothing, not even the guide.
   if (!eraserActiv_bool || !_processed) return;
   stopKnobDrag();
-  _stroke = true;
   showGuideAt(e.stage);
-  _strokeCapture = _stage.capturePointer(
-      *_picture, {.move = [this](const platform::TouchEvent& m) { onStrokeMove(m); },
-                  .release = [this](const platform::TouchEvent&) { endStroke(); },
-                  .lost = [this] { endStroke(); }});
-}
-
-void AddNewItem::onStrokeMove(const platform::TouchEvent& e) {
-  if (!_stroke || !_processed) return;
-  const platform::Point c = _picture->globalToLocal(discCentre(e.stage));
-  BMPFunctions::eraseDisc(*_processed, *_brush, c);
-  showGuideAt(e.stage);
+  _brush.begin(
+      _stage, *_picture,
+      {.pixels = [this] { return _processed.get(); },
+       .centre = [this](platform::Point p) { return _picture->globalToLocal(discCentre(p)); },
+       .moved = [this](platform::Point p) { showGuideAt(p); },
+       .ended = [this] { _guide->setVisible(false); }});
 }
 
 void AddNewItem::endStroke() {
-  _strokeCapture.reset();
-  if (_stroke) _guide->setVisible(false);
-  _stroke = false;
+  _brush.end();
 }
 
 }  // namespace kelmora

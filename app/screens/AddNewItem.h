@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/apputils/BrushStroke.h"
 #include "app/objects/Item.h"
 #include "platform/display/Container.h"
 #include "platform/display/Geometry.h"
@@ -99,7 +100,7 @@ class AddNewItem : public platform::Container {
   static constexpr int kStartThreshold = 30;
   bool eraserActiv() const { return eraserActiv_bool; }
   // The current brush diameter in pixels.
-  int brushDiameter() const { return _brushDiameter; }
+  int brushDiameter() const { return _brush.diameter(); }
   // The processed picture the editor shows and Done saves; null while no photo is held.
   const platform::PixelBufferPtr& processedBitmap() const { return _processed; }
   // The photo scaled to the view width, untouched; null while no photo is held.
@@ -139,7 +140,6 @@ class AddNewItem : public platform::Container {
   void onSizeRelease();
   void stopKnobDrag();
   void onPictureTouch(const platform::TouchEvent& e);
-  void onStrokeMove(const platform::TouchEvent& e);
   void endStroke();
   // The disc's centre for a finger at `stagePoint`, in the stage's space.
   platform::Point discCentre(platform::Point stagePoint) const;
@@ -186,15 +186,12 @@ class AddNewItem : public platform::Container {
 
   platform::PixelBufferPtr _photo;
   platform::PixelBufferPtr _processed;
-  platform::PixelBufferPtr _brush;
+  BrushStroke _brush;
   int _threshold = kStartThreshold;
-  int _brushDiameter = 0;
   bool eraserActiv_bool = false;
   // Pixels between the finger and the centre of the disc it erases.
   double _lift = 0;
 
-  bool _stroke = false;
-  platform::PointerCapture _strokeCapture;
   platform::ListenerHandle _arrival;
   platform::CallId _pendingRecalc = 0;
 };

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "app/apputils/Assets.h"
-#include "app/apputils/BMPFunctions.h"
 #include "app/apputils/Device.h"
 #include "app/apputils/ToolHelp.h"
 #include "app/art/Style.h"
@@ -114,8 +113,8 @@ void EraseItem::setEraseToolShape() {
   if (!_guide) return;
   _diameter = _guide->width();
   const int d = static_cast<int>(_diameter);
+  _brush.setDiameter(d);
   if (d < 1) return;
-  _erasebmp = BMPFunctions::brushMask(d);
   tooloffset = static_cast<unsigned>(d / 2);
 }
 
@@ -126,36 +125,35 @@ void EraseItem::onPlaneDown() {
   if (_guide) _guide->setVisible(true);
   platform::Stage* s = stage();
   if (!s) return;
-  _stroking = true;
-  _stroke = s->capturePointer(*_plane,
-                              {.move = [this](const platform::TouchEvent& e) { onStrokeMove(e); },
-                               .release = [this](const platform::TouchEvent&) { endStroke(); },
-                               .lost = [this] { endStroke(); }});
+  _brush.begin(
+      *s, *_plane,
+      {.pixels = [this] { return _active && pngBitmap ? pngBitmap->buffer().get() : nullptr; },
+       .centre = [this](platform::Point p) { return strokeCentre(p); },
+       .moved = [this](platform::Point p) { moveGuide(p); },
+       .ended = [this] { strokeEnded(); }});
 }
 
-void EraseItem::onStrokeMove(const platform::TouchEvent& e) {
-  if (!_active || !pngBitmap || !pngBitmap->buffer()) return;
-  const int side = static_cast<int>(_diameter);
-  if (side >= 1 && _erasebmp && _erasebmp->width() == side) {
-    const platform::Point p = pngBitmap->globalToLocal(e.stage);
-    // The square's corner in whole picture pixels; the brush's own centre lies d / 2 (the
-    // mask's half, truncated) inside it.
-    const int left = static_cast<int>(std::floor(p.x)) - static_cast<int>(tooloffset);
-    const int top = static_cast<int>(std::floor(p.y - _lift));
-    BMPFunctions::eraseDisc(
-        *pngBitmap->buffer(), *_erasebmp,
-        {static_cast<double>(left + side / 2), static_cast<double>(top + side / 2)});
-  }
-  if (_guide) {
-    const platform::Point f = globalToLocal(e.stage);
-    _guide->setPosition(f.x - _diameter / 2, f.y - _lift * pngBitmap->scaleY());
-  }
+platform::Point EraseItem::strokeCentre(platform::Point stagePoint) const {
+  const int side = _brush.diameter();
+  const platform::Point p = pngBitmap->globalToLocal(stagePoint);
+  // The square's corner in whole picture pixels; the brush's own centre lies d / 2 (the
+  // mask's half, truncated) inside it.
+  const int left = static_cast<int>(std::floor(p.x)) - static_cast<int>(tooloffset);
+  const int top = static_cast<int>(std::floor(p.y - _lift));
+  return {static_cast<double>(left + side / 2), static_cast<double>(top + side / 2)};
+}
+
+void EraseItem::moveGuide(platform::Point stagePoint) {
+  if (!_guide) return;
+  const platform::Point f = globalToLocal(stagePoint);
+  _guide->setPosition(f.x - _diameter / 2, f.y - _lift * pngBitmap->scaleY());
 }
 
 void EraseItem::endStroke() {
-  _stroke.reset();
-  if (!_stroking) return;
-  _stroking = false;
+  _brush.end();
+}
+
+void EraseItem::strokeEnded() {
   if (_guide) _guide->setVisible(false);
   parkGuide();
   if (platform::Stage* s = stage()) _helpFade = fadeToolHelpOnce(*s, _help, 0, _helpFade);

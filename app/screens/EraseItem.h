@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/apputils/BrushStroke.h"
 #include "app/mobile/ui/Knob.h"
 #include "app/objects/PixelRecord.h"
 #include "app/screens/TryonTool.h"
@@ -52,12 +53,12 @@ class EraseItem : public platform::Container, public TryonTool {
 
   // The brush diameter d, in the picture's pixels.
   double diameter() const { return _diameter; }
-  const platform::PixelBufferPtr& erasebmp() const { return _erasebmp; }
+  const platform::PixelBufferPtr& erasebmp() const { return _brush.mask(); }
   const std::shared_ptr<platform::Shape>& guide() const { return _guide; }
   const std::shared_ptr<platform::Shape>& plane() const { return _plane; }
   const Knob& sizeKnob() const { return *_knob; }
   const PixelRecord& undoValue() const { return _undoValue; }
-  bool stroking() const { return _stroking; }
+  bool stroking() const { return _brush.stroking(); }
 
   const unsigned toolsize;
   double ratioH = 0.5;
@@ -69,8 +70,11 @@ class EraseItem : public platform::Container, public TryonTool {
   void setEraseToolShape();
   void parkGuide();
   void onPlaneDown();
-  void onStrokeMove(const platform::TouchEvent& e);
+  // Where a finger at `stagePoint` erases: the disc's centre in the picture's pixel grid.
+  platform::Point strokeCentre(platform::Point stagePoint) const;
+  void moveGuide(platform::Point stagePoint);
   void endStroke();
+  void strokeEnded();
   void onSizeMove();
   void onSizeRelease();
 
@@ -81,13 +85,11 @@ class EraseItem : public platform::Container, public TryonTool {
   std::unique_ptr<Knob> _knob;
   std::shared_ptr<platform::Picture> pngBitmap;
   std::shared_ptr<platform::Container> _frame;
-  platform::PixelBufferPtr _erasebmp;
   double _diameter = 0;
   bool _active = false;
-  bool _stroking = false;
   PixelRecord _undoValue;
   platform::ListenerHandle _planeDown;
-  platform::PointerCapture _stroke;
+  BrushStroke _brush;
   platform::TweenPtr _helpFade;
 };
 

@@ -87,8 +87,8 @@ struct ToolTableTest : ::testing::Test {
     table->add("ERASE_BUTTON", *erase);
     table->add("MAGIC_BUTTON", *wand);
     table->onClosed = [this](const std::string& id) { closed.push_back(id); };
-    for (const auto& panel : std::initializer_list<platform::DisplayObjectPtr>{
-             resize, rotate, erase, distort, wand})
+    for (const auto& panel :
+         std::initializer_list<platform::DisplayObjectPtr>{resize, rotate, erase, distort, wand})
       stage.addChild(panel);
   }
   void TearDown() override {
@@ -181,7 +181,7 @@ TEST_F(ToolTableTest, OpeningOneClosesTheOpenOneOnTheLayerItWasOpenedOn) {
   EXPECT_EQ(table->openTool(), "DISTORT_BUTTON");
   EXPECT_EQ(closed, std::vector<std::string>{"ERASE_BUTTON"});
   EXPECT_EQ(canvas.log, (std::vector<std::string>{"hold layer a.png", "release layer a.png",
-                                                   "hold all b.png"}));
+                                                  "hold all b.png"}));
   EXPECT_FALSE(b->image()->visible()) << "the mesh shows the piece";
   // Its own button closes it: the bake goes into the layer it was handed.
   EXPECT_FALSE(table->toggle("DISTORT_BUTTON"));
