@@ -21,10 +21,10 @@ void BrushStroke::begin(platform::Stage& stage, platform::DisplayObject& surface
   end();
   _handlers = std::move(handlers);
   _stroking = true;
-  _capture = stage.capturePointer(surface,
-                                  {.move = [this](const platform::TouchEvent& e) { move(e); },
-                                   .release = [this](const platform::TouchEvent&) { end(); },
-                                   .lost = [this] { end(); }});
+  _capture =
+      stage.capturePointer(surface, {.move = [this](const platform::TouchEvent& e) { move(e); },
+                                     .release = [this](const platform::TouchEvent&) { end(); },
+                                     .lost = [this] { end(); }});
 }
 
 void BrushStroke::move(const platform::TouchEvent& e) {

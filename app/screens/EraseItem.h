@@ -24,7 +24,9 @@ namespace kelmora {
 // stroke erases, on each move, the square of side d whose top-left corner is (px - d / 2,
 // py - round(150 x screen factor)) in the picture's pixel grid ((px, py) the finger there):
 // each alpha is multiplied by the brush mask's (opaque outside a disc of diameter d, clear
-// inside), so the disc is erased above the finger, where the finger does not hide it.
+// inside), so the disc is erased above the finger, where the finger does not hide it. The
+// stroke and the mask are a BrushStroke, as in the new-piece editor; the placement is this
+// tool's.
 //
 // d is the guide's width: toolsize + 2 (the guide's outline) when the eraser opens, then
 // 2 x toolsize x ratioH once the size handle ("eraseSize", starting in the middle of its

@@ -107,11 +107,11 @@ void Tryon::addTools(const std::shared_ptr<Tools>& toolBar) {
   buildFooter();
   const double viewW = Device::viewWidth();
   const double stripH = Device::viewHeight() - _headerHeight - _footerHeight;
-  auto activeLayer = [this] { return getActivLayer(); };
-  _resizeItem = std::make_shared<ResizeItem>(activeLayer, viewW, stripH);
+  auto active = [this] { return getActivLayer(); };
+  _resizeItem = std::make_shared<ResizeItem>(active, viewW, stripH);
   _resizeItem->setName("ResizeItem");
   _resizeItem->setY(_headerHeight);
-  _rotateItem = std::make_shared<RotateItem>(activeLayer, viewW, stripH);
+  _rotateItem = std::make_shared<RotateItem>(active, viewW, stripH);
   _rotateItem->setName("RotateItem");
   _rotateItem->setY(_headerHeight);
   _eraseItems = std::make_shared<EraseItem>(viewW, stripH);
