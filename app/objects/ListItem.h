@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/mobile/ui/UIListItem.h"
+#include "app/objects/ListItemOwner.h"
 #include "app/model/Records.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
@@ -12,8 +13,6 @@
 #include "platform/text/TextField.h"
 
 namespace kelmora {
-
-class Items;
 
 // One thumbnail row of the items sheet: a list row without button pictures of its own that
 // shows a piece's thumbnail above its name, over a highlight shown while it is selected.
@@ -40,8 +39,8 @@ class ListItem : public UIListItem {
  public:
   enum class Thumbnail { None, Loading, Shown, Missing };
 
-  // `item` is a piece of the Items table; `items` owns the row and outlives it.
-  ListItem(ItemRecord item, Items& items);
+  // `item` is a piece of the Items table; `owner` (the items sheet) outlives the row.
+  ListItem(ItemRecord item, ListItemOwner& owner);
   ~ListItem() override;
 
   // Deselected: activ := false (through the property, which also leaves the status at
@@ -86,7 +85,7 @@ class ListItem : public UIListItem {
   void dropPictures();
 
   ItemRecord _item;
-  Items& _items;
+  ListItemOwner& _owner;
   std::shared_ptr<platform::Container> _holder;
   std::shared_ptr<platform::TextField> _title;
   std::shared_ptr<platform::Picture> _cached;
