@@ -29,8 +29,7 @@ double thumbnailSide() {
 
 }  // namespace
 
-ListItem::ListItem(ItemRecord item, ListItemOwner& owner)
-    : _item(std::move(item)), _owner(owner) {
+ListItem::ListItem(ItemRecord item, ListItemOwner& owner) : _item(std::move(item)), _owner(owner) {
   itemImage = _item.image;
   setName("item_" + _item.id);
 
@@ -81,22 +80,8 @@ void ListItem::deactivate() {
   _owner.deactivateItem();
 }
 
-void ListItem::cancelPress() {
-  if (!pressed()) return;
-  stopWaitingForRelease();
-  // A row that was "ACTIV" before the press stays so: the press never happened.
-  if (status == DOWN) status = UP;
-}
-
-void ListItem::onUIButtonUp() {
-  // The list is still moving when a drag that began on this row ends: that release is the
-  // end of a scroll, not a tap. (The row's release is heard before the list's, which is
-  // what ends the movement.)
-  if (parent_class() && parent_class()->listMoving()) {
-    cancelPress();
-    return;
-  }
-  UIListItem::onUIButtonUp();
+bool ListItem::releaseIsTap() const {
+  return !(parent_class() && parent_class()->listMoving());
 }
 
 void ListItem::destroyItem() {

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/mobile/ui/UIListItem.h"
-#include "app/objects/ListItemOwner.h"
 #include "app/model/Records.h"
+#include "app/objects/ListItemOwner.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/io/PictureLoader.h"
@@ -52,8 +52,7 @@ class ListItem : public UIListItem {
   // activ is cleared, the highlight hidden, and the sheet drops whatever piece is selected.
   void deactivate() override;
   // Ends a press in progress without its "Tap"; nothing when the row is not pressed.
-  void cancelPress();
-  void onUIButtonUp() override;
+  void cancelPress() { pressMachine().cancel(); }
 
   // Starts loading the thumbnail when the row has none and is not loading one.
   void loadThumbnail();
@@ -70,13 +69,17 @@ class ListItem : public UIListItem {
   const std::shared_ptr<platform::TextField>& title() const { return _title; }
   // The bitmap of thumbnail and name while the thumbnail is shown; null otherwise.
   const std::shared_ptr<platform::Picture>& cachedBitmap() const { return _cached; }
-  // Whether a press of this row waits for its release.
-  bool pressed() const { return waitingForRelease(); }
 
   // The selection highlight, the first child.
   std::shared_ptr<platform::Picture> back;
   // The piece's picture file name (the Image column), also the thumbnail's.
   std::string itemImage;
+
+ protected:
+  // The list is still moving when a drag that began on this row ends: that release is the
+  // end of a scroll, not a tap. (The row's release is heard before the list's, which is
+  // what ends the movement.)
+  bool releaseIsTap() const override;
 
  private:
   std::shared_ptr<platform::TextField> makeTitle(double width) const;
