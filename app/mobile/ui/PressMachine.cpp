@@ -18,8 +18,9 @@ void PressMachine::down() {
   drop();
   platform::Stage* s = _target.stage();
   if (!s) return;
-  _capture = s->capturePointer(_target, {.release = [this](const platform::TouchEvent&) { release(); },
-                                         .lost = [this] { lost(); }});
+  _capture = s->capturePointer(
+      _target,
+      {.release = [this](const platform::TouchEvent&) { release(); }, .lost = [this] { lost(); }});
 }
 
 void PressMachine::release() {
