@@ -21,7 +21,6 @@ constexpr double kOvershootSeconds = 1;
 // One wheel notch scrolls this fraction of the window.
 constexpr double kWheelStepFraction = 0.125;
 
-
 KineticScroller::Settings listScroll() {
   KineticScroller::Settings s;
   s.elastic = true;
@@ -37,7 +36,10 @@ KineticScroller::Settings listScroll() {
 
 UIList::UIList(double listWidth, double listHeight, double listY)
     : _bounds{0, listY, listWidth, listHeight},
-      _scroller(_listContaner, *this, [this] { return KineticScroller::Range{_bounds.y - overlap(), _bounds.y}; },
+      _scroller(_listContaner, *this,
+                [this] {
+                  return KineticScroller::Range{_bounds.y - overlap(), _bounds.y};
+                },
                 listScroll(),
                 {.fingerMoved = [this](const platform::TouchEvent& e) { onFingerMoved(e); },
                  .followed =
