@@ -25,8 +25,8 @@ class UIButton;
 //                            overlap is how much taller the holder is than the bounds
 //
 // So a text pulled anywhere settles back inside its range, and one shorter than the bounds
-// always settles at the top. Drag and throw run on a KineticScroller. The text's link shows but is not followed (it takes no
-// touches). Escape on a keyboard goes back as the header's button does.
+// always settles at the top. Drag and throw run on a KineticScroller. The text's link shows but is
+// not followed (it takes no touches). Escape on a keyboard goes back as the header's button does.
 class AboutScreen : public platform::Container {
  public:
   // Build settings named in the text.
@@ -56,7 +56,6 @@ class AboutScreen : public platform::Container {
   const KineticScroller& scroller() const { return *_scroller; }
 
  private:
-
   Main& _main;
   platform::Stage& _stage;
   std::shared_ptr<platform::Picture> _background;
