@@ -9,7 +9,6 @@
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIList.h"
-#include "app/screens/Items.h"
 #include "platform/Log.h"
 
 namespace kelmora {
@@ -30,7 +29,7 @@ double thumbnailSide() {
 
 }  // namespace
 
-ListItem::ListItem(ItemRecord item, Items& items) : _item(std::move(item)), _items(items) {
+ListItem::ListItem(ItemRecord item, ListItemOwner& owner) : _item(std::move(item)), _owner(owner) {
   itemImage = _item.image;
   setName("item_" + _item.id);
 
@@ -78,25 +77,11 @@ void ListItem::deactivate() {
   status = keep;
   cancelPress();
   back->setAlpha(0);
-  _items.deactivateItem();
+  _owner.deactivateItem();
 }
 
-void ListItem::cancelPress() {
-  if (!pressed()) return;
-  stopWaitingForRelease();
-  // A row that was "ACTIV" before the press stays so: the press never happened.
-  if (status == DOWN) status = UP;
-}
-
-void ListItem::onUIButtonUp() {
-  // The list is still moving when a drag that began on this row ends: that release is the
-  // end of a scroll, not a tap. (The row's release is heard before the list's, which is
-  // what ends the movement.)
-  if (parent_class() && parent_class()->listMoving()) {
-    cancelPress();
-    return;
-  }
-  UIListItem::onUIButtonUp();
+bool ListItem::releaseIsTap() const {
+  return !(parent_class() && parent_class()->listMoving());
 }
 
 void ListItem::destroyItem() {
@@ -109,7 +94,7 @@ void ListItem::destroyItem() {
 
 void ListItem::loadThumbnail() {
   if (_state != Thumbnail::None) return;
-  const std::filesystem::path file = _items.thumbnailFile(itemImage);
+  const std::filesystem::path file = _owner.thumbnailFile(itemImage);
   if (file.empty()) {
     _state = Thumbnail::Missing;
     platform::log::line("A thumbnail has no usable file name: " + itemImage);
@@ -119,7 +104,7 @@ void ListItem::loadThumbnail() {
   // Decoded no larger than the square it is shown in: a thumbnail file grown large (another
   // window size, or a tampered folder) costs the list a thumbnail's memory, not a photo's.
   _load = platform::loadPictureAsync(
-      _items.clock(), file,
+      _owner.clock(), file,
       [this](platform::DecodedImage image) { thumbnailLoaded(std::move(image)); },
       platform::PictureOrientation::Upright, static_cast<int>(std::ceil(thumbnailSide())),
       platform::OverLimit::Refuse);

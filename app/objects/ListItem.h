@@ -6,14 +6,13 @@
 
 #include "app/mobile/ui/UIListItem.h"
 #include "app/model/Records.h"
+#include "app/objects/ListItemOwner.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/io/PictureLoader.h"
 #include "platform/text/TextField.h"
 
 namespace kelmora {
-
-class Items;
 
 // One thumbnail row of the items sheet: a list row without button pictures of its own that
 // shows a piece's thumbnail above its name, over a highlight shown while it is selected.
@@ -40,8 +39,8 @@ class ListItem : public UIListItem {
  public:
   enum class Thumbnail { None, Loading, Shown, Missing };
 
-  // `item` is a piece of the Items table; `items` owns the row and outlives it.
-  ListItem(ItemRecord item, Items& items);
+  // `item` is a piece of the Items table; `owner` (the items sheet) outlives the row.
+  ListItem(ItemRecord item, ListItemOwner& owner);
   ~ListItem() override;
 
   // Deselected: activ := false (through the property, which also leaves the status at
@@ -53,8 +52,7 @@ class ListItem : public UIListItem {
   // activ is cleared, the highlight hidden, and the sheet drops whatever piece is selected.
   void deactivate() override;
   // Ends a press in progress without its "Tap"; nothing when the row is not pressed.
-  void cancelPress();
-  void onUIButtonUp() override;
+  void cancelPress() { pressMachine().cancel(); }
 
   // Starts loading the thumbnail when the row has none and is not loading one.
   void loadThumbnail();
@@ -71,13 +69,17 @@ class ListItem : public UIListItem {
   const std::shared_ptr<platform::TextField>& title() const { return _title; }
   // The bitmap of thumbnail and name while the thumbnail is shown; null otherwise.
   const std::shared_ptr<platform::Picture>& cachedBitmap() const { return _cached; }
-  // Whether a press of this row waits for its release.
-  bool pressed() const { return waitingForRelease(); }
 
   // The selection highlight, the first child.
   std::shared_ptr<platform::Picture> back;
   // The piece's picture file name (the Image column), also the thumbnail's.
   std::string itemImage;
+
+ protected:
+  // The list is still moving when a drag that began on this row ends: that release is the
+  // end of a scroll, not a tap. (The row's release is heard before the list's, which is
+  // what ends the movement.)
+  bool releaseIsTap() const override;
 
  private:
   std::shared_ptr<platform::TextField> makeTitle(double width) const;
@@ -86,7 +88,7 @@ class ListItem : public UIListItem {
   void dropPictures();
 
   ItemRecord _item;
-  Items& _items;
+  ListItemOwner& _owner;
   std::shared_ptr<platform::Container> _holder;
   std::shared_ptr<platform::TextField> _title;
   std::shared_ptr<platform::Picture> _cached;

@@ -110,17 +110,17 @@ bool PicturePopupParts::librarySupported() const {
 
 platform::MediaSource::Listener PicturePopupParts::listener(Source source) {
   const std::string errorPrefix = source == Source::Camera ? kCameraError : _libraryErrorPrefix;
-  std::weak_ptr<bool> alive = _alive;
+  const Liveness::Token alive = _alive.token();
   platform::MediaSource::Listener l{
       [this, alive, source](const platform::MediaHandle& handle) {
-        if (alive.lock()) picked(source, handle);
+        if (alive) picked(source, handle);
       },
       [] { platform::log::line(kCanceled); },
       [errorPrefix](const std::string& text) { platform::log::line(errorPrefix + text); },
   };
   if (source == Source::Camera)
     l.onUnavailable = [this, alive] {
-      if (alive.lock()) cameraUnavailable();
+      if (alive) cameraUnavailable();
     };
   return l;
 }
@@ -138,7 +138,7 @@ void PicturePopupParts::cancelRequests() {
   if (_library) _library->cancel(_libraryRequest);
   _cameraRequest = _libraryRequest = 0;
   // A request answered a moment ago may have its answer still on the clock.
-  _alive = std::make_shared<bool>(true);
+  _alive.renew();
   _reader.cancel();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/apputils/Liveness.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/PixelBuffer.h"
@@ -126,7 +127,7 @@ class PicturePopupParts {
   int _minLongSide = 0;
   // Replaced by cancelRequests() and expires with the parts, so that an answer still on its
   // way finds nobody.
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  Liveness _alive;
 };
 
 // The picture popup of the try-on screen (target 0: the photo of the user to dress) and of

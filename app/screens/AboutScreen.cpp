@@ -13,7 +13,6 @@
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "platform/text/Fonts.h"
-#include "platform/tween/TweenEngine.h"
 
 namespace kelmora {
 
@@ -146,52 +145,31 @@ AboutScreen::AboutScreen(Main& main) : _main(main), _stage(main.appStage()) {
 
   backButton->addEventListener(TapEvent::TAP,
                                [this](platform::Event&) { _main.navigator->goBackScreen(); });
-  aboutText_sp->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
-                                         [this](platform::TouchEvent& e) { onDown(e); });
+  KineticScroller::Settings scroll;
+  scroll.elastic = false;
+  scroll.dragMin = kDragTop;
+  scroll.dragMax = kDragTop + kDragRange;
+  scroll.roundPixels = false;
+  scroll.throwVelocity = kThrowVelocity;
+  scroll.resistance = kResistance;
+  scroll.minThrowSeconds = kMinThrowSeconds;
+  scroll.maxThrowSeconds = kMaxThrowSeconds;
+  scroll.overshootSeconds = kOvershootSeconds;
+  _scroller = std::make_unique<KineticScroller>(
+      aboutText_sp, *aboutText_sp,
+      [this] {
+        const double overlap = std::max(0.0, aboutText_sp->height() - bounds.height);
+        return KineticScroller::Range{bounds.top - overlap, bounds.top};
+      },
+      scroll, KineticScroller::Hooks{}, &_stage);
+  aboutText_sp->on<platform::TouchEvent>(
+      platform::TouchEvent::kBegin, [this](platform::TouchEvent& e) { _scroller->startDrag(e); });
   _escape = listenForEscape(_stage, ScreenIndex::About, [this] {
     _main.navigator->goBackScreen();
     return true;
   });
 }
 
-AboutScreen::~AboutScreen() {
-  stopThrow();
-}
-
-void AboutScreen::onDown(const platform::TouchEvent& e) {
-  stopThrow();
-  _grabY = e.stage.y;
-  _holderStartY = aboutText_sp->y();
-  _drag = _stage.capturePointer(
-      *aboutText_sp, {.move =
-                          [this](const platform::TouchEvent& m) {
-                            const double y = _holderStartY + (m.stage.y - _grabY);
-                            aboutText_sp->setY(std::clamp(y, kDragTop, kDragTop + kDragRange));
-                          },
-                      .release = [this](const platform::TouchEvent&) { onRelease(); },
-                      .lost = [this] { onRelease(); }});
-}
-
-void AboutScreen::onRelease() {
-  _drag.reset();
-  const double overlap = std::max(0.0, aboutText_sp->height() - bounds.height);
-  platform::ThrowSpec vars;
-  vars.prop = platform::TweenProp::Y;
-  vars.velocity = kThrowVelocity;
-  vars.min = bounds.top - overlap;
-  vars.max = bounds.top;
-  vars.resistance = kResistance;
-  vars.minDuration = kMinThrowSeconds;
-  vars.maxDuration = kMaxThrowSeconds;
-  vars.overshootTolerance = kOvershootSeconds;
-  vars.ease = platform::Ease::StrongOut;
-  vars.roundPixels = false;
-  _throw = _stage.tweens().throwProp(aboutText_sp, std::move(vars));
-}
-
-void AboutScreen::stopThrow() {
-  if (_throw) _throw->kill();
-  _throw.reset();
-}
+AboutScreen::~AboutScreen() = default;
 
 }  // namespace kelmora

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "app/mobile/ui/KineticScroller.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/Stage.h"
 #include "platform/text/TextField.h"
-#include "platform/tween/Tween.h"
 
 namespace kelmora {
 
@@ -25,8 +25,8 @@ class UIButton;
 //                            overlap is how much taller the holder is than the bounds
 //
 // So a text pulled anywhere settles back inside its range, and one shorter than the bounds
-// always settles at the top. The text's link shows but is not followed (it takes no
-// touches). Escape on a keyboard goes back as the header's button does.
+// always settles at the top. Drag and throw run on a KineticScroller. The text's link shows but is
+// not followed (it takes no touches). Escape on a keyboard goes back as the header's button does.
 class AboutScreen : public platform::Container {
  public:
   // Build settings named in the text.
@@ -52,20 +52,14 @@ class AboutScreen : public platform::Container {
   Bounds bounds;
 
   // Whether the holder is being thrown (after a release) now.
-  bool throwing() const { return _throw && _throw->active(); }
+  bool throwing() const { return _scroller->throwing(); }
+  const KineticScroller& scroller() const { return *_scroller; }
 
  private:
-  void onDown(const platform::TouchEvent& e);
-  void onRelease();
-  void stopThrow();
-
   Main& _main;
   platform::Stage& _stage;
   std::shared_ptr<platform::Picture> _background;
-  platform::PointerCapture _drag;
-  double _grabY = 0;
-  double _holderStartY = 0;
-  platform::TweenPtr _throw;
+  std::unique_ptr<KineticScroller> _scroller;
   platform::ListenerHandle _escape;
 };
 

@@ -288,7 +288,7 @@ void Categories::dropFavoriteRows() {
 
 void Categories::setUser(const UserRecord& user) {
   _photoLoad.cancel();
-  _pictureFetch.reset();
+  _pictureFetch.renew();
   image_sp->removeChildren();
   user_obj = user;
   name_tf->setText(user._userName);
@@ -356,14 +356,13 @@ void Categories::photoLoaded(platform::DecodedImage image) {
 void Categories::fetchFacebookPicture(const std::string& address) {
   _photoReplaced = false;
   platform::SocialService* social = _main.social();
-  auto ticket = std::make_shared<bool>(true);
-  _pictureFetch = ticket;
+  _pictureFetch.renew();
   // A later user, or the view going, drops the answer of this fetch.
-  std::weak_ptr<bool> current = ticket;
+  const Liveness::Token current = _pictureFetch.token();
   const bool started =
       social && social->fetchPicture(address, [this, current](platform::PixelBufferPtr pixels) {
-        if (current.expired()) return;
-        _pictureFetch.reset();
+        if (!current) return;
+        _pictureFetch.renew();
         // Without a picture (the service has logged why) the header stays without a photo.
         if (!pixels || _photoReplaced) {
           userReady();
@@ -372,7 +371,7 @@ void Categories::fetchFacebookPicture(const std::string& address) {
         photoReady(centredSquare(pixels));
       });
   if (!started) {
-    _pictureFetch.reset();
+    _pictureFetch.renew();
     platform::log::line("The Facebook picture cannot be loaded on this platform.");
     userReady();
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Model.h"
+#include "app/apputils/Liveness.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/io/PictureLoader.h"
@@ -118,8 +119,8 @@ class Categories : public platform::Container {
   platform::PictureLoad _photoLoad;
   // A photo was handed over (setUserImage) since the load under way began.
   bool _photoReplaced = false;
-  // The Facebook picture fetch under way: its answer counts while this is held.
-  std::shared_ptr<bool> _pictureFetch;
+  // The Facebook picture fetch under way: its answer counts until this is renewed.
+  Liveness _pictureFetch;
 };
 
 }  // namespace kelmora

@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "app/model/Records.h"
+#include "app/objects/ListItemOwner.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/text/TextField.h"
-
-namespace platform {
-class FrameClock;
-}
 
 namespace kelmora {
 
@@ -44,7 +41,7 @@ class UIList;
 // from it (more than two window heights away), so that a category of any size opens at once
 // and holds the pictures of a few screens at most. Every row keeps its place, index and
 // behaviour whether its picture is held or not.
-class Items : public platform::Container {
+class Items : public platform::Container, public ListItemOwner {
  public:
   explicit Items(Main& main);
   ~Items() override;
@@ -59,7 +56,7 @@ class Items : public platform::Container {
   // Empties the grid and drops the selection.
   void clearList();
   // Drops the selected piece, if any, and clears Model.activItem.
-  void deactivateItem();
+  void deactivateItem() override;
   // Deletes the selected piece (row and files) through Model; nothing without a selection.
   void deleteItem();
   // The grid takes touches (true) or none at all (false): neither its rows nor the list
@@ -79,9 +76,9 @@ class Items : public platform::Container {
   // The thumbnail file of a picture file name: ".kelmora/thumbs/" + user id + "/" + image in
   // the documents folder. Empty for a name that is not a plain file name (empty, a folder
   // part, "." or ".."), so that no row reads outside the thumbnails folder.
-  std::filesystem::path thumbnailFile(const std::string& image) const;
+  std::filesystem::path thumbnailFile(const std::string& image) const override;
   // The clock that thumbnail loads report on.
-  platform::FrameClock& clock() const;
+  platform::FrameClock& clock() const override;
 
   ItemRecords items_arr;
   // One row per entry of items_arr, same order.

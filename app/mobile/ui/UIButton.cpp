@@ -15,14 +15,18 @@ constexpr double kLabelExtraHeight = 12;
 constexpr const char* kInside = "inside";
 }  // namespace
 
-UIButton::UIButton(PicturePtr up, PicturePtr down, PicturePtr activ) {
+UIButton::UIButton(PicturePtr up, PicturePtr down, PicturePtr activ)
+    : _press(*this, {.accepts = [this] { return acceptsPress(); },
+                     .pressed = [this] { onPressed(); },
+                     .isTap = [this] { return releaseIsTap(); },
+                     .tapped = [this] { onTapped(); },
+                     .cancelled = [this] { abandonPress(); }}) {
   // The button is one touch target, whatever picture or label lies under the finger.
   setChildrenTakeTouches(false);
   addPicture(_up, std::move(up));
   addPicture(_down, std::move(down));
   addPicture(_activ, std::move(activ));
   restingLook();
-  addEventListener(platform::TouchEvent::kBegin, [this](platform::Event&) { onUIButtonDown(); });
 }
 
 UIButton::~UIButton() = default;
@@ -178,19 +182,6 @@ void UIButton::raise(const char* type, int index, bool bubbles) {
   dispatchEvent(e);
 }
 
-void UIButton::waitForRelease() {
-  stopWaitingForRelease();
-  platform::Stage* s = stage();
-  if (!s) return;
-  _releaseCapture =
-      s->capturePointer(*this, {.release = [this](const platform::TouchEvent&) { onUIButtonUp(); },
-                                .lost = [this] { abandonPress(); }});
-}
-
-void UIButton::stopWaitingForRelease() {
-  _releaseCapture.reset();
-}
-
 void UIButton::abandonPress() {
   // Back to the look before the press; an active toggle stays active.
   if (status == DOWN) status = UP;
@@ -205,29 +196,27 @@ void UIButton::abandonPress() {
   }
 }
 
-void UIButton::onUIButtonDown() {
+void UIButton::onPressed() {
   showDown(true);
   if (_up && _down) showUp(false);
   if (status != ACTIV) status = DOWN;
-  raise(TapEvent::PRESS, -1, false);
+  raise(TapEvent::PRESS, eventIndex(), false);
   colorLabel(_fontColorDown);
-  waitForRelease();
 }
 
-void UIButton::onUIButtonUp() {
-  stopWaitingForRelease();
+void UIButton::onTapped() {
   if (toggle) {
     if (status == DOWN)
       activate();
     else
-      deactivateToggle();
+      untoggle();
   } else {
     status = UP;
     showDown(false);
     showUp(true);
     colorLabel(_fontColor);
   }
-  raise(TapEvent::TAP, -1, true);
+  raise(TapEvent::TAP, eventIndex(), tapBubbles());
 }
 
 void UIButton::activate() {
@@ -247,7 +236,7 @@ void UIButton::deactivateToggle() {
 }
 
 void UIButton::returnToRest(bool fadeBitmapLabel) {
-  stopWaitingForRelease();
+  _press.drop();
   status = UP;
   showActiv(false);
   showUp(true);

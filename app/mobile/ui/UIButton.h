@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/mobile/ui/PressMachine.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/Stage.h"
@@ -14,7 +15,8 @@ namespace kelmora {
 // label and icon, a state, and "Press"/"Tap" TapEvents.
 //
 // A touch-down on the button raises "Press" at once; the next release anywhere on the
-// screen raises "Tap". There is no test of time, distance or position.
+// screen raises "Tap". There is no test of time, distance or position. The press runs on a
+// PressMachine; list rows refine it through the protected hooks below.
 //
 // Look of each state (pictures are shown and hidden by opacity only):
 //
@@ -88,16 +90,21 @@ class UIButton : public platform::Container {
   // Only from "ACTIV": as deactivate(), and a bitmap label fades back to fontColor.
   void deactivateToggle();
 
-  // Touch-down and release handlers; list rows override both.
-  virtual void onUIButtonDown();
-  virtual void onUIButtonUp();
+  // Whether a press of this button waits for its release.
+  bool pressed() const { return _press.pressed(); }
 
  protected:
-  // Capturing the pointer for the next release anywhere on the screen. A press whose capture
-  // is lost (cancelled, or the button left the stage) ends without its "Tap".
-  void waitForRelease();
-  void stopWaitingForRelease();
-  bool waitingForRelease() const { return _releaseCapture.active(); }
+  // The press's hooks. A touch-down is taken when acceptsPress(); a release is a tap when
+  // releaseIsTap(), else the press ends as one whose capture was lost (without "Tap", back to
+  // the look before it). A toggle released while not "DOWN" returns to rest by untoggle().
+  // "Press" and "Tap" carry eventIndex(); "Tap" bubbles when tapBubbles().
+  virtual bool acceptsPress() const { return true; }
+  virtual bool releaseIsTap() const { return true; }
+  virtual void untoggle() { deactivateToggle(); }
+  virtual int eventIndex() const { return -1; }
+  virtual bool tapBubbles() const { return true; }
+  PressMachine& pressMachine() { return _press; }
+
   void colorLabel(uint32_t rgb);
   // Raises "Press" or "Tap" with the widget marker and `index`.
   void raise(const char* type, int index, bool bubbles);
@@ -111,6 +118,8 @@ class UIButton : public platform::Container {
   void returnToRest(bool fadeBitmapLabel);
   platform::TextFormat labelFormat(uint32_t color) const;
   void alignLabel();
+  void onPressed();
+  void onTapped();
   void abandonPress();
 
   PicturePtr _up, _down, _activ, _icon;
@@ -121,7 +130,7 @@ class UIButton : public platform::Container {
   std::string _aligment = "center";
   std::shared_ptr<platform::TextField> _textField;
   PicturePtr _textTexture;
-  platform::PointerCapture _releaseCapture;
+  PressMachine _press;
 };
 
 }  // namespace kelmora

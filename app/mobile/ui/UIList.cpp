@@ -6,8 +6,6 @@
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/mobile/ui/events/UIListChangeEvent.h"
 #include "platform/display/Stage.h"
-#include "platform/time/FrameClock.h"
-#include "platform/tween/TweenEngine.h"
 
 namespace kelmora {
 
@@ -22,10 +20,37 @@ constexpr double kMaxThrowSeconds = 10;
 constexpr double kOvershootSeconds = 1;
 // One wheel notch scrolls this fraction of the window.
 constexpr double kWheelStepFraction = 0.125;
+
+KineticScroller::Settings listScroll() {
+  KineticScroller::Settings s;
+  s.elastic = true;
+  s.roundPixels = true;
+  s.resistance = kResistance;
+  s.minThrowSeconds = kMinThrowSeconds;
+  s.maxThrowSeconds = kMaxThrowSeconds;
+  s.overshootSeconds = kOvershootSeconds;
+  s.sampleMs = UIList::kSampleMs;
+  return s;
+}
 }  // namespace
 
 UIList::UIList(double listWidth, double listHeight, double listY)
-    : _bounds{0, listY, listWidth, listHeight} {
+    : _bounds{0, listY, listWidth, listHeight},
+      _scroller(_listContaner, *this,
+                [this] {
+                  return KineticScroller::Range{_bounds.y - overlap(), _bounds.y};
+                },
+                listScroll(),
+                {.fingerMoved = [this](const platform::TouchEvent& e) { onFingerMoved(e); },
+                 .followed =
+                     [this] {
+                       if (platform::Stage* s = stage()) s->requestImmediateRedraw();
+                       refresh();
+                     },
+                 // The press ends with this release; a later drag must not cancel that row.
+                 .released = [this] { _pressedRow = nullptr; },
+                 .stepped = [this] { refresh(); },
+                 .settled = [this] { _listMoving = false; }}) {
   _listContaner->setY(listY);
   _dividerCont->setY(listY);
   setBackHeight(kBackHeight);
@@ -41,8 +66,7 @@ UIList::UIList(double listWidth, double listHeight, double listY)
 }
 
 UIList::~UIList() {
-  stopThrow();
-  stopFollowing();
+  stopMotion();
   _listContaner->removeAllEventListeners();
   for (size_t pos = 0; pos < _rows.size(); ++pos) {
     Row& r = _rows[pos];
@@ -88,8 +112,7 @@ void UIList::populate(const std::vector<RowPtr>& rows) {
   if (!_rowObjects.empty()) {
     clearList();
   } else {
-    stopThrow();
-    stopFollowing();
+    stopMotion();
     _listMoving = false;
   }
   resetLayout();
@@ -105,8 +128,7 @@ void UIList::populate(const std::vector<RowPtr>& rows) {
 }
 
 void UIList::clearList() {
-  stopThrow();
-  stopFollowing();
+  stopMotion();
   _listMoving = false;
   for (size_t pos = _rows.size(); pos-- > 0;) releaseRow(pos);
   _rows.clear();
@@ -422,75 +444,34 @@ void UIList::cancelPress() {
 }
 
 void UIList::onContentDown(platform::TouchEvent& e) {
-  platform::Stage* s = stage();
-  if (!s) return;
-  // Stopped where it is: its end step does not run, so listMoving keeps its value and the
-  // row under the finger stays unpressed until this touch's own throw has ended.
-  stopThrow();
-  const double y = contentY();
-  _y1 = _y2 = y;
-  _grab = globalToLocal(e.stage).y - y;
-  _dragOverlap = overlap();
-  _t1 = _t2 = s->clock().now();
+  if (!stage()) return;
+  // A throw is stopped where it is: its end step does not run, so listMoving keeps its value
+  // and the row under the finger stays unpressed until this touch's own throw has ended.
   _downStageY = e.stage.y;
-  follow();
+  _scroller.startDrag(e);
 }
 
-void UIList::onMove(const platform::TouchEvent& e) {
+void UIList::onFingerMoved(const platform::TouchEvent& e) {
   if (std::fabs(e.stage.y - _downStageY) > kDragThreshold) {
     _listMoving = true;
     cancelPress();
   }
-  const double target = std::round(globalToLocal(e.stage).y - _grab);
-  const double top = _bounds.y, bottom = _bounds.y - _dragOverlap;
-  double y = target;
-  if (target > top)
-    y = (target + top) / 2;
-  else if (target < bottom)
-    y = (target + bottom) / 2;
-  _listContaner->setY(y);
-  if (platform::Stage* s = stage()) {
-    const double now = s->clock().now();
-    if (now - _t2 > kSampleMs) {
-      _y2 = _y1;
-      _t2 = _t1;
-      _y1 = y;
-      _t1 = now;
-    }
-    s->requestImmediateRedraw();
-  }
-  refresh();
-}
-
-void UIList::onRelease() {
-  stopFollowing();
-  platform::Stage* s = stage();
-  const double now = s ? s->clock().now() : _t1;
-  const double elapsed = (now - _t2) / 1000;
-  const double velocity = elapsed > 0 ? (contentY() - _y2) / elapsed : 0;
-  // The press ends with this release; a later drag must not cancel that row.
-  _pressedRow = nullptr;
-  startThrow(velocity);
 }
 
 void UIList::stopScrolling() {
-  if (!_follow.active()) return;
-  stopFollowing();
+  if (!_scroller.dragging()) return;
   _pressedRow = nullptr;
-  const double y = contentY();
-  if (y > _bounds.y || y < _bounds.y - _dragOverlap)
-    startThrow(0);  // eases back inside; listMoving ends with it
-  else
-    _listMoving = false;
+  // Content left beyond an end eases back inside; listMoving ends with it.
+  _scroller.letGo();
 }
 
 void UIList::onWheel(platform::WheelEvent& e) {
   // A finger on the list has the say; a wheel step never presses or selects a row.
-  if (_follow.active() || e.deltaY == 0) return;
+  if (_scroller.dragging() || e.deltaY == 0) return;
   const double o = overlap();
   if (o <= 0 && contentY() == _bounds.y) return;
   e.stopPropagation();
-  stopThrow();
+  _scroller.stopThrow();
   _listMoving = false;
   const double step = std::max(1.0, std::round(_bounds.height * kWheelStepFraction));
   const double y = std::clamp(std::round(contentY() + e.deltaY * step), _bounds.y - o, _bounds.y);
@@ -500,54 +481,9 @@ void UIList::onWheel(platform::WheelEvent& e) {
   if (platform::Stage* s = stage()) s->requestImmediateRedraw();
 }
 
-void UIList::startThrow(double velocity) {
-  platform::Stage* s = stage();
-  if (!s) {
-    _listMoving = false;
-    return;
-  }
-  platform::ThrowSpec vars;
-  vars.prop = platform::TweenProp::Y;
-  vars.velocity = velocity;
-  vars.min = _bounds.y - _dragOverlap;
-  vars.max = _bounds.y;
-  vars.resistance = kResistance;
-  vars.minDuration = kMinThrowSeconds;
-  vars.maxDuration = kMaxThrowSeconds;
-  vars.overshootTolerance = kOvershootSeconds;
-  vars.ease = platform::Ease::StrongOut;
-  vars.roundPixels = true;
-  vars.onUpdate = [this] { refresh(); };
-  vars.onComplete = [this] {
-    _throw.reset();
-    _listMoving = false;
-  };
-  _throw = s->tweens().throwProp(_listContaner, std::move(vars));
-}
-
-void UIList::stopThrow() {
-  if (_throw) _throw->kill();
-  _throw.reset();
-}
-
-void UIList::follow() {
-  stopFollowing();
-  platform::Stage* s = stage();
-  if (!s) return;
-  _follow =
-      s->capturePointer(*this, {.move = [this](const platform::TouchEvent& e) { onMove(e); },
-                                .release = [this](const platform::TouchEvent&) { onRelease(); },
-                                .lost = [this] { onLost(); }});
-}
-
-void UIList::stopFollowing() {
-  _follow.reset();
-}
-
-void UIList::onLost() {
-  // The press ended without a release: the content eases back inside from where it is.
-  _pressedRow = nullptr;
-  startThrow(0);
+void UIList::stopMotion() {
+  _scroller.stopThrow();
+  _scroller.stopDrag();
 }
 
 }  // namespace kelmora

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/mobile/ui/KineticScroller.h"
 #include "app/mobile/ui/UIDivider.h"
 #include "app/mobile/ui/UIListItem.h"
 #include "platform/display/Container.h"
@@ -35,7 +36,7 @@ namespace kelmora {
 //
 // Every release starts a throw, one without movement included (zero velocity, 0.3 s); a
 // touch-down while listMoving is true presses no row, so a touch that stops a coasting list
-// never selects.
+// never selects. The drag and the throw run on a KineticScroller.
 //
 // Rows are the owner's objects; the list holds them while they are in it and drops its
 // listeners when they leave. For long lists the list keeps rows outside the window out of
@@ -95,6 +96,7 @@ class UIList : public platform::Container {
 
   // True from the moment a drag passes the threshold until the throw that follows it ends.
   bool listMoving() const { return _listMoving; }
+  const KineticScroller& scroller() const { return _scroller; }
 
   int collumn() const { return _collumn; }
   // Values below 1 become 1.
@@ -160,17 +162,12 @@ class UIList : public platform::Container {
   double overlap() const;
 
   void onContentDown(platform::TouchEvent& e);
-  void onMove(const platform::TouchEvent& e);
-  void onRelease();
-  void onLost();
+  void onFingerMoved(const platform::TouchEvent& e);
   void onWheel(platform::WheelEvent& e);
   void onRowPress(UIListItem& row);
   void onRowTap(UIListItem& row);
   void cancelPress();
-  void startThrow(double velocity);
-  void stopThrow();
-  void follow();
-  void stopFollowing();
+  void stopMotion();
 
   platform::Rect _bounds;
   std::shared_ptr<platform::Container> _listContaner = std::make_shared<platform::Container>();
@@ -204,13 +201,9 @@ class UIList : public platform::Container {
   // threshold cancels that press.
   UIListItem* _pressedRow = nullptr;
 
-  // The drag in progress.
-  platform::PointerCapture _follow;
+  // Where the finger of the drag in progress went down, in stage pixels.
   double _downStageY = 0;
-  double _grab = 0;
-  double _dragOverlap = 0;
-  double _y1 = 0, _y2 = 0, _t1 = 0, _t2 = 0;
-  platform::TweenPtr _throw;
+  KineticScroller _scroller;
 };
 
 }  // namespace kelmora

@@ -1,7 +1,6 @@
 #include "app/mobile/ui/UIListItem.h"
 
 #include "app/mobile/ui/UIList.h"
-#include "app/mobile/ui/events/TapEvent.h"
 
 namespace kelmora {
 
@@ -20,30 +19,8 @@ void UIListItem::onUIButtonActivate() {
   activate();
 }
 
-void UIListItem::onUIButtonDown() {
-  if (_list && _list->listMoving()) return;
-  showDown(true);
-  if (upTexture() && downTexture()) showUp(false);
-  if (status != ACTIV) status = DOWN;
-  raise(TapEvent::PRESS, index, false);
-  colorLabel(fontColorDown());
-  waitForRelease();
-}
-
-void UIListItem::onUIButtonUp() {
-  stopWaitingForRelease();
-  if (toggle) {
-    if (status == DOWN)
-      activate();
-    else
-      deactivate();
-  } else {
-    status = UP;
-    showDown(false);
-    showUp(true);
-    colorLabel(fontColor());
-  }
-  raise(TapEvent::TAP, index, false);
+bool UIListItem::acceptsPress() const {
+  return !(_list && _list->listMoving());
 }
 
 }  // namespace kelmora

@@ -8,7 +8,8 @@ namespace kelmora {
 
 class UIList;
 
-// A row of a UIList: a button that knows its list and its position in it.
+// A row of a UIList: a button that knows its list and its position in it, on the button's
+// press machine with its own answers to its hooks.
 //
 // Touch-down is ignored entirely (no state change, no event, no release awaited) while the
 // list is moving, so a touch that stops a coasting list presses nothing; otherwise it is a
@@ -47,8 +48,11 @@ class UIListItem : public UIButton {
   // hidden, label in the pressed colour.
   void onUIButtonActivate();
 
-  void onUIButtonDown() override;
-  void onUIButtonUp() override;
+ protected:
+  bool acceptsPress() const override;
+  void untoggle() override { deactivate(); }
+  int eventIndex() const override { return index; }
+  bool tapBubbles() const override { return false; }
 
  private:
   friend class UIList;

@@ -206,8 +206,10 @@ TEST_F(ListTest, StopScrollingEndsTheDragWithoutAThrow) {
   frame();
   move(150);
   ASSERT_TRUE(list->listMoving());
+  EXPECT_TRUE(list->scroller().dragging());
   list->stopScrolling();
   EXPECT_FALSE(list->listMoving());
+  EXPECT_FALSE(list->scroller().dragging());
   frame();
   move(100);
   EXPECT_EQ(list->contentY(), 0);  // no longer follows

@@ -135,7 +135,9 @@ TEST_F(AboutText, TheFingerMovesTheTextOneToOneVerticallyWithoutLimit) {
   app.advance(16);
   EXPECT_DOUBLE_EQ(holderY(), top() - 9000);
   EXPECT_FALSE(about().throwing());
+  EXPECT_TRUE(about().scroller().dragging());
   app.host.touchUp(360, 900 - 9000);
+  EXPECT_FALSE(about().scroller().dragging());
   EXPECT_TRUE(about().throwing());
 }
 
