@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/SaveOutcome.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/PixelBuffer.h"
@@ -23,6 +24,7 @@ class RotateItem;
 class EraseItem;
 class DistortItem;
 class MagicWand;
+class ProgressOverlay;
 
 // The try-on workspace (screen 2): the canvas with the user's photo at the bottom and the
 // pieces laid over it as layers, a header (back, title, share), a footer (photo, clear,
@@ -52,7 +54,7 @@ class MagicWand;
 //
 // Keys (desktop habits on top of touch): Ctrl+Z is the tool bar's undo, Delete opens the
 // delete-layer popup when a layer is active, Escape closes the open tool panel.
-class Tryon : public platform::Container {
+class Tryon : public platform::Container, public SaveOutcome {
  public:
   explicit Tryon(Main& main);
   ~Tryon() override;
@@ -74,11 +76,12 @@ class Tryon : public platform::Container {
   // A new active layer for the picture file `image` of the current user's items folder.
   void addNewLayer(const std::string& image);
 
-  // The progress overlay while a favourite outfit is saved: 0 hides it, any other value
-  // shows it; either way the percentage text becomes "0%".
-  void showPreload(int visibility = 0);
-  // Percentage text := percent + "%".
-  void setPreload(int percent);
+  // An outfit's save, which this screen asks for: its progress overlay shows the progress
+  // and hides at the end; after a failure the save popup comes back with the name typed.
+  void saveProgress(int percent) override;
+  void saveDone() override;
+  void saveFailed(const std::string& text) override;
+  // The overlay's state.
   bool preloadShown() const;
   std::string preloadText() const;
 
@@ -181,9 +184,7 @@ class Tryon : public platform::Container {
   std::shared_ptr<UIButton> _saveButton;
   std::shared_ptr<UIButton> _toolButton;
   std::shared_ptr<platform::TextField> _title;
-  std::shared_ptr<platform::Container> preloader_sp;
-  std::shared_ptr<platform::TextField> preload_tf;
-  std::shared_ptr<platform::TextField> preloadText_tf;
+  std::shared_ptr<ProgressOverlay> preloader_sp;
 
   platform::ListenerHandle _arrival;
   platform::ListenerHandle _keys;

@@ -10,8 +10,10 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/objects/Item.h"
+#include "app/screens/AddNewItem.h"
 #include "app/screens/Categories.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/Tryon.h"
 #include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/io/Database.h"
@@ -71,7 +73,7 @@ class Wardrobe : public testing::Test {
     item.setOccasionId(occ);
     item.setSeasonId(season);
     model().activCatId = cat;
-    model().saveItem(item, platform::PixelBuffer::create(4, 4));
+    model().saveItem(item, platform::PixelBuffer::create(4, 4), *app.main->addNewItem);
     finishPictureWrites();
     return item;
   }
@@ -79,7 +81,7 @@ class Wardrobe : public testing::Test {
   void saveFavorite(const std::string& name) {
     FavoriteRecord f;
     f.name = name;
-    model().saveFavorite(f, platform::PixelBuffer::create(4, 4));
+    model().saveFavorite(f, platform::PixelBuffer::create(4, 4), *app.main->tryon);
     finishPictureWrites();
     lastFavImage = f.image;
   }
