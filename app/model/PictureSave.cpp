@@ -39,7 +39,8 @@ PictureSave::PictureSave(platform::FrameClock& clock, platform::ImageFormat form
     if (_outcome && _next == 0 && e.total() > 0)
       _outcome->saveProgress(static_cast<int>(e.done() * 100 / e.total()));
   });
-  _encoder->addEventListener(platform::events::kComplete, [this](platform::Event&) { onEncoded(); });
+  _encoder->addEventListener(platform::events::kComplete,
+                             [this](platform::Event&) { onEncoded(); });
   // The encoder has logged its own line.
   _encoder->addEventListener(platform::EncodeErrorEvent::kType,
                              [this](platform::Event&) { fail(kNotWritten); });
