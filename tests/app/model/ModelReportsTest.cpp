@@ -9,14 +9,11 @@
 #include <vector>
 
 #include "app/Model.h"
-#include "app/model/AppShell.h"
-#include "app/model/SaveOutcome.h"
-#include "app/model/WardrobeView.h"
 #include "app/objects/Item.h"
 #include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
-#include "platform/headless/HeadlessHost.h"
 #include "platform/time/FrameClock.h"
+#include "tests/support/ModelHarness.h"
 #include "tests/support/TempDir.h"
 
 using namespace kelmora;
@@ -24,89 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FakeShell : AppShell {
-  std::vector<std::string> calls;
-  std::vector<std::string> notices;
-  std::string userId;
-  std::optional<FacebookProfile> facebook;
-
-  void createOthers() override { calls.push_back("createOthers"); }
-  void showStartScreen() override { calls.push_back("showStartScreen"); }
-  void startApplication() override { calls.push_back("startApplication"); }
-  void showNotice(const std::string& text) override { notices.push_back(text); }
-  const std::string& currentUserId() const override { return userId; }
-  void setCurrentUserId(const std::string& id) override { userId = id; }
-  const FacebookProfile* facebookProfile() const override {
-    return facebook ? &*facebook : nullptr;
-  }
-};
-
-struct FakeView : WardrobeView {
-  std::vector<std::string> calls;
-  CategoryRecords categories;
-  ItemRecords items;
-  std::optional<FavoriteRecords> favorites;
-  UserRecord user;
-  int listed = 0;
-
-  void addCategories(const CategoryRecords& rows) override {
-    calls.push_back("addCategories");
-    categories = rows;
-  }
-  void setItems(const ItemRecords& rows) override {
-    calls.push_back("setItems");
-    items = rows;
-    listed = static_cast<int>(rows.size());
-  }
-  void deleteItems() override {
-    calls.push_back("deleteItems");
-    items.clear();
-  }
-  void addFavorites(const std::optional<FavoriteRecords>& rows) override {
-    calls.push_back("addFavorites");
-    favorites = rows;
-  }
-  void addNewFavorites(const FavoriteRecords& rows) override {
-    calls.push_back("addNewFavorites");
-    favorites = rows;
-  }
-  void removeFavorites() override {
-    calls.push_back("removeFavorites");
-    favorites.reset();
-  }
-  void setUser(const UserRecord& u) override {
-    calls.push_back("setUser");
-    user = u;
-  }
-  int listedItemsCount() const override { return listed; }
-};
-
-struct FakeOutcome : SaveOutcome {
-  std::vector<std::string> heard;
-  void saveProgress(int percent) override {
-    if (percent == 0) heard.push_back("0%");
-  }
-  void saveDone() override { heard.push_back("done"); }
-  void saveFailed(const std::string& text) override { heard.push_back("failed: " + text); }
-};
+using testing_support::FakeOutcome;
 
 class ModelReports : public ::testing::Test {
  protected:
-  ModelReports() : host(640, 960), model(shell, host.stage(), env) {}
-
-  AppEnvironment environment() {
-    AppEnvironment env;
-    env.documentsDir = docs.path();
-    env.installDir = fs::path(KELMORA_ASSETS_DIR).parent_path();
-    env.databaseWaitMs = 50;
-    env.quit = [this] { ++quits; };
-    return env;
-  }
-
   void SetUp() override {
     platform::log::setEcho(false);
-    // The start timer's second tick: the profile, the database, then the shell's screens.
-    host.advance(2100);
+    h.advance(2100);
     ASSERT_EQ(shell.calls, std::vector<std::string>{"createOthers"});
     model.setWardrobeView(&view);
     model.startApp();
@@ -114,8 +35,7 @@ class ModelReports : public ::testing::Test {
   void TearDown() override { platform::log::setEcho(true); }
 
   void finishWrites() {
-    for (int i = 0; i < 2000 && model.pictureWrites() > 0; ++i)
-      host.advance(platform::FrameClock::kFrameMs);
+    h.finishWrites();
     ASSERT_EQ(model.pictureWrites(), 0);
   }
   static Item piece(const std::string& name, const std::string& cat) {
@@ -128,20 +48,17 @@ class ModelReports : public ::testing::Test {
     return item;
   }
 
-  testing_support::TempDir docs;
-  platform::HeadlessHost host;
-  FakeShell shell;
-  // Model keeps a reference to its environment: it lives here.
-  AppEnvironment env = environment();
-  Model model;
-  FakeView view;
-  int quits = 0;
+  testing_support::ModelHarness h;
+  testing_support::FakeShell& shell = h.shell;
+  testing_support::FakeView& view = h.view;
+  Model& model = h.model;
+  const testing_support::TempDir& docs = h.docs;
 };
 
 TEST_F(ModelReports, ARegistrationAsksTheShellAndTheLoginShowsTheUserAndTheCategories) {
   EXPECT_EQ(shell.calls, (std::vector<std::string>{"createOthers", "showStartScreen"}));
   model.registerUser("ann", "pw");
-  EXPECT_FALSE(shell.userId.empty()) << "the login sets the shell's user";
+  EXPECT_FALSE(shell.userID.empty()) << "the login sets the shell's user";
   EXPECT_EQ(shell.calls.back(), "startApplication");
   model.firstLoadUser();
   EXPECT_EQ(view.user._userName, "ann");
@@ -153,22 +70,21 @@ TEST_F(ModelReports, ItemsOfTheActiveCategoryShowOnTheView) {
   model.registerUser("ann", "pw");
   model.firstLoadUser();
   FakeOutcome outcome;
-  for (const auto& [name, cat] : {std::pair{"coat", "2"}, std::pair{"hat", "2"},
-                                  std::pair{"belt", "3"}}) {
+  for (const auto& [name, cat] :
+       {std::pair{"coat", "2"}, std::pair{"hat", "2"}, std::pair{"belt", "3"}}) {
     Item item = piece(name, cat);
     model.activCatId = cat;
     model.saveItem(item, platform::PixelBuffer::create(30, 20), outcome);
     finishWrites();
   }
-  EXPECT_EQ(outcome.heard,
-            (std::vector<std::string>{"0%", "done", "0%", "done", "0%", "done"}));
+  EXPECT_EQ(outcome.heard, (std::vector<std::string>{"0%", "done", "0%", "done", "0%", "done"}));
   view.calls.clear();
   model.activCatId = "2";
   model.loadItems("2");
   EXPECT_EQ(view.calls, (std::vector<std::string>{"deleteItems", "setItems"}));
-  ASSERT_EQ(view.items.size(), 2u);
-  EXPECT_EQ(view.items[0].name, "coat");
-  EXPECT_EQ(view.items[1].name, "hat");
+  ASSERT_EQ(view.items_arr.size(), 2u);
+  EXPECT_EQ(view.items_arr[0].name, "coat");
+  EXPECT_EQ(view.items_arr[1].name, "hat");
   // A category without pieces only empties the list.
   view.calls.clear();
   model.activCatId = "4";
@@ -187,7 +103,7 @@ TEST_F(ModelReports, FavouritesShowChangeAndGoOnTheView) {
   model.registerUser("ann", "pw");
   model.loadFavorites();
   EXPECT_EQ(view.calls.back(), "addFavorites");
-  EXPECT_FALSE(view.favorites.has_value()) << "none yet";
+  EXPECT_FALSE(view.favorites_arr.has_value()) << "none yet";
   FakeOutcome outcome;
   FavoriteRecord look;
   look.name = "Sunday";
@@ -195,16 +111,16 @@ TEST_F(ModelReports, FavouritesShowChangeAndGoOnTheView) {
   finishWrites();
   EXPECT_EQ(outcome.heard, (std::vector<std::string>{"0%", "done"}));
   EXPECT_EQ(view.calls.back(), "addNewFavorites");
-  ASSERT_TRUE(view.favorites.has_value());
-  ASSERT_EQ(view.favorites->size(), 1u);
-  model.deleteFavorite(view.favorites->at(0).id, view.favorites->at(0).image);
+  ASSERT_TRUE(view.favorites_arr.has_value());
+  ASSERT_EQ(view.favorites_arr->size(), 1u);
+  model.deleteFavorite(view.favorites_arr->at(0).id, view.favorites_arr->at(0).image);
   EXPECT_EQ(view.calls.back(), "removeFavorites") << "the last one went";
 }
 
 // A save that fails is told through the shell, and the caller's outcome hears the same line.
 TEST_F(ModelReports, AFailedSaveIsToldAndTheOutcomeHearsWhy) {
   model.registerUser("ann", "pw");
-  const fs::path blocked = docs.path() / ".kelmora" / "favorites" / shell.userId;
+  const fs::path blocked = docs.path() / ".kelmora" / "favorites" / shell.userID;
   fs::create_directories(blocked.parent_path());
   testing_support::writeFile(blocked, "in the way");
   FakeOutcome outcome;
@@ -229,8 +145,9 @@ TEST_F(ModelReports, AProfilePhotoShowsOnTheHeaderOnceWritten) {
   finishWrites();
   EXPECT_EQ(outcome.heard, (std::vector<std::string>{"0%", "done"}));
   ASSERT_EQ(view.calls, std::vector<std::string>{"setUser"});
-  EXPECT_EQ(view.user._userImage, shell.userId + ".jpg");
-  EXPECT_TRUE(fs::exists(docs.path() / ".kelmora" / "images" / "profile" / (shell.userId + ".jpg")));
+  EXPECT_EQ(view.user._userImage, shell.userID + ".jpg");
+  EXPECT_TRUE(
+      fs::exists(docs.path() / ".kelmora" / "images" / "profile" / (shell.userID + ".jpg")));
 }
 
 }  // namespace

@@ -256,7 +256,8 @@ TEST_F(PictureSaveTest, APictureTheEncoderRefusesFailsAtOnce) {
   EXPECT_FALSE(save->start(std::move(job), outcome));
   EXPECT_FALSE(save->running());
   EXPECT_EQ(outcome.percents, std::vector<int>{0});
-  EXPECT_EQ(outcome.ends, std::vector<std::string>{std::string("failed: ") + PictureSave::kNotWritten});
+  EXPECT_EQ(outcome.ends,
+            std::vector<std::string>{std::string("failed: ") + PictureSave::kNotWritten});
   EXPECT_EQ(log.back(), "end");
   EXPECT_EQ(rows("Items"), 0u);
 }
