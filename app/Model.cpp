@@ -3,22 +3,17 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <filesystem>
-#include <functional>
 #include <system_error>
 
 #include "app/apputils/DeviceProfiles.h"
 #include "app/model/StartupRecovery.h"
 #include "app/objects/Item.h"
 #include "platform/Log.h"
-#include "platform/display/Picture.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 #include "platform/io/AsyncImageEncoder.h"
 #include "platform/io/FileWrite.h"
-#include "platform/io/ImageDecode.h"
 #include "platform/io/KillPoint.h"
 
 namespace kelmora {
