@@ -5,6 +5,7 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Navigator.h"
+#include "app/apputils/ScreenIndex.h"
 #include "app/art/Artwork.h"
 #include "app/popup/DeleteLayerPopup.h"
 #include "app/popup/DeletePopup.h"
@@ -47,6 +48,8 @@ Main::Main(platform::Stage& stage, AppEnvironment env) : _stage(&stage), _env(st
 // engine still exist: nothing of the app outlives the stage, and nothing runs into a part
 // that is already gone.
 Main::~Main() {
+  // Model shows nothing more on the screens that go now.
+  if (model) model->setWardrobeView(nullptr);
   // The service may outlive the app (the program owns it): it must not call back into it.
   if (_social) _social->setFacebookListener(nullptr);
   // Tweens hold their targets and call back into the screens that started them; the app is
@@ -92,7 +95,7 @@ std::shared_ptr<Main> Main::create(const std::shared_ptr<platform::Stage>& stage
   main->showSplash();
   // The bridge comes first: Model's start may already ask for a Facebook user.
   main->initFacebook();
-  main->model = std::make_unique<Model>(*main);
+  main->model = std::make_unique<Model>(*main, *stage, main->environment());
   return main;
 }
 
@@ -157,7 +160,20 @@ void Main::createOthers() {
            aboutScreen, helpScreen})
     navigator->addScreen(s);
 
+  model->setWardrobeView(mainMenu.get());
   model->startApp();
+}
+
+void Main::showStartScreen() {
+  navigator->goForvardScreen(ScreenIndex::Start);
+}
+
+void Main::startApplication() {
+  startScreen->startAppliacation();
+}
+
+void Main::showNotice(const std::string& text) {
+  if (notice) notice->show(text);
 }
 
 namespace {

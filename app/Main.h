@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "app/AppEnvironment.h"
+#include "app/model/AppShell.h"
+#include "app/model/FacebookProfile.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/PixelBuffer.h"
@@ -40,18 +42,10 @@ class SocialScreen;
 class LoginPopup;
 class Notice;
 
-// The Facebook profile of the logged-in user, as the social bridge receives it.
-struct FacebookProfile {
-  std::string id;
-  std::string name;
-  std::string gender;
-  std::string locationName;
-  std::string email;
-};
-
 // The root display object of the app and the one owner of every part of it. Screens reach
-// each other through its public fields, which createOthers() sets once.
-class Main : public platform::Container {
+// each other through its public fields, which createOthers() sets once. It is Model's shell,
+// and hands Model the main menu as its wardrobe view once the screens are built.
+class Main : public platform::Container, public AppShell {
  public:
   // Builds the root on `stage` (added as the stage's child) and starts the app: the splash
   // shows at once, the screens come on the start timer's second tick.
@@ -59,8 +53,20 @@ class Main : public platform::Container {
                                       AppEnvironment env);
   ~Main() override;
 
+  // --- Model's shell ---
   // Called once by Model when the device profile is known.
-  void createOthers();
+  void createOthers() override;
+  // The navigator moves on to the start screen.
+  void showStartScreen() override;
+  // The start screen starts the application.
+  void startApplication() override;
+  // The notice shows `text`; nothing before the screens are built.
+  void showNotice(const std::string& text) override;
+  const std::string& currentUserId() const override { return userID; }
+  void setCurrentUserId(const std::string& id) override { userID = id; }
+  const FacebookProfile* facebookProfile() const override {
+    return facebookLogin_bool ? &myProfile : nullptr;
+  }
 
   // --- the social bridge ---
   // The Facebook application id (a build setting); kFacebookAppIdPlaceholder means that

@@ -3,39 +3,23 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <filesystem>
-#include <functional>
 #include <system_error>
 
-#include "app/Main.h"
 #include "app/apputils/DeviceProfiles.h"
-#include "app/apputils/Navigator.h"
 #include "app/model/StartupRecovery.h"
 #include "app/objects/Item.h"
-#include "app/popup/Notice.h"
-#include "app/popup/SaveFavPopup.h"
-#include "app/screens/AddNewItem.h"
-#include "app/screens/Categories.h"
-#include "app/screens/MainMenu.h"
-#include "app/screens/Profile.h"
-#include "app/screens/StartScreen.h"
-#include "app/screens/Tryon.h"
 #include "platform/Log.h"
-#include "platform/display/Picture.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 #include "platform/io/AsyncImageEncoder.h"
 #include "platform/io/FileWrite.h"
-#include "platform/io/ImageDecode.h"
 #include "platform/io/KillPoint.h"
 
 namespace kelmora {
 
 namespace fs = std::filesystem;
 using platform::AsyncImageEncoder;
-using platform::EncodeProgressEvent;
 using platform::ImageFormat;
 using platform::PixelBufferPtr;
 
@@ -47,99 +31,54 @@ constexpr int kStartTick = 2;
 // (KELMORA_GRAPH_PICTURE_BASE in CMake).
 constexpr std::string_view kGraphPictureEndpoint = KELMORA_GRAPH_PICTURE_BASE;
 
-bool hasPixels(const PixelBufferPtr& b) {
-  return b && b->width() > 0 && b->height() > 0;
-}
-
-// Progress as the overlays show it: a whole percentage, rounded down, so that it never
-// reaches 100 while pixels remain.
-int percentOf(const EncodeProgressEvent& e) {
-  return e.total() > 0 ? static_cast<int>(e.done() * 100 / e.total()) : 0;
-}
-
-// An encoder with the slice length of its format (50 ms for PNG, 4 ms for JPEG) whose
-// reports go to the handlers: `progress` (may be empty) with whole percentages, `complete`
-// once the bytes can be taken, `failed` after a failure the encoder has logged itself.
-std::unique_ptr<AsyncImageEncoder> makeEncoder(platform::FrameClock& clock, ImageFormat format,
-                                               std::function<void(int)> progress,
-                                               std::function<void()> complete,
-                                               std::function<void()> failed) {
-  const double sliceMs =
-      format == ImageFormat::Png ? AsyncImageEncoder::kPngSliceMs : AsyncImageEncoder::kJpegSliceMs;
-  auto encoder = std::make_unique<AsyncImageEncoder>(clock, format, sliceMs);
-  if (progress)
-    encoder->on<EncodeProgressEvent>(
-        EncodeProgressEvent::kType, [progress](EncodeProgressEvent& e) { progress(percentOf(e)); });
-  encoder->addEventListener(platform::events::kComplete,
-                            [complete](platform::Event&) { complete(); });
-  encoder->addEventListener(platform::EncodeErrorEvent::kType,
-                            [failed](platform::Event&) { failed(); });
-  return encoder;
-}
-
-// One side of a scaled picture: cut toward zero, at least 1 and at most the pixel store's
-// limit. A product meant to be whole often lands a hair below it (777 x (405 / 777) is
-// 404.99999999999994), so values within a few units of the last place count as whole.
-int scaledSide(int side, double scale) {
-  const double v = side * scale;
-  if (!(v < platform::kMaxDecodedSide)) return std::isnan(v) ? 1 : platform::kMaxDecodedSide;
-  const int whole = static_cast<int>(std::floor(v + v * 1e-12));
-  return std::max(1, whole);
+// A save is refused, with one log line naming the operation, without pixels or while one of
+// its kind is still running: before its row is written, so that no row ever names a picture
+// that will not come, and a running save keeps what it is writing.
+bool refused(std::string_view operation, const PixelBufferPtr& b, const PictureSave& save) {
+  const char* why = nullptr;
+  if (!b)
+    why = AsyncImageEncoder::kNullSource;
+  else if (b->width() <= 0 || b->height() <= 0)
+    why = AsyncImageEncoder::kEmptySource;
+  else if (save.running())
+    why = AsyncImageEncoder::kAlreadyRunning;
+  if (why) platform::log::line(std::string(operation) + ": " + why);
+  return why != nullptr;
 }
 
 }  // namespace
 
-Model::Model(Main& main) : _main(main), _pictures(main.environment().documentsDir) {
-  _mainRef = &main;
-  Device::setPlatform(main.environment().platformId);
-  _startTimer = std::make_unique<platform::Timer>(main.appStage().clock(), kStartTimerMs);
+Model::Model(AppShell& shell, platform::Stage& stage, const AppEnvironment& env)
+    : _shell(shell),
+      _stage(stage),
+      _env(env),
+      _pictures(env.documentsDir),
+      _itemSave(
+          stage.clock(), ImageFormat::Png, [this] { beginPictureWrite(); },
+          [this] { endPictureWrite(); }),
+      _favoriteSave(
+          stage.clock(), ImageFormat::Jpeg, [this] { beginPictureWrite(); },
+          [this] { endPictureWrite(); }),
+      _photoSave(
+          stage.clock(), ImageFormat::Jpeg, [this] { beginPictureWrite(); },
+          [this] { endPictureWrite(); }) {
+  _newest = this;
+  Device::setPlatform(env.platformId);
+  _startTimer = std::make_unique<platform::Timer>(stage.clock(), kStartTimerMs);
   _startTimer->addEventListener(platform::TimerEvent::kTimer,
                                 [this](platform::Event&) { onStartTimer(); });
-  platform::FrameClock& clock = main.appStage().clock();
-  _itemEncoder = makeEncoder(
-      clock, ImageFormat::Png, [this](int p) { _main.mainMenu->setPreload(p); },
-      [this] { onItemEncoded(); }, [this] { failItemSave(kNotWritten); });
-  _thumbEncoder = makeEncoder(
-      clock, ImageFormat::Png, nullptr, [this] { onThumbEncoded(); },
-      [this] { failItemSave(kNotWritten); });
-  _favoriteEncoder = makeEncoder(
-      clock, ImageFormat::Jpeg, [this](int p) { _main.tryon->setPreload(p); },
-      [this] { onFavoriteEncoded(); }, [this] { failFavoriteSave(kNotWritten); });
-  _userEncoder = makeEncoder(
-      clock, ImageFormat::Jpeg, [this](int p) { _main.profile->setPreload(p); },
-      [this] { onPhotoEncoded(); },
-      [this] {
-        user_obj._userImage = _photoBefore;
-        tell(kNotWritten);
-        finishPhotoSave();
-      });
   installDeviceHandlers();
   // The crash tests' random moments: a frame chosen by number.
   if (platform::killPointsArmed())
-    _frameKill = clock.addFrameListener([] { platform::killPoint("frame"); });
+    _frameKill = stage.clock().addFrameListener([] { platform::killPoint("frame"); });
   _startTimer->start();
 }
 
 Model::~Model() {
-  if (_frameKill) _main.appStage().clock().removeFrameListener(_frameKill);
-  if (_mainRef == &_main) {
-    _mainRef = nullptr;
+  if (_frameKill) _stage.clock().removeFrameListener(_frameKill);
+  if (_newest == this) {
+    _newest = nullptr;
     Device::setPlatform("");
-  }
-}
-
-const char* Model::writeFailureText(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return kFolderReadOnly;
-    default:
-      return kNotWritten;
   }
 }
 
@@ -165,15 +104,11 @@ std::string Model::databaseOpenText() const {
 }
 
 void Model::tell(const std::string& text) {
-  if (_main.notice) _main.notice->show(text);
-}
-
-std::string Model::getUserId() {
-  return _mainRef ? _mainRef->userID : std::string();
+  _shell.showNotice(text);
 }
 
 void Model::installDeviceHandlers() {
-  platform::Stage& stage = _main.appStage();
+  platform::Stage& stage = _stage;
   _keyListener = stage.addEventListener<platform::KeyboardEvent>(
       platform::KeyboardEvent::kKeyDown, [](platform::KeyboardEvent& e) {
         switch (e.key) {
@@ -212,7 +147,7 @@ void Model::endPictureWrite() {
   if (_pictureWrites == 0) return;
   if (--_pictureWrites > 0 || !_quitWhenWritten) return;
   _quitWhenWritten = false;
-  if (_main.environment().quit) _main.environment().quit();
+  if (_env.quit) _env.quit();
 }
 
 void Model::onStartTimer() {
@@ -222,8 +157,8 @@ void Model::onStartTimer() {
 }
 
 void Model::initialize() {
-  const AppEnvironment& env = _main.environment();
-  platform::Stage& stage = _main.appStage();
+  const AppEnvironment& env = _env;
+  platform::Stage& stage = _stage;
   const bool useScreen = isMobile() && env.screenWidth > 0 && env.screenHeight > 0;
   const std::string key = useScreen ? resolutionKey(env.screenWidth, env.screenHeight)
                                     : resolutionKey(stage.stageWidth(), stage.stageHeight());
@@ -243,11 +178,11 @@ void Model::initialize() {
   types_arr.clear();
   occasion_arr.clear();
   season_arr.clear();
-  _main.createOthers();
+  _shell.createOthers();
 }
 
 fs::path Model::databasePath() const {
-  return _main.environment().documentsDir / ".kelmora" / "kelmora.db";
+  return _env.documentsDir / ".kelmora" / "kelmora.db";
 }
 
 namespace {
@@ -280,7 +215,7 @@ bool holdsNothing(const fs::path& working) {
 }  // namespace
 
 bool Model::prepareDatabase() {
-  const fs::path templ = _main.environment().installDir / "assets" / "assets.db";
+  const fs::path templ = _env.installDir / "assets" / "assets.db";
   const fs::path working = databasePath();
   std::error_code ec;
   if (!fs::exists(templ, ec)) platform::log::line("DB Not Found");
@@ -318,7 +253,7 @@ void Model::loadCategories() {
   const std::optional<CategoryRecords> categories = _wardrobe.categories();
   // The categories view makes the first row active; without rows there is nothing to show.
   if (!categories || categories->empty()) return;
-  _main.mainMenu->addCategories(*categories);
+  if (_view) _view->addCategories(*categories);
 }
 
 void Model::loadItems(const std::string& /*CatId*/, const std::optional<std::string>& typeId,
@@ -326,9 +261,9 @@ void Model::loadItems(const std::string& /*CatId*/, const std::optional<std::str
                       const std::optional<std::string>& seasonId) {
   const std::optional<ItemRecords> items =
       _wardrobe.items(activCatId, user_obj._id, typeId, occId, seasonId);
-  if (!items) return;
-  _main.mainMenu->deleteItems();
-  if (!items->empty()) _main.mainMenu->setItems(*items);
+  if (!items || !_view) return;
+  _view->deleteItems();
+  if (!items->empty()) _view->setItems(*items);
 }
 
 bool Model::readFavorites(std::string_view operation) {
@@ -347,7 +282,7 @@ void Model::loadFavorites() {
     favorites_arr = std::nullopt;
     return;
   }
-  _main.mainMenu->addFavorites(favorites_arr);
+  if (_view) _view->addFavorites(favorites_arr);
   loadTypes();
   loadOccasion();
   loadSeason();
@@ -355,11 +290,11 @@ void Model::loadFavorites() {
 
 void Model::loadNewFavorites() {
   // On failure the list stays the one the screen shows.
-  if (!readFavorites("loadNewFavorites")) return;
+  if (!readFavorites("loadNewFavorites") || !_view) return;
   if (favorites_arr)
-    _main.mainMenu->addNewFavorites(*favorites_arr);
+    _view->addNewFavorites(*favorites_arr);
   else
-    _main.mainMenu->catScreen->removeFavorites();
+    _view->removeFavorites();
 }
 
 void Model::loadTypes() {
@@ -383,87 +318,36 @@ ChoiceRecords Model::getType() const {
 
 // --- pictures -------------------------------------------------------------------------------
 
-PixelBufferPtr Model::scaleBitmapData(const PixelBufferPtr& bitmapData, double scale) {
-  if (!bitmapData) return nullptr;
-  scale = std::abs(scale);
-  auto out = platform::PixelBuffer::create(scaledSide(bitmapData->width(), scale),
-                                           scaledSide(bitmapData->height(), scale),
-                                           bitmapData->transparent(), 0x00000000);
-  out->draw(*bitmapData, platform::Matrix{scale, 0, 0, scale, 0, 0}, nullptr, std::nullopt,
-            /*smoothing=*/false);
-  return out;
-}
-
-void Model::saveItem(Item& item, const PixelBufferPtr& bitmap) {
-  // Refused before the row is written, so that no row ever names a picture that will not
-  // come, and a running save keeps the item and thumbnail it is writing.
-  if (!hasPixels(bitmap)) {
-    platform::log::line(std::string("saveItem: ") + (bitmap ? AsyncImageEncoder::kEmptySource
-                                                            : AsyncImageEncoder::kNullSource));
-    return;
-  }
-  if (_itemEncoder->running() || _thumbEncoder->running()) {
-    platform::log::line(std::string("saveItem: ") + AsyncImageEncoder::kAlreadyRunning);
-    return;
-  }
+void Model::saveItem(Item& item, const PixelBufferPtr& bitmap, SaveOutcome& outcome) {
+  if (refused("saveItem", bitmap, _itemSave)) return;
   const int longer = bitmap->width() > bitmap->height() ? bitmap->width() : bitmap->height();
   PixelBufferPtr thumb = scaleBitmapData(bitmap, Device::thumbSide() / longer);
 
-  const int count = _main.mainMenu->itemsCount;
+  const int count = _view ? _view->listedItemsCount() : 0;
   // The listed rows may be filtered or of another category: the names every piece of the
   // user stores are read.
   const std::optional<std::vector<std::string>> stored = _wardrobe.itemImages(user_obj._id);
   if (!stored) {
-    tell(databaseFailureText());
-    if (_main.addNewItem) _main.addNewItem->keepForm();
+    const std::string text = databaseFailureText();
+    tell(text);
+    outcome.saveFailed(text);
     return;
   }
-  item.setImage(_pictures.freeItemName(item, count, _main.userID, *stored));
-  // The row follows the files (onThumbEncoded): a piece is saved whole or not at all.
+  item.setImage(_pictures.freeItemName(item, count, userId(), *stored));
   savedItem = item;
-  savedThumb = std::move(thumb);
-  _itemPath = _pictures.userFolder("items", _main.userID) / item.image();
-  _thumbPath = _pictures.userFolder("thumbs", _main.userID) / item.image();
 
-  _main.mainMenu->showPreloader(1);
-  // The picture and its thumbnail are one write span: a quit asked for in between waits for
-  // the thumbnail, so a piece never keeps its picture without its thumbnail.
-  beginPictureWrite();
-  if (!_itemEncoder->start(bitmap)) finishItemSave();
-}
-
-void Model::onItemEncoded() {
-  int error = 0;
-  if (!PictureStore::write(_itemPath, _itemEncoder->takeBytes(), &error))
-    return failItemSave(writeFailureText(error));
-  // The overlay stays as it is while the thumbnail is encoded.
-  if (!_thumbEncoder->start(savedThumb)) failItemSave(kNotWritten);
-}
-
-void Model::onThumbEncoded() {
-  int error = 0;
-  if (!PictureStore::write(_thumbPath, _thumbEncoder->takeBytes(), &error))
-    return failItemSave(writeFailureText(error));
-  // Both files are whole and on the disk; now the row that names them.
-  platform::killPoint("before-commit");
-  if (!_wardrobe.insertItem(savedItem, user_obj._id)) return failItemSave(databaseFailureText());
-  platform::killPoint("after-commit");
-  finishItemSave();
-}
-
-void Model::failItemSave(const std::string& text) {
-  // No row names the files: they go, whichever of them were written.
-  _pictures.removeItemFiles(_main.userID, savedItem.image());
-  tell(text);
-  if (_main.addNewItem) _main.addNewItem->keepForm();
-  finishItemSave();
-}
-
-void Model::finishItemSave() {
-  savedThumb.reset();
-  _main.mainMenu->showPreloader(0);
-  loadItems(savedItem.catId());
-  endPictureWrite();
+  // The picture and its thumbnail are one save: a quit asked for in between waits for the
+  // thumbnail, so a piece never keeps its picture without its thumbnail; the row follows
+  // both.
+  PictureSave::Job job;
+  job.files = {{bitmap, _pictures.userFolder("items", userId()) / item.image()},
+               {std::move(thumb), _pictures.userFolder("thumbs", userId()) / item.image()}};
+  job.commit = [this] {
+    return _wardrobe.insertItem(savedItem, user_obj._id) ? std::string() : databaseFailureText();
+  };
+  job.failing = [this](const std::string& text) { tell(text); };
+  job.ended = [this](bool) { loadItems(savedItem.catId()); };
+  _itemSave.start(std::move(job), outcome);
 }
 
 void Model::deleteItem(const std::string& itemID, const std::string& file) {
@@ -474,69 +358,40 @@ void Model::deleteItem(const std::string& itemID, const std::string& file) {
     return;
   }
   platform::killPoint("after-commit");
-  _pictures.removeItemFiles(_main.userID, file);
+  _pictures.removeItemFiles(userId(), file);
   platform::killPoint("after-remove");
   loadItems(activCatId);
 }
 
-void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap) {
-  if (!hasPixels(bitmap)) {
-    platform::log::line(std::string("saveFavorite: ") + (bitmap ? AsyncImageEncoder::kEmptySource
-                                                                : AsyncImageEncoder::kNullSource));
-    return;
-  }
-  if (_favoriteEncoder->running()) {
-    platform::log::line(std::string("saveFavorite: ") + AsyncImageEncoder::kAlreadyRunning);
-    return;
-  }
+void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap,
+                         SaveOutcome& outcome) {
+  if (refused("saveFavorite", bitmap, _favoriteSave)) return;
   const size_t count = favorites_arr ? favorites_arr->size() : 0;
   // favorites_arr holds every favourite of the user, as last read.
   std::vector<std::string> stored;
   if (favorites_arr)
     for (const FavoriteRecord& f : *favorites_arr) stored.push_back(f.image);
-  favorite.image = _pictures.freeFavoriteName(favorite.name, count, _main.userID, stored);
-  // The row is inserted only once the file is whole (onFavoriteEncoded): an outfit is saved
-  // whole or not at all.
+  favorite.image = _pictures.freeFavoriteName(favorite.name, count, userId(), stored);
   savedFavourite = favorite;
-  _favoritePath = _pictures.userFolder("favorites", _main.userID) / favorite.image;
 
-  _main.tryon->showPreload(1);
-  beginPictureWrite();
-  if (!_favoriteEncoder->start(bitmap)) finishFavoriteSave();
-}
-
-void Model::onFavoriteEncoded() {
-  // A failed write has logged its line and left no file; no row is made for it.
-  int error = 0;
-  if (!PictureStore::write(_favoritePath, _favoriteEncoder->takeBytes(), &error))
-    return failFavoriteSave(writeFailureText(error));
-  platform::killPoint("before-commit");
-  if (!_wardrobe.insertFavorite(savedFavourite, user_obj._id)) {
-    // The insert has logged its line; the file no row names goes again.
-    _pictures.removeFavoriteFile(_main.userID, savedFavourite.image);
-    return failFavoriteSave(databaseFailureText());
-  }
-  platform::killPoint("after-commit");
-  finishFavoriteSave();
-}
-
-void Model::failFavoriteSave(const std::string& text) {
-  // The list, which nothing changed, is not read again from a database that may just have
-  // failed.
-  finishFavoriteSave(/*reload=*/false);
-  tell(text);
-  // The popup comes back with the name typed, for another try.
-  if (_main.saveFavPopup) _main.saveFavPopup->keepName(savedFavourite.name);
-}
-
-void Model::finishFavoriteSave(bool reload) {
-  _main.tryon->showPreload(0);
-  if (reload) loadNewFavorites();
-  endPictureWrite();
+  // The row is inserted only once the file is whole: an outfit is saved whole or not at all.
+  PictureSave::Job job;
+  job.files = {{bitmap, favoriteFile(favorite.image)}};
+  job.commit = [this] {
+    return _wardrobe.insertFavorite(savedFavourite, user_obj._id) ? std::string()
+                                                                  : databaseFailureText();
+  };
+  job.failing = [this](const std::string& text) { tell(text); };
+  // After a failure the list, which nothing changed, is not read again from a database that
+  // may just have failed.
+  job.ended = [this](bool saved) {
+    if (saved) loadNewFavorites();
+  };
+  _favoriteSave.start(std::move(job), outcome);
 }
 
 fs::path Model::favoriteFile(const std::string& file) const {
-  return _pictures.userFolder("favorites", _main.userID) / file;
+  return _pictures.userFolder("favorites", userId()) / file;
 }
 
 void Model::deleteFavorite(const std::string& itemID, const std::string& file) {
@@ -546,7 +401,7 @@ void Model::deleteFavorite(const std::string& itemID, const std::string& file) {
     return;
   }
   platform::killPoint("after-commit");
-  _pictures.removeFavoriteFile(_main.userID, file);
+  _pictures.removeFavoriteFile(userId(), file);
   platform::killPoint("after-remove");
   loadNewFavorites();
 }
@@ -563,7 +418,7 @@ void Model::loadUsers() {
   // The start screen comes also when the accounts could not be read: the app keeps running,
   // and the next login reads them again.
   if (!_accounts.readUsers()) tell(databaseOpenText());
-  _main.navigator->goForvardScreen(0);
+  _shell.showStartScreen();
 }
 
 bool Model::setLogin(const std::string& userName, const std::string& password) {
@@ -574,7 +429,7 @@ bool Model::setLogin(const std::string& userName, const std::string& password) {
     if (_accounts.unreadable()) tell(databaseOpenText());
     return false;
   }
-  _main.userID = user->_id;
+  _shell.setCurrentUserId(user->_id);
   user_obj = std::move(*user);
   return true;
 }
@@ -588,7 +443,7 @@ bool Model::testUserNameTaken(const std::string& userName) {
   if (!_accounts.users_arr) return false;
   return std::any_of(
       _accounts.users_arr->begin(), _accounts.users_arr->end(),
-      [&](const AccountRecord& a) { return a.userName == userName && a.id != _main.userID; });
+      [&](const AccountRecord& a) { return a.userName == userName && a.id != userId(); });
 }
 
 void Model::registerUser(const std::string& userName, const std::string& userPass) {
@@ -598,88 +453,74 @@ void Model::registerUser(const std::string& userName, const std::string& userPas
   }
   loadUsers();
   if (!setLogin(userName, userPass)) return;
-  _main.startScreen->startAppliacation();
+  _shell.startApplication();
 }
 
 void Model::firstLoadUser() {
-  if (_main.facebookLogin_bool) {
-    const FacebookProfile& p = _main.myProfile;
+  if (const FacebookProfile* p = _shell.facebookProfile()) {
     UserRecord user;
-    user._id = _main.userID;
-    user._userName = p.name;
-    user._userImage =
-        std::string(kGraphPictureEndpoint) + "/" + _main.userID + "/picture?type=large";
-    user._gender = p.gender;
-    user._location = p.locationName;
-    user._email = p.email;
+    user._id = userId();
+    user._userName = p->name;
+    user._userImage = std::string(kGraphPictureEndpoint) + "/" + userId() + "/picture?type=large";
+    user._gender = p->gender;
+    user._location = p->locationName;
+    user._email = p->email;
     user_obj = std::move(user);
   }
-  _main.mainMenu->setUser(user_obj);
+  if (_view) _view->setUser(user_obj);
   loadCategories();
 }
 
-void Model::updateUser(const platform::PixelBufferPtr& newImage) {
+void Model::updateUser(const platform::PixelBufferPtr& newImage, SaveOutcome& outcome) {
+  saveUser(newImage, &outcome);
+}
+
+void Model::updateUser() {
+  saveUser(nullptr, nullptr);
+}
+
+void Model::saveUser(const platform::PixelBufferPtr& newImage, SaveOutcome* outcome) {
   bool photoComing = false;
   if (user_obj._userImage.empty()) {
-    if (newImage) photoComing = startPhotoSave(newImage);
-  } else {
-    _main.mainMenu->setUser(user_obj);
+    if (newImage && outcome) photoComing = startPhotoSave(newImage, *outcome);
+  } else if (_view) {
+    _view->setUser(user_obj);
   }
   // A Facebook user has no row; their id must not touch a local account that happens to
   // carry the same number.
-  if (_main.facebookLogin_bool) return;
-  // The row names a new photo only once its file is whole (onPhotoEncoded); until then it
-  // names the photo file already there under that name, if any, or none.
+  if (_shell.facebookProfile()) return;
+  // The row names a new photo only once its file is whole (the photo's commit); until then
+  // it names the photo file already there under that name, if any, or none.
   UserRecord row = user_obj;
   std::error_code ec;
-  if (photoComing && !fs::exists(_photoPath, ec)) row._userImage.clear();
-  if (!_accounts.updateUser(row, _main.userID)) tell(databaseFailureText());
+  if (photoComing && !fs::exists(_pictures.profilePhoto(user_obj._userImage), ec))
+    row._userImage.clear();
+  if (!_accounts.updateUser(row, userId())) tell(databaseFailureText());
 }
 
-bool Model::startPhotoSave(const PixelBufferPtr& photo) {
-  if (!hasPixels(photo)) {
-    platform::log::line(std::string("updateUser: ") + AsyncImageEncoder::kEmptySource);
-    return false;
-  }
-  if (_userEncoder->running()) {
-    platform::log::line(std::string("updateUser: ") + AsyncImageEncoder::kAlreadyRunning);
-    return false;
-  }
-  _photoBefore = user_obj._userImage;
-  user_obj._userImage = _main.userID + ".jpg";
-  _photoPath = _pictures.profilePhoto(user_obj._userImage);
-  _main.profile->showPreload(1);
-  beginPictureWrite();
-  if (!_userEncoder->start(photo)) {
-    user_obj._userImage = _photoBefore;
-    finishPhotoSave();
-    return false;
-  }
-  return true;
-}
-
-void Model::onPhotoEncoded() {
-  int error = 0;
-  if (!PictureStore::write(_photoPath, _userEncoder->takeBytes(), &error)) {
-    user_obj._userImage = _photoBefore;
-    tell(writeFailureText(error));
-    return finishPhotoSave();
-  }
-  if (!_main.facebookLogin_bool) {
-    platform::killPoint("before-commit");
-    // The file is whole: now the row may name it. Should that fail, the file stays (the next
-    // save of the profile names it) and the user is told.
-    if (!_accounts.setUserImage(_main.userID, user_obj._userImage)) tell(databaseFailureText());
-    platform::killPoint("after-commit");
-  }
-  finishPhotoSave();
-}
-
-void Model::finishPhotoSave() {
-  _main.profile->showPreload(0);
+bool Model::startPhotoSave(const PixelBufferPtr& photo, SaveOutcome& outcome) {
+  if (refused("updateUser", photo, _photoSave)) return false;
+  // The photo name user_obj had before, given back when the save fails.
+  const std::string before = user_obj._userImage;
+  user_obj._userImage = userId() + ".jpg";
+  PictureSave::Job job;
+  job.files = {{photo, _pictures.profilePhoto(user_obj._userImage)}};
+  if (!_shell.facebookProfile())
+    job.commit = [this] {
+      // The file is whole: now the row may name it. Should that fail, the file stays (the
+      // next save of the profile names it) and the user is told.
+      if (!_accounts.setUserImage(userId(), user_obj._userImage)) tell(databaseFailureText());
+      return std::string();
+    };
+  job.failing = [this, before](const std::string& text) {
+    user_obj._userImage = before;
+    tell(text);
+  };
   // The header loads the new photo from its file.
-  _main.mainMenu->setUser(user_obj);
-  endPictureWrite();
+  job.ended = [this](bool) {
+    if (_view) _view->setUser(user_obj);
+  };
+  return _photoSave.start(std::move(job), outcome);
 }
 
 }  // namespace kelmora

@@ -7,12 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "app/AppEnvironment.h"
+#include "app/apputils/BMPFunctions.h"
 #include "app/apputils/Device.h"
 #include "app/model/AccountStore.h"
+#include "app/model/AppShell.h"
+#include "app/model/PictureSave.h"
 #include "app/model/PictureStore.h"
 #include "app/model/Records.h"
+#include "app/model/SaveOutcome.h"
 #include "app/model/Statements.h"
 #include "app/model/WardrobeStore.h"
+#include "app/model/WardrobeView.h"
 #include "app/objects/Item.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/events/EventDispatcher.h"
@@ -20,23 +26,28 @@
 
 namespace platform {
 class Picture;
-class AsyncImageEncoder;
+class Stage;
 }  // namespace platform
 
 namespace kelmora {
 
-class Main;
-
 // The data hub of the app. It brings the app up (device profile, working database, the
-// screens) and answers the screens' requests for data by calling their named operations.
+// screens) and answers the screens' requests for data.
+//
+// Model knows no screen: it reports through small interfaces. What it reads of the wardrobe
+// goes to the WardrobeView (the main menu, handed over by Main once the screens are built);
+// each save reports to the SaveOutcome its caller hands to the save call (progress, saved or
+// failed, the caller then keeping what was typed); what it asks of the app around it (build
+// the screens, show the start screen, start the application, a notice, who is logged in)
+// goes to the AppShell, which Main implements.
 //
 // The device profile is measured here once at start-up and kept by Device, which every part
 // reads; Model's static accessors of it forward there.
 //
 // The storage work lies in parts of its own: the statements of the wardrobe (WardrobeStore)
-// and of the accounts (AccountStore), both over the one working database (Statements), and
-// the picture files (PictureStore). Model keeps the wardrobe's state and the flows that join
-// statements, files, encoders and screens.
+// and of the accounts (AccountStore), both over the one working database (Statements), the
+// picture files (PictureStore) and the one save routine of files then row (PictureSave).
+// Model keeps the wardrobe's state and says what each save writes and commits.
 //
 // Every database operation opens the working database, runs one statement with bound
 // parameters and closes it again (platform::db::Database::run). A failing statement (file
@@ -44,7 +55,7 @@ class Main;
 // that operation's flow, and the next operation tries again. A read that matches no row
 // yields nothing (std::nullopt), never an empty list. What the user asked for and did not
 // get (a save, a login against a database that cannot be read) is also told in one short
-// line on screen (Main's notice).
+// line on screen (tell(), the shell's notice).
 //
 // Saves are whole or nothing, whenever the process dies: a piece's picture and thumbnail,
 // an outfit's picture and a profile photo are each written in full (temporary name, flush,
@@ -52,7 +63,8 @@ class Main;
 // (StartupRecovery) finishes or undoes whatever a killed process left half-done.
 class Model {
  public:
-  explicit Model(Main& main);
+  // `shell` and `env` (Main's) and `stage` outlive the model.
+  Model(AppShell& shell, platform::Stage& stage, const AppEnvironment& env);
   ~Model();
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
@@ -66,7 +78,6 @@ class Model {
   static bool isAndroid() { return Device::isAndroid(); }
   static bool isIOS() { return Device::isIOS(); }
   static bool isMobile() { return Device::isMobile(); }
-  static std::string getUserId();
 
   // --- the instance's view of the profile ---
   const std::string& device() const { return _device; }
@@ -74,11 +85,14 @@ class Model {
 
   // Reads the user list and shows the start screen, once per launch.
   void startApp();
+  // Where the wardrobe is shown from now on; nothing is shown without one. The view must
+  // outlive the model or be taken back (nullptr) before it goes.
+  void setWardrobeView(WardrobeView* view) { _view = view; }
 
   // The lines the notice shows when something the user asked for did not happen.
-  static constexpr const char* kDiskFull = "Not saved: the disk is full.";
-  static constexpr const char* kFolderReadOnly = "Not saved: the folder cannot be written.";
-  static constexpr const char* kNotWritten = "Not saved: the picture could not be written.";
+  static constexpr const char* kDiskFull = PictureSave::kDiskFull;
+  static constexpr const char* kFolderReadOnly = PictureSave::kFolderReadOnly;
+  static constexpr const char* kNotWritten = PictureSave::kNotWritten;
   static constexpr const char* kDatabaseBusy = "Not saved: the wardrobe is in use elsewhere.";
   static constexpr const char* kDatabaseNotSaved = "Not saved: the wardrobe cannot be written.";
   static constexpr const char* kNotDeleted = "Not deleted: the wardrobe cannot be written.";
@@ -86,8 +100,8 @@ class Model {
   static constexpr const char* kDatabaseInUse = "The wardrobe is in use by another program.";
   static constexpr const char* kPictureUnreadable = "This picture cannot be read.";
   // The line for a file write that failed with `error` (an errno).
-  static const char* writeFailureText(int error);
-  // Shows `text` in Main's notice (and nothing before the screens are built).
+  static const char* writeFailureText(int error) { return PictureSave::writeFailureText(error); }
+  // Shows `text` in the shell's notice (and nothing before the screens are built).
   void tell(const std::string& text);
   // Whether the last read of the accounts failed: a login cannot be checked, which is not a
   // wrong password.
@@ -105,20 +119,20 @@ class Model {
   std::filesystem::path databasePath() const;
 
   // --- wardrobe ---------------------------------------------------------------------------
-  // Every Categories row -> mainMenu.addCategories(rows).
+  // Every Categories row -> view.addCategories(rows).
   void loadCategories();
   // The current user's items of the active category (activCatId; the CatId argument is what
   // every caller passes for it and is not compared), narrowed by each filter that is given.
-  // With rows: mainMenu.deleteItems() then mainMenu.setItems(rows); without: only
-  // mainMenu.deleteItems(). Rows come in the order they were inserted.
+  // With rows: view.deleteItems() then view.setItems(rows); without: only
+  // view.deleteItems(). Rows come in the order they were inserted.
   void loadItems(const std::string& CatId, const std::optional<std::string>& typeId = std::nullopt,
                  const std::optional<std::string>& occId = std::nullopt,
                  const std::optional<std::string>& seasonId = std::nullopt);
   // The current user's favourites, newest first -> favorites_arr and
-  // mainMenu.addFavorites(rows or nothing); then the types, occasions and seasons.
+  // view.addFavorites(rows or nothing); then the types, occasions and seasons.
   void loadFavorites();
   // The same favourites after a save or a deletion -> favorites_arr, then
-  // mainMenu.addNewFavorites(rows), or mainMenu.catScreen->removeFavorites() when none are left.
+  // view.addNewFavorites(rows), or view.removeFavorites() when none are left.
   void loadNewFavorites();
   void loadTypes();     // every type, by Name
   void loadOccasion();  // every occasion, by Name
@@ -132,50 +146,53 @@ class Model {
   // (profile photos, JPEG). No folder is made on its own: writing a file makes every missing
   // folder on its path. Every file is written whole under a temporary name and renamed into
   // place, so a failed write leaves an older file of that name as it was; the failure is one
-  // line in the debug log and the flow still ends (overlay hidden, list reloaded).
+  // line in the debug log and the flow still ends (the outcome told, list reloaded).
   //
-  // saveItem, saveFavorite and updateUser's photo step encode in frame slices and report
-  // whole percentages, rounded down, to the calling screen's overlay, which therefore never
-  // shows 100 before it is hidden. The source's pixels (and the item's thumbnail) are copied
-  // before the call returns; the caller may change or drop its picture at once.
+  // saveItem, saveFavorite and updateUser's photo step run through PictureSave: they encode
+  // in frame slices and report to the caller's outcome 0 at once, then whole percentages,
+  // rounded down (never 100), then saved or failed. The source's pixels are copied before
+  // the call returns; the caller may change or drop its picture at once.
 
   // Saves a new piece: makes its thumbnail (longer side thumbSize_int x the screen factor),
-  // sets item.image to its file name (Item::fileName with the main menu's itemsCount, and the
-  // first free copy number when a file of the user's folders or one of the user's rows
-  // already has that name), then with mainMenu's overlay shown encodes and writes the
-  // picture, then the thumbnail, and only once both are whole inserts the Items row for the
-  // current user; then hides the overlay and reloads the items of the item's category. A
-  // failed write or insert leaves neither files nor row, tells the user, and the add-item
-  // form keeps what was typed for the next try. Nothing happens (one log line) without pixels
-  // or while an item is still being saved.
-  void saveItem(Item& item, const platform::PixelBufferPtr& bitmap);
+  // sets item.image to its file name (Item::fileName with the view's listed items count, and
+  // the first free copy number when a file of the user's folders or one of the user's rows
+  // already has that name), then encodes and writes the picture, then the thumbnail, and
+  // only once both are whole inserts the Items row for the current user; then the outcome
+  // hears the end and the items of the item's category are reloaded. A failed write or
+  // insert leaves neither files nor row, tells the user, and the outcome hears why (the
+  // add-item form keeps what was typed for the next try). Nothing happens (one log line)
+  // without pixels or while an item is still being saved.
+  void saveItem(Item& item, const platform::PixelBufferPtr& bitmap, SaveOutcome& outcome);
   // Removes the item's picture and thumbnail files (a missing file is no obstacle), then its
   // row, then reloads the items of the active category.
   void deleteItem(const std::string& itemID, const std::string& file);
   // Saves a new outfit: sets favorite.image to favoriteFileName(name, number of favourites),
-  // with a copy number like an item's when the name is taken, then with the try-on screen's
-  // overlay shown encodes and writes the JPEG (quality 80), and only once the file is whole
-  // inserts the Favorites row; then hides the overlay and reloads the favourites. A failed
-  // write or insert leaves neither file nor row, tells the user and opens the save popup
-  // again with the name typed. Nothing happens (one log line) without pixels or while an
-  // outfit is still being saved.
-  void saveFavorite(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap);
+  // with a copy number like an item's when the name is taken, then encodes and writes the
+  // JPEG (quality 80), and only once the file is whole inserts the Favorites row; then the
+  // outcome hears the end and the favourites are reloaded. A failed write or insert leaves
+  // neither file nor row, tells the user and the outcome hears why (the try-on screen opens
+  // the save popup again with the name typed). Nothing happens (one log line) without pixels
+  // or while an outfit is still being saved.
+  void saveFavorite(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap,
+                    SaveOutcome& outcome);
   // The outfit file `file` of the current user's favourites folder.
   std::filesystem::path favoriteFile(const std::string& file) const;
   // Removes the outfit's file (a missing file is no obstacle), then its row, then reloads the
   // favourites.
   void deleteFavorite(const std::string& itemID, const std::string& file);
-  // New pixels of the source's size times |scale| on each side (cut toward zero, at least 1),
-  // transparent when the source is and cleared to transparent black, with the source drawn
-  // in scaled without smoothing. Null for a null source.
+  // BMPFunctions::scaleBitmapData.
   static platform::PixelBufferPtr scaleBitmapData(const platform::PixelBufferPtr& bitmapData,
-                                                  double scale);
+                                                  double scale) {
+    return BMPFunctions::scaleBitmapData(bitmapData, scale);
+  }
 
-  // The item being saved (its file name set) and its thumbnail, held until the thumbnail is
-  // written; the outfit being saved.
+  // The item being saved (its file name set); the outfit being saved (the try-on screen
+  // gives its name back to the save popup after a failure).
   Item savedItem;
-  platform::PixelBufferPtr savedThumb;
   FavoriteRecord savedFavourite;
+  // The save routine of pieces (picture and thumbnail, PNG), of outfits and of profile
+  // photos (JPEG).
+  const PictureSave& itemSave() const { return _itemSave; }
   // The outfit the share popup sends, set by the try-on screen and the favourite viewer;
   // nothing until one of them has prepared one.
   std::shared_ptr<platform::Picture> getDressedImage;
@@ -194,10 +211,10 @@ class Model {
   std::optional<ItemRecord> activItem;
 
   // --- accounts ---------------------------------------------------------------------------
-  // Reads every Profile row into users_arr, then moves the navigator forward to screen 0.
+  // Reads every Profile row into users_arr, then the shell shows the start screen.
   void loadUsers();
   // Logs in the first account whose UserName equals `userName` exactly and whose stored
-  // hash the password matches: Main.userID and user_obj become that user's; true. False and
+  // hash the password matches: the shell's user id and user_obj become that user's; true. False and
   // nothing changed otherwise.
   bool setLogin(const std::string& userName, const std::string& password);
   // True when an account of exactly that name exists.
@@ -212,17 +229,21 @@ class Model {
   // fails.
   void registerUser(const std::string& userName, const std::string& userPass);
   // After every successful login: builds user_obj from the Facebook profile for a Facebook
-  // user, hands user_obj to the main menu and loads the categories.
+  // user, hands user_obj to the view and loads the categories.
   void firstLoadUser();
   // Saves user_obj's profile fields into the logged-in local user's own row (a Facebook user
   // has none: nothing is written) and re-reads the accounts, so that a changed name is the
   // one the next login takes. A new photo (when given while the user has none) gets the file
-  // name userID + ".jpg", and is encoded with the profile screen's overlay shown and written
-  // to the profile folder; the row names it only once the file is whole (until then it names
-  // the photo file already there, if any); then the main menu gets user_obj again. When the
-  // user already has a photo the main menu's header is refreshed at once. A failed update or
-  // photo write tells the user; user_obj keeps the fields typed.
-  void updateUser(const platform::PixelBufferPtr& newImage = nullptr);
+  // name user id + ".jpg", and is encoded and written to the profile folder; the row names it
+  // only once the file is whole (until then it names the photo file already there, if any);
+  // then the view gets user_obj again. When the
+  // user already has a photo the view's header is refreshed at once. A failed update or
+  // photo write tells the user; user_obj keeps the fields typed. The photo's save reports to
+  // `outcome`; a photo whose row could not name it is still saved (its file is whole, and
+  // the next save of the profile names it) and only the row's failure is told.
+  void updateUser(const platform::PixelBufferPtr& newImage, SaveOutcome& outcome);
+  // The same without a new photo.
+  void updateUser();
 
   // The local accounts (AccountStore::users_arr holds them as last read).
   AccountStore& accounts() { return _accounts; }
@@ -238,24 +259,18 @@ class Model {
 
   bool readFavorites(std::string_view operation);
 
-  // The ends of the three picture flows: the overlay hidden, the list or header refreshed,
-  // and the picture write span closed.
-  void onItemEncoded();
-  void onThumbEncoded();
-  void finishItemSave();
-  // A save that failed: its files removed, the user told, the form kept.
-  void failItemSave(const std::string& text);
-  void onFavoriteEncoded();
-  void finishFavoriteSave(bool reload = true);
-  void failFavoriteSave(const std::string& text);
-  bool startPhotoSave(const platform::PixelBufferPtr& photo);
-  void onPhotoEncoded();
-  void finishPhotoSave();
+  // Starts the photo's save; whether it is under way.
+  bool startPhotoSave(const platform::PixelBufferPtr& photo, SaveOutcome& outcome);
+  void saveUser(const platform::PixelBufferPtr& newImage, SaveOutcome* outcome);
+  const std::string& userId() const { return _shell.currentUserId(); }
   // The line for the last failed statement of a save, and of a read of the accounts.
   std::string databaseFailureText() const;
   std::string databaseOpenText() const;
 
-  Main& _main;
+  AppShell& _shell;
+  platform::Stage& _stage;
+  const AppEnvironment& _env;
+  WardrobeView* _view = nullptr;
   std::unique_ptr<platform::Timer> _startTimer;
   std::string _device;
   double _instanceFactor = 1;
@@ -272,21 +287,14 @@ class Model {
   WardrobeStore _wardrobe{_statements};
   PictureStore _pictures;
 
-  // The four encoders, each running one encoding at a time: item pictures and thumbnails as
-  // PNG in 50 ms slices, outfits and profile photos as JPEG in 4 ms slices.
-  std::unique_ptr<platform::AsyncImageEncoder> _itemEncoder;
-  std::unique_ptr<platform::AsyncImageEncoder> _thumbEncoder;
-  std::unique_ptr<platform::AsyncImageEncoder> _favoriteEncoder;
-  std::unique_ptr<platform::AsyncImageEncoder> _userEncoder;
-  // Where the running flows write, fixed when each one starts.
-  std::filesystem::path _itemPath;
-  std::filesystem::path _thumbPath;
-  std::filesystem::path _favoritePath;
-  std::filesystem::path _photoPath;
-  // The photo name user_obj had before a new photo's save began, given back when it fails.
-  std::string _photoBefore;
+  // The saves, each running one at a time: pieces as PNG in 50 ms slices, outfits and
+  // profile photos as JPEG in 4 ms slices.
+  PictureSave _itemSave;
+  PictureSave _favoriteSave;
+  PictureSave _photoSave;
 
-  static inline Main* _mainRef = nullptr;
+  // The newest model, which keeps Device's platform (tests may run two apps at once).
+  static inline const Model* _newest = nullptr;
 };
 
 }  // namespace kelmora

@@ -147,7 +147,7 @@ struct App {
     kelmora::FavoriteRecord f;
     f.name = name;
     const Clock::time_point t = Clock::now();
-    main->model->saveFavorite(f, pixels);
+    main->model->saveFavorite(f, pixels, *main->tryon);
     while (main->model->pictureWrites() > 0) host.advance(kFrame);
     return msSince(t);
   }

@@ -319,4 +319,30 @@ void BMPFunctions::eraseDisc(platform::PixelBuffer& bitmap, const platform::Pixe
                     {0, 0}, false);
 }
 
+namespace {
+
+// One side of a scaled picture: cut toward zero, at least 1 and at most the pixel store's
+// limit. A product meant to be whole often lands a hair below it (777 x (405 / 777) is
+// 404.99999999999994), so values within a few units of the last place count as whole.
+int scaledSide(int side, double scale) {
+  const double v = side * scale;
+  if (!(v < platform::kMaxDecodedSide)) return std::isnan(v) ? 1 : platform::kMaxDecodedSide;
+  const int whole = static_cast<int>(std::floor(v + v * 1e-12));
+  return std::max(1, whole);
+}
+
+}  // namespace
+
+platform::PixelBufferPtr BMPFunctions::scaleBitmapData(const platform::PixelBufferPtr& bitmapData,
+                                                       double scale) {
+  if (!bitmapData) return nullptr;
+  scale = std::abs(scale);
+  auto out = platform::PixelBuffer::create(scaledSide(bitmapData->width(), scale),
+                                           scaledSide(bitmapData->height(), scale),
+                                           bitmapData->transparent(), 0x00000000);
+  out->draw(*bitmapData, platform::Matrix{scale, 0, 0, scale, 0, 0}, nullptr, std::nullopt,
+            /*smoothing=*/false);
+  return out;
+}
+
 }  // namespace kelmora

@@ -63,6 +63,12 @@ struct BMPFunctions {
   // of the square beyond the bitmap's edges are left out.
   static void eraseDisc(platform::PixelBuffer& bitmap, const platform::PixelBuffer& mask,
                         platform::Point centre);
+
+  // New pixels of the source's size times |scale| on each side (cut toward zero, at least 1),
+  // transparent when the source is and cleared to transparent black, with the source drawn
+  // in scaled without smoothing: a piece's thumbnail. Null for a null source.
+  static platform::PixelBufferPtr scaleBitmapData(const platform::PixelBufferPtr& bitmapData,
+                                                  double scale);
 };
 
 }  // namespace kelmora

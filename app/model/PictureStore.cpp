@@ -20,12 +20,7 @@ namespace {
 
 void removePictureFile(const fs::path& folder, const std::string& file) {
   if (!isPlainFileName(file)) return;
-  const fs::path path = folder / file;
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  if (!fs::exists(status) || fs::is_directory(status)) return;
-  if (!fs::remove(path, ec) && ec)
-    platform::log::line("Cannot delete " + path.string() + ": " + ec.message());
+  PictureStore::removeFile(folder / file);
 }
 
 bool fileExists(const fs::path& path) {
@@ -93,6 +88,14 @@ void PictureStore::removeItemFiles(const std::string& userId, const std::string&
 
 void PictureStore::removeFavoriteFile(const std::string& userId, const std::string& file) const {
   removePictureFile(userFolder("favorites", userId), file);
+}
+
+void PictureStore::removeFile(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (!fs::exists(status) || fs::is_directory(status)) return;
+  if (!fs::remove(path, ec) && ec)
+    platform::log::line("Cannot delete " + path.string() + ": " + ec.message());
 }
 
 }  // namespace kelmora

@@ -48,6 +48,9 @@ class PictureStore {
   // elsewhere.
   void removeItemFiles(const std::string& userId, const std::string& file) const;
   void removeFavoriteFile(const std::string& userId, const std::string& file) const;
+  // Removes the file at `path` (a file a failed save wrote); a missing file or a folder of
+  // that name is left alone.
+  static void removeFile(const std::filesystem::path& path);
 
  private:
   std::filesystem::path _documentsDir;

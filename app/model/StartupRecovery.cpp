@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Model.h"
+#include "app/apputils/BMPFunctions.h"
 #include "app/apputils/PlainFileName.h"
 #include "app/model/RowColumn.h"
 #include "platform/Log.h"
@@ -157,7 +157,7 @@ int StartupRecovery::run(bool keepUnnamed) {
     if (decoded.ok()) {
       const platform::PixelBufferPtr& p = decoded.pixels;
       const int longer = std::max(p->width(), p->height());
-      const auto small = Model::scaleBitmapData(p, _thumbLongSide / longer);
+      const auto small = BMPFunctions::scaleBitmapData(p, _thumbLongSide / longer);
       const std::vector<uint8_t> bytes = encodePng(small);
       if (!bytes.empty() && platform::writeFileAtomically(thumb, std::span<const uint8_t>(bytes),
                                                           platform::MissingFolders::Create)) {

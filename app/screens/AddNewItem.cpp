@@ -18,8 +18,11 @@
 #include "app/mobile/ui/Knob.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
+#include "app/objects/ProgressOverlay.h"
 #include "app/popup/FilterAdd.h"
 #include "app/popup/NewItem.h"
+#include "app/screens/Items.h"
+#include "app/screens/MainMenu.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
@@ -396,6 +399,19 @@ void AddNewItem::keepForm() {
   _keepForm = true;
 }
 
+void AddNewItem::saveProgress(int percent) {
+  _main.mainMenu->itemsScreen->preloader->showPercent(percent);
+}
+
+void AddNewItem::saveDone() {
+  _main.mainMenu->itemsScreen->preloader->hide();
+}
+
+void AddNewItem::saveFailed(const std::string& /*text*/) {
+  keepForm();
+  _main.mainMenu->itemsScreen->preloader->hide();
+}
+
 void AddNewItem::startItem() {
   item = Item{};
   item.setCatId(_main.model->activCatId);
@@ -571,7 +587,7 @@ void AddNewItem::onDone() {
   cancelPendingRecalc();
   hideEditor();
   // saveItem takes its own copy of the pixels before it returns.
-  _main.model->saveItem(item, _processed);
+  _main.model->saveItem(item, _processed, *this);
   _main.navigator->goBackScreen();
   releaseBitmaps();
   eraserOff();

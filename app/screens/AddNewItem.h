@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/apputils/BrushStroke.h"
+#include "app/model/SaveOutcome.h"
 #include "app/objects/Item.h"
 #include "platform/display/Container.h"
 #include "platform/display/Geometry.h"
@@ -59,7 +60,7 @@ enum class PickKind;
 //                           released
 //
 // The threshold and its knob's position carry over from one piece to the next.
-class AddNewItem : public platform::Container {
+class AddNewItem : public platform::Container, public SaveOutcome {
  public:
   explicit AddNewItem(Main& main);
   ~AddNewItem() override;
@@ -73,6 +74,11 @@ class AddNewItem : public platform::Container {
   // the photo is to be given again.
   void keepForm();
   bool formKept() const { return _keepForm; }
+  // The piece's save, which this screen asks for: the items sheet's overlay shows its
+  // progress and hides at the end; after a failure the form is kept (keepForm()).
+  void saveProgress(int percent) override;
+  void saveDone() override;
+  void saveFailed(const std::string& text) override;
   // Shows the "Removing Background" overlay above everything on the screen.
   void showBackRemoving();
   // Takes the upright photo of the new piece, removes its background and opens the editor.

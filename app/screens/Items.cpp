@@ -17,6 +17,7 @@
 #include "app/mobile/ui/UIList.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/objects/ListItem.h"
+#include "app/objects/ProgressOverlay.h"
 #include "app/popup/DeletePopup.h"
 #include "app/popup/FilterChange.h"
 #include "app/screens/AddNewItem.h"
@@ -38,8 +39,6 @@ constexpr double kFilterButtonGap = 5;
 // The header's texts, in reference pixels.
 constexpr double kCategoryWidth = 304, kCategoryY = 16, kCategorySize = 31;
 constexpr double kFilterWidth = 300, kFilterY = 62, kFilterSize = 25;
-// The progress overlay's texts.
-constexpr double kPercentSize = 70, kSavingSize = 41;
 // Rows farther than this many window heights from the window let go of their thumbnails.
 // The list reports rows within one window height as near, so a row that came near and went
 // on is kept for one more window height either way before its pixels go.
@@ -90,7 +89,8 @@ Items::Items(Main& main) : _main(main) {
   // Above the grid, so that rows scrolled upwards pass under it.
   addChild(_header);
   buildHeader();
-  buildPreloader();
+  preloader = std::make_shared<ProgressOverlay>("preload");
+  addChild(preloader);
 }
 
 Items::~Items() {
@@ -154,26 +154,6 @@ void Items::buildHeader() {
       addLabel(*this, "filter_tf", scaled(kFilterWidth), scaled(kFilterSize), art::colour::kGrey);
   filter_tf->setPosition(category_tf->x(), scaled(kFilterY));
   filter_tf->setText(kAllItems);
-}
-
-void Items::buildPreloader() {
-  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
-  preloader = std::make_shared<platform::Container>();
-  preloader->setName("preloader");
-  preloader->addChild(fullViewPicture("BACK_TRANS", "preloaderBack"));
-
-  preload_tf = addLabel(*preloader, "preload_tf", viewW, scaled(kPercentSize), art::colour::kWhite);
-  preload_tf->setText("0%");
-  preloadText_tf =
-      addLabel(*preloader, "preloadText_tf", viewW, scaled(kSavingSize), art::colour::kWhite);
-  preloadText_tf->setText("Saving image");
-  // The two lines as one block in the middle of the view.
-  const double blockH = preload_tf->boxHeight() + preloadText_tf->boxHeight();
-  preload_tf->setY(std::round((viewH - blockH) / 2));
-  preloadText_tf->setY(preload_tf->y() + preload_tf->boxHeight());
-
-  preloader->setVisible(false);
-  addChild(preloader);
 }
 
 // --- header -----------------------------------------------------------------------------------
@@ -279,17 +259,6 @@ void Items::stopScrolling() {
   itemsList->stopScrolling();
   if (_pressedRow) _pressedRow->cancelPress();
   _pressedRow = nullptr;
-}
-
-// --- the progress overlay ---------------------------------------------------------------------
-
-void Items::showPreload(int visibility) {
-  preloader->setVisible(visibility != 0);
-  preload_tf->setText("0%");
-}
-
-void Items::setPreload(int percent) {
-  preload_tf->setText(std::to_string(percent) + "%");
 }
 
 // --- thumbnails -------------------------------------------------------------------------------

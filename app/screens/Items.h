@@ -15,6 +15,7 @@ namespace kelmora {
 
 class Main;
 class ListItem;
+class ProgressOverlay;
 class UIButton;
 class UIList;
 
@@ -62,10 +63,6 @@ class Items : public platform::Container, public ListItemOwner {
   // The grid takes touches (true) or none at all (false): neither its rows nor the list
   // itself react.
   void activateItemsList(bool active);
-  // 0 hides the progress overlay, any other value shows it; the percentage becomes "0%".
-  void showPreload(int visibility = 0);
-  // Percentage text := percent + "%".
-  void setPreload(int percent);
   // Ends the grid's scrolling by the finger, and the press of a row that the finger is on
   // (its release will not select it): the sheet's own drag has taken over the touch.
   void stopScrolling();
@@ -91,14 +88,11 @@ class Items : public platform::Container, public ListItemOwner {
 
   std::shared_ptr<platform::TextField> category_tf;
   std::shared_ptr<platform::TextField> filter_tf;
-  std::shared_ptr<platform::TextField> preload_tf;
-  std::shared_ptr<platform::TextField> preloadText_tf;
-  // The progress overlay: hidden unless a piece is being saved.
-  std::shared_ptr<platform::Container> preloader;
+  // The progress overlay, on top: hidden unless a piece is being saved.
+  std::shared_ptr<ProgressOverlay> preloader;
 
  private:
   void buildHeader();
-  void buildPreloader();
   std::shared_ptr<UIButton> addHeaderButton(const std::string& name, const std::string& picture,
                                             double x);
   std::shared_ptr<platform::TextField> addLabel(platform::Container& parent,

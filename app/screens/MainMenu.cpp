@@ -81,6 +81,10 @@ void MainMenu::addNewFavorites(const FavoriteRecords& rows) {
   catScreen->addNewFavorites(rows);
 }
 
+void MainMenu::removeFavorites() {
+  catScreen->removeFavorites();
+}
+
 void MainMenu::setItems(const ItemRecords& rows) {
   items_arr = rows;
   itemsCount = static_cast<int>(rows.size());
@@ -101,12 +105,6 @@ void MainMenu::loadItems(const std::string& catId) {
 }
 void MainMenu::deleteSelectedItem() {
   itemsScreen->deleteItem();
-}
-void MainMenu::showPreloader(int visibility) {
-  itemsScreen->showPreload(visibility);
-}
-void MainMenu::setPreload(int percent) {
-  itemsScreen->setPreload(percent);
 }
 void MainMenu::setActivItem(const std::optional<ItemRecord>& item) {
   _main.model->activItem = item;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/model/Records.h"
+#include "app/model/WardrobeView.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/Stage.h"
@@ -21,8 +22,9 @@ class Items;
 
 // Screen 1, the home screen that follows every login. Two views lie on top of each other:
 // the categories view (the user's header, the list of categories and favourites, the
-// footer) and, above it, the items sheet with the pieces of the active category. Model
-// delivers the wardrobe through the operations below, which pass it on to the two views.
+// footer) and, above it, the items sheet with the pieces of the active category. It is
+// Model's wardrobe view (Main hands it over): Model shows what it reads through the
+// operations below, which pass it on to the two views.
 //
 // The items sheet has two resting places and one moving state:
 //
@@ -34,22 +36,25 @@ class Items;
 // It is parked from construction until the first category tap (or a drag released at or
 // left of half the view width), and parked again by the list button or a drag released
 // right of half. It can be dragged by a touch within 120 x factor of its left edge.
-class MainMenu : public platform::Container {
+class MainMenu : public platform::Container, public WardrobeView {
  public:
   explicit MainMenu(Main& main);
   ~MainMenu() override;
 
-  // --- what Model hands over after its reads ----------------------------------------------
+  // --- what Model shows after its reads (the wardrobe view) -------------------------------
   // Every Categories row, once per login: the categories view rebuilds its list.
-  void addCategories(const CategoryRecords& rows);
+  void addCategories(const CategoryRecords& rows) override;
   // The user's favourites after login, or nothing when there are none.
-  void addFavorites(const std::optional<FavoriteRecords>& rows);
+  void addFavorites(const std::optional<FavoriteRecords>& rows) override;
   // The favourites after a save or a deletion, only ever with rows.
-  void addNewFavorites(const FavoriteRecords& rows);
+  void addNewFavorites(const FavoriteRecords& rows) override;
+  // The last favourite is gone: the categories view drops its favourites.
+  void removeFavorites() override;
   // The items of the active category, only ever with rows: items_arr and itemsCount follow.
-  void setItems(const ItemRecords& rows);
+  void setItems(const ItemRecords& rows) override;
   // Empties the items list; itemsCount keeps its value.
-  void deleteItems();
+  void deleteItems() override;
+  int listedItemsCount() const override { return itemsCount; }
 
   // The rows last passed to setItems, and their number; neither is reset when the items
   // list is emptied (new items' file names count on it).
@@ -69,9 +74,6 @@ class MainMenu : public platform::Container {
   // activFavorite (Model.favorites_arr[activFavorite - catScreen->firstFavoritePosition()])
   // through Model; nothing when that is no favourite.
   void deleteFavorite();
-  // Model's progress while a new piece is saved, passed on to the items sheet.
-  void showPreloader(int visibility = 0);
-  void setPreload(int percent);
   // Model.activItem := item (nothing for none).
   void setActivItem(const std::optional<ItemRecord>& item);
   void deactivateItem();
@@ -97,7 +99,7 @@ class MainMenu : public platform::Container {
   // --- the logged-in user ----------------------------------------------------------------
   // After a login, a profile change or a new profile photo: the categories view shows the
   // user in its header and, once the header is ready, calls startApp().
-  void setUser(const UserRecord& user);
+  void setUser(const UserRecord& user) override;
   // A new profile photo, shown in the header at once (the picture is sized to the frame).
   void setUserImage(const std::shared_ptr<platform::Picture>& bitmap);
   // The header is ready: the start screen moves the navigator on to the main menu.

@@ -18,6 +18,7 @@
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
+#include "app/objects/ProgressOverlay.h"
 #include "app/popup/ImageChoose.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/StartScreen.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr const char* kNameTaken = "User already exist!";
 constexpr uint32_t kMessageColor = 0xD8332A;
-constexpr uint32_t kOverlayColor = art::colour::kWhite;
 
 // Layout, in reference pixels (multiplied by the screen factor and rounded).
 constexpr double kPhotoX = 36;
@@ -51,8 +51,6 @@ constexpr double kHighlightPadX = 10, kHighlightPadY = 4;
 constexpr double kSaveLabelSize = 38;
 constexpr double kSavePadX = 40;  // label to the face's ends
 constexpr double kSaveFromBottom = 70;
-constexpr double kPercentSize = 70;
-constexpr double kSavingSize = 41;
 
 enum FieldIndex { kName = 0, kGender = 1, kLocation = 2, kEmail = 3 };
 
@@ -271,27 +269,7 @@ void Profile::buildSaveButton() {
 }
 
 void Profile::buildOverlay() {
-  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
-  _preloader = std::make_shared<platform::Container>();
-  _preloader->setName("profilePreloader");
-  _preloader->addChild(fullViewPicture("BACK_TRANS", "profilePreloaderBack"));
-  auto label = [viewW](const char* name, double size) {
-    const platform::TextFormat f =
-        textFormat(scaled(size), kOverlayColor, platform::TextAlign::Center);
-    std::shared_ptr<platform::TextField> tf = makeLabel(name, f);
-    tf->setSize(viewW, std::ceil(lineBoxHeight(f)));
-    return tf;
-  };
-  _preload_tf = label("profilePreload_tf", kPercentSize);
-  _preload_tf->setText("0%");
-  _preloadText_tf = label("profilePreloadText_tf", kSavingSize);
-  _preloadText_tf->setText("Saving image");
-  const double blockH = _preload_tf->boxHeight() + _preloadText_tf->boxHeight();
-  _preload_tf->setY(std::round((viewH - blockH) / 2));
-  _preloadText_tf->setY(_preload_tf->y() + _preload_tf->boxHeight());
-  _preloader->addChild(_preload_tf);
-  _preloader->addChild(_preloadText_tf);
-  _preloader->setVisible(false);
+  _preloader = std::make_shared<ProgressOverlay>("profilePreload");
   addChild(_preloader);
 }
 
@@ -360,7 +338,7 @@ void Profile::onSave() {
     showNameMessage(true);
     return;
   }
-  _main.model->updateUser(newImage);
+  _main.model->updateUser(newImage, *this);
 }
 
 void Profile::onBack() {
@@ -474,21 +452,24 @@ void Profile::showPhoto(const platform::PixelBufferPtr& pixels) {
 
 // --- the overlay -----------------------------------------------------------------------------
 
-void Profile::showPreload(int visibility) {
-  _preloader->setVisible(visibility != 0);
-  _preload_tf->setText("0%");
+void Profile::saveProgress(int percent) {
+  _preloader->saveProgress(percent);
 }
 
-void Profile::setPreload(int percent) {
-  _preload_tf->setText(std::to_string(percent) + "%");
+void Profile::saveDone() {
+  _preloader->saveDone();
+}
+
+void Profile::saveFailed(const std::string& text) {
+  _preloader->saveFailed(text);
 }
 
 bool Profile::preloadShown() const {
-  return _preloader->visible();
+  return _preloader->showing();
 }
 
 std::string Profile::preloadText() const {
-  return _preload_tf->text();
+  return _preloader->percentText();
 }
 
 }  // namespace kelmora

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/model/Records.h"
+#include "app/model/SaveOutcome.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/PixelBuffer.h"
@@ -17,6 +18,7 @@ namespace kelmora {
 
 class Main;
 class UIButton;
+class ProgressOverlay;
 
 // Screen 5: the logged-in user's photo, name, gender, location and e-mail. It is filled by
 // setItems() each time the home screen's header is ready, and it edits Model.user_obj in
@@ -51,7 +53,7 @@ class UIButton;
 // screen. Escape on a keyboard ends the editing of a field, or else goes back as the button
 // does (not while the picture popup is open or the photo is being written). While the photo is
 // written the progress overlay ("Saving image" under the percentage) covers the whole view.
-class Profile : public platform::Container {
+class Profile : public platform::Container, public SaveOutcome {
  public:
   explicit Profile(Main& main);
   ~Profile() override;
@@ -62,12 +64,11 @@ class Profile : public platform::Container {
   void setItems(const UserRecord& user);
   // The user's new photo, upright, from the picture popup.
   void newUserPhoto(const platform::PixelBufferPtr& bitmap);
-  // The progress overlay while the photo is saved: 0 hides it, any other value shows it;
-  // either way the percentage text becomes "0%".
-  void showPreload(int visibility = 0);
-  // Percentage text := percent + "%".
-  void setPreload(int percent);
-
+  // The photo's save, which this screen asks for: the progress overlay shows its progress
+  // and hides at the end.
+  void saveProgress(int percent) override;
+  void saveDone() override;
+  void saveFailed(const std::string& text) override;
   // The overlay's state as the screen draws it.
   bool preloadShown() const;
   std::string preloadText() const;
@@ -148,9 +149,7 @@ class Profile : public platform::Container {
   std::shared_ptr<platform::Picture> _shownPhoto;
   std::array<Field, 4> _fields;
   std::shared_ptr<platform::TextField> _nameMessage;
-  std::shared_ptr<platform::Container> _preloader;
-  std::shared_ptr<platform::TextField> _preload_tf;
-  std::shared_ptr<platform::TextField> _preloadText_tf;
+  std::shared_ptr<ProgressOverlay> _preloader;
 
   platform::PictureLoad _photoLoad;
   platform::PointerCapture _photoPress;

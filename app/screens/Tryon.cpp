@@ -17,6 +17,7 @@
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/objects/Layer.h"
+#include "app/objects/ProgressOverlay.h"
 #include "app/popup/DeleteLayerPopup.h"
 #include "app/popup/DeletePopup.h"
 #include "app/popup/ImageChoose.h"
@@ -39,11 +40,8 @@ namespace {
 
 constexpr const char* kTitle = "Kelmora";
 constexpr uint32_t kTitleColor = art::colour::kText;
-constexpr uint32_t kOverlayColor = art::colour::kWhite;
 // Reference pixels, multiplied by the screen factor.
 constexpr double kTitleSize = 38;
-constexpr double kPercentSize = 70;
-constexpr double kSavingSize = 41;
 constexpr double kQuarterTurn = 90;
 
 // The tools' tool-bar buttons.
@@ -203,45 +201,32 @@ void Tryon::buildFooter() {
 }
 
 void Tryon::buildOverlay() {
-  const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
-  preloader_sp = std::make_shared<platform::Container>();
-  preloader_sp->setName("preloader");
-  auto scrim = Assets::getTexture("BACK_TRANS");
-  scrim->setName("preloaderBack");
-  scrim->setWidth(viewW);
-  scrim->setHeight(viewH);
-  preloader_sp->addChild(scrim);
-  preload_tf = centredLabel("preload_tf", viewW, scaled(kPercentSize), kOverlayColor);
-  preload_tf->setText("0%");
-  preloadText_tf = centredLabel("preloadText_tf", viewW, scaled(kSavingSize), kOverlayColor);
-  preloadText_tf->setText("Saving image");
-  const double blockH = preload_tf->boxHeight() + preloadText_tf->boxHeight();
-  preload_tf->setY(std::round((viewH - blockH) / 2));
-  preloadText_tf->setY(preload_tf->y() + preload_tf->boxHeight());
-  preloader_sp->addChild(preload_tf);
-  preloader_sp->addChild(preloadText_tf);
-  preloader_sp->setVisible(false);
+  preloader_sp = std::make_shared<ProgressOverlay>("preload");
   addChild(preloader_sp);
 }
 
 // --- the overlay --------------------------------------------------------------------------------
 
-void Tryon::showPreload(int visibility) {
-  if (!preloader_sp) return;
-  preloader_sp->setVisible(visibility != 0);
-  preload_tf->setText("0%");
+void Tryon::saveProgress(int percent) {
+  preloader_sp->showPercent(percent);
 }
 
-void Tryon::setPreload(int percent) {
-  if (preload_tf) preload_tf->setText(std::to_string(percent) + "%");
+void Tryon::saveDone() {
+  preloader_sp->hide();
+}
+
+void Tryon::saveFailed(const std::string& /*text*/) {
+  preloader_sp->hide();
+  // The popup comes back with the name typed, for another try.
+  if (_main.saveFavPopup) _main.saveFavPopup->keepName(_main.model->savedFavourite.name);
 }
 
 bool Tryon::preloadShown() const {
-  return preloader_sp && preloader_sp->visible();
+  return preloader_sp->showing();
 }
 
 std::string Tryon::preloadText() const {
-  return preload_tf ? preload_tf->text() : "0%";
+  return preloader_sp->percentText();
 }
 
 // --- header and footer ------------------------------------------------------------------------
@@ -530,7 +515,7 @@ void Tryon::saveComposition(const std::string& name) {
     platform::log::line("Nothing on the try-on canvas to save.");
     return;
   }
-  _main.model->saveFavorite(favorite, composite);
+  _main.model->saveFavorite(favorite, composite, *this);
 }
 
 // --- keys -------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/SaveOutcome.h"
 #include "app/screens/ToolTable.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
@@ -24,6 +25,7 @@ class RotateItem;
 class EraseItem;
 class DistortItem;
 class MagicWand;
+class ProgressOverlay;
 
 // The try-on workspace (screen 2): the canvas with the user's photo at the bottom and the
 // pieces laid over it as layers, a header (back, title, share), a footer (photo, clear,
@@ -59,7 +61,7 @@ class MagicWand;
 //
 // Keys (desktop habits on top of touch): Ctrl+Z is the tool bar's undo, Delete opens the
 // delete-layer popup when a layer is active, Escape closes the open tool panel.
-class Tryon : public platform::Container, private ToolTable::Canvas {
+class Tryon : public platform::Container, public SaveOutcome, private ToolTable::Canvas {
  public:
   explicit Tryon(Main& main);
   ~Tryon() override;
@@ -81,11 +83,12 @@ class Tryon : public platform::Container, private ToolTable::Canvas {
   // A new active layer for the picture file `image` of the current user's items folder.
   void addNewLayer(const std::string& image);
 
-  // The progress overlay while a favourite outfit is saved: 0 hides it, any other value
-  // shows it; either way the percentage text becomes "0%".
-  void showPreload(int visibility = 0);
-  // Percentage text := percent + "%".
-  void setPreload(int percent);
+  // An outfit's save, which this screen asks for: its progress overlay shows the progress
+  // and hides at the end; after a failure the save popup comes back with the name typed.
+  void saveProgress(int percent) override;
+  void saveDone() override;
+  void saveFailed(const std::string& text) override;
+  // The overlay's state.
   bool preloadShown() const;
   std::string preloadText() const;
 
@@ -179,9 +182,7 @@ class Tryon : public platform::Container, private ToolTable::Canvas {
   std::shared_ptr<UIButton> _saveButton;
   std::shared_ptr<UIButton> _toolButton;
   std::shared_ptr<platform::TextField> _title;
-  std::shared_ptr<platform::Container> preloader_sp;
-  std::shared_ptr<platform::TextField> preload_tf;
-  std::shared_ptr<platform::TextField> preloadText_tf;
+  std::shared_ptr<ProgressOverlay> preloader_sp;
 
   ToolTable _toolTable{*this};
   platform::ListenerHandle _arrival;

@@ -23,6 +23,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/objects/Item.h"
+#include "app/screens/AddNewItem.h"
 #include "app/screens/MainMenu.h"
 #include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
       item.setTypeId("1");
       item.setOccasionId("1");
       item.setSeasonId("1");
-      model.saveItem(item, pieceOf(i));
+      model.saveItem(item, pieceOf(i), *main->addNewItem);
       for (int f = 0; f < 4000 && model.pictureWrites() > 0; ++f)
         host.advance(platform::FrameClock::kFrameMs);
     };

@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Navigator.h"
+#include "app/screens/Profile.h"
 #include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/io/Database.h"
@@ -165,7 +166,7 @@ TEST_F(Accounts, NewAccountRowAndUserRecord) {
   const UserRecord& u = model().user_obj;
   EXPECT_EQ(u._id, rows[0].at("UserId"));
   EXPECT_EQ(app.main->userID, u._id);
-  EXPECT_EQ(Model::getUserId(), u._id);
+  EXPECT_EQ(app.main->userID, u._id);
   EXPECT_EQ(u._userImage, "");
   EXPECT_EQ(u._location, "");
   EXPECT_EQ(u._userImageBitmap, nullptr);
@@ -224,14 +225,14 @@ TEST_F(Accounts, UpdateUserWritesOnlyTheOwnRow) {
 
   // A new photo is named after the user's id, and choosing again keeps that name.
   const auto photo = platform::PixelBuffer::create(8, 8);
-  model().updateUser(photo);
+  model().updateUser(photo, *app.main->profile);
   const std::string expected = app.main->userID + ".jpg";
   EXPECT_EQ(u._userImage, expected);
   // The row names the photo once its file is whole.
   EXPECT_EQ(profileRows()[1].at("UserImage"), "");
   app.advance(1000);
   EXPECT_EQ(profileRows()[1].at("UserImage"), expected);
-  model().updateUser(photo);
+  model().updateUser(photo, *app.main->profile);
   EXPECT_EQ(profileRows()[1].at("UserImage"), expected);
   EXPECT_EQ(profileRows()[0], before[0]);
 }

@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Main.h"
 #include "app/Model.h"
 #include "app/objects/Item.h"
-#include "app/screens/Categories.h"
-#include "app/screens/MainMenu.h"
 #include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/io/Database.h"
 #include "platform/time/FrameClock.h"
-#include "tests/support/AppHarness.h"
+#include "tests/support/ModelHarness.h"
 
 using namespace kelmora;
 using platform::db::Connection;
@@ -24,7 +21,6 @@ using platform::db::Database;
 using platform::db::Row;
 using platform::db::Rows;
 using platform::db::Statement;
-using testing_support::AppHarness;
 using testing_support::readFile;
 using testing_support::writeFile;
 
@@ -46,18 +42,19 @@ std::vector<std::string> field(const std::vector<Record>& records, std::string R
 
 using Names = std::vector<std::string>;
 
+// Model alone, on a bare stage: what it shows goes to a fake wardrobe view.
 class Wardrobe : public testing::Test {
  protected:
   void SetUp() override {
     app.startUp();
     model().registerUser("ann", "pw");
-    annId = app.main->userID;
+    annId = app.shell.userID;
     ASSERT_FALSE(annId.empty());
     platform::log::clear();
   }
 
-  Model& model() { return *app.main->model; }
-  MainMenu& menu() { return *app.main->mainMenu; }
+  Model& model() { return app.model; }
+  testing_support::FakeView& menu() { return app.view; }
   std::filesystem::path workingDb() const { return app.docs.path() / ".kelmora" / "kelmora.db"; }
 
   // Saves an item of the current user into category `cat` (which becomes active, as the
@@ -71,7 +68,7 @@ class Wardrobe : public testing::Test {
     item.setOccasionId(occ);
     item.setSeasonId(season);
     model().activCatId = cat;
-    model().saveItem(item, platform::PixelBuffer::create(4, 4));
+    model().saveItem(item, platform::PixelBuffer::create(4, 4), outcome);
     finishPictureWrites();
     return item;
   }
@@ -79,7 +76,7 @@ class Wardrobe : public testing::Test {
   void saveFavorite(const std::string& name) {
     FavoriteRecord f;
     f.name = name;
-    model().saveFavorite(f, platform::PixelBuffer::create(4, 4));
+    model().saveFavorite(f, platform::PixelBuffer::create(4, 4), outcome);
     finishPictureWrites();
     lastFavImage = f.image;
   }
@@ -105,7 +102,8 @@ class Wardrobe : public testing::Test {
     return n;
   }
 
-  AppHarness app{640, 960};
+  testing_support::ModelHarness app;
+  testing_support::FakeOutcome outcome;
   std::string annId;
   std::string lastFavImage;
 };
@@ -190,7 +188,7 @@ TEST_F(Wardrobe, TwoUsersSeeOnlyTheirOwnItemsAndFavourites) {
   save("ann's coat", "4");
   saveFavorite("ann's look");
   model().registerUser("bob", "pw2");
-  const std::string bobId = app.main->userID;
+  const std::string bobId = app.shell.userID;
   ASSERT_NE(bobId, annId);
 
   model().activCatId = "4";
@@ -236,8 +234,8 @@ TEST_F(Wardrobe, FavouritesNewestFirstNamedByCountAndNothingWhenNoneAreLeft) {
   EXPECT_FALSE(model().testFavName("Look "));
   EXPECT_FALSE(model().testFavName(""));
   // Each save rebuilt the home list's favourites section.
-  ASSERT_TRUE(menu().catScreen->favorites_arr.has_value());
-  EXPECT_EQ(menu().catScreen->favorites_arr->size(), 3u);
+  ASSERT_TRUE(menu().favorites_arr.has_value());
+  EXPECT_EQ(menu().favorites_arr->size(), 3u);
 
   // Deleting removes the outfit's file and the row; the last one leaves nothing.
   const auto folder = app.docs.path() / ".kelmora" / "favorites" / annId;
@@ -251,7 +249,7 @@ TEST_F(Wardrobe, FavouritesNewestFirstNamedByCountAndNothingWhenNoneAreLeft) {
   EXPECT_FALSE(std::filesystem::exists(folder / "Look_0.jpg"));
   EXPECT_TRUE(std::filesystem::exists(folder / "keep.jpg"));
   EXPECT_TRUE(table("SELECT * FROM Favorites").empty());
-  EXPECT_FALSE(menu().catScreen->favorites_arr.has_value()) << "the section is removed";
+  EXPECT_FALSE(menu().favorites_arr.has_value()) << "the section is removed";
   EXPECT_FALSE(model().testFavName("Look"));
   // After a deletion the numbers go on growing: the newest still has the highest id.
   saveFavorite("again");

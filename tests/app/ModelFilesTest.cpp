@@ -18,7 +18,9 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/objects/Item.h"
+#include "app/objects/ProgressOverlay.h"
 #include "app/popup/Notice.h"
+#include "app/screens/AddNewItem.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/Profile.h"
@@ -122,7 +124,7 @@ class PictureFiles : public testing::Test {
                 const std::string& type = "5") {
     Item item = makeItem(name, type);
     model().activCatId = "2";
-    model().saveItem(item, picture);
+    model().saveItem(item, picture, *app.main->addNewItem);
     finishWrites();
     return item;
   }
@@ -130,7 +132,7 @@ class PictureFiles : public testing::Test {
   std::string saveFavorite(const std::string& name, const PixelBufferPtr& picture) {
     FavoriteRecord f;
     f.name = name;
-    model().saveFavorite(f, picture);
+    model().saveFavorite(f, picture, *app.main->tryon);
     finishWrites();
     return f.image;
   }
@@ -285,13 +287,13 @@ TEST_F(PictureFiles, AnItemIsWrittenWithItsThumbnailUnderOneNameFromACopyOfTheSo
 
   Item item = makeItem("Red dress");
   model().activCatId = "2";
-  model().saveItem(item, source);
+  model().saveItem(item, source, *app.main->addNewItem);
   // The name is chosen at once; the pictures follow in frame slices, and the row only once
   // both are whole.
   EXPECT_EQ(item.image(), "Red dress_2_5_1_3_0.png");
   EXPECT_TRUE(table("SELECT * FROM Items").empty());
   EXPECT_EQ(model().savedItem.image(), item.image());
-  ASSERT_NE(model().savedThumb, nullptr);
+  EXPECT_EQ(model().itemSave().picturesHeld(), 1u) << "the thumbnail waits for the picture";
   EXPECT_FALSE(fs::exists(items() / item.image()));
   // The caller may change its picture at once: the file keeps what was handed over.
   source->fillRect(source->rect(), 0xFFFF00FF);
@@ -322,7 +324,7 @@ TEST_F(PictureFiles, AnItemIsWrittenWithItsThumbnailUnderOneNameFromACopyOfTheSo
   EXPECT_EQ(thumb.pixels->getPixel32(20, 120), 0x00000000u);
   EXPECT_EQ(thumb.pixels->getPixel32(239, 239), 0xFFFFFFFFu);
 
-  EXPECT_EQ(model().savedThumb, nullptr) << "the thumbnail is let go once written";
+  EXPECT_EQ(model().itemSave().picturesHeld(), 0u) << "the thumbnail is let go once written";
   EXPECT_EQ(menu().items_arr.size(), 1u) << "the list is reloaded at the end";
   EXPECT_EQ(menu().itemsCount, 1);
   EXPECT_EQ(linesWith("Cannot"), 0u);
@@ -507,20 +509,24 @@ TEST_F(PictureFiles, ProgressOverlaysCountUpInWholePercentsAndHideWithout100) {
   FavoriteRecord night;
   night.name = "Night";
   const Flow flows[] = {
-      {"items sheet", [&] { model().saveItem(item, quadrants(1000, 1000)); },
-       [&] { return sheet.preloader->visible(); }, [&] { return sheet.preload_tf->text(); },
+      {"items sheet", [&] { model().saveItem(item, quadrants(1000, 1000), *app.main->addNewItem); },
+       [&] { return sheet.preloader->visible(); }, [&] { return sheet.preloader->percentText(); },
        items() / "Red dress_2_5_1_3_0.png"},
       // Tall pictures: many rows, so many slices, whatever the encoder's unit of work.
-      {"try-on", [&] { model().saveFavorite(fav, PixelBuffer::create(64, 8000, false)); },
+      {"try-on",
+       [&] { model().saveFavorite(fav, PixelBuffer::create(64, 8000, false), *app.main->tryon); },
        [&] { return tryon.preloadShown(); }, [&] { return tryon.preloadText(); },
        favorites() / "Evening_0.jpg"},
       // An outfit of a tall phone screen's size counts too: its encoding is a few milliseconds
       // of work, spread over frames of a few milliseconds each.
       {"try-on, 1080x1920",
-       [&] { model().saveFavorite(night, PixelBuffer::create(1080, 1920, false)); },
+       [&] {
+         model().saveFavorite(night, PixelBuffer::create(1080, 1920, false), *app.main->tryon);
+       },
        [&] { return tryon.preloadShown(); }, [&] { return tryon.preloadText(); },
        favorites() / "Night_1.jpg"},
-      {"profile", [&] { model().updateUser(PixelBuffer::create(64, 8000, false)); },
+      {"profile",
+       [&] { model().updateUser(PixelBuffer::create(64, 8000, false), *app.main->profile); },
        [&] { return profile.preloadShown(); }, [&] { return profile.preloadText(); },
        profilePhotos() / (uid + ".jpg")},
   };
@@ -556,10 +562,10 @@ TEST_F(PictureFiles, ProgressOverlaysCountUpInWholePercentsAndHideWithout100) {
 
 TEST_F(PictureFiles, ASaveWithoutPixelsOrWhileOneRunsIsRefusedBeforeItsRow) {
   Item none = makeItem("none");
-  model().saveItem(none, nullptr);
+  model().saveItem(none, nullptr, *app.main->addNewItem);
   FavoriteRecord noFav;
   noFav.name = "none";
-  model().saveFavorite(noFav, nullptr);
+  model().saveFavorite(noFav, nullptr, *app.main->tryon);
   EXPECT_EQ(linesWith("The source parameter is null."), 2u);
   EXPECT_TRUE(table("SELECT * FROM Items").empty());
   EXPECT_TRUE(table("SELECT * FROM Favorites").empty());
@@ -567,8 +573,8 @@ TEST_F(PictureFiles, ASaveWithoutPixelsOrWhileOneRunsIsRefusedBeforeItsRow) {
 
   Item first = makeItem("first");
   Item second = makeItem("second");
-  model().saveItem(first, quadrants(400, 400));
-  model().saveItem(second, quadrants(400, 400));
+  model().saveItem(first, quadrants(400, 400), *app.main->addNewItem);
+  model().saveItem(second, quadrants(400, 400), *app.main->addNewItem);
   EXPECT_EQ(linesWith("Async image encoder is already running."), 1u);
   finishWrites();
   const auto rows = table("SELECT ItemName FROM Items");
@@ -599,7 +605,7 @@ TEST_F(PictureFiles, AFailedWriteLogsOneLineAndTheFlowStillEnds) {
        [&] { return app.main->tryon->preloadShown(); }},
       {"profile photo", kelmora() / "images" / "profile",
        [&] {
-         model().updateUser(quadrants(50, 50));
+         model().updateUser(quadrants(50, 50), *app.main->profile);
          finishWrites();
        },
        [&] { return app.main->profile->preloadShown(); }},
@@ -635,7 +641,7 @@ TEST_F(PictureFiles, AFailedWriteLogsOneLineAndTheFlowStillEnds) {
 TEST_F(PictureFiles, QuittingWaitsUntilBothFilesOfAPieceAreWritten) {
   Item item = makeItem("coat");
   model().activCatId = "2";
-  model().saveItem(item, quadrants(600, 600));
+  model().saveItem(item, quadrants(600, 600), *app.main->addNewItem);
   EXPECT_FALSE(app.host.stage().requestExit());
   int framesWithPictureOnly = 0;
   finishWrites([&] {
@@ -698,7 +704,7 @@ TEST_F(PictureFiles, DeletingRemovesTheRowBeforeTheFilesAndMissingFilesStillDele
 
 TEST_F(PictureFiles, AProfilePhotoIsNamedByTheRowOnceWrittenAndReplacedLater) {
   const fs::path photo = profilePhotos() / (uid + ".jpg");
-  model().updateUser(PixelBuffer::create(300, 300, false, 0xFFFF0000));
+  model().updateUser(PixelBuffer::create(300, 300, false, 0xFFFF0000), *app.main->profile);
   EXPECT_EQ(model().user_obj._userImage, uid + ".jpg");
   EXPECT_EQ(table("SELECT UserImage FROM Profile").at(0).at("UserImage"), "")
       << "no row names a file before it is whole";
@@ -713,7 +719,7 @@ TEST_F(PictureFiles, AProfilePhotoIsNamedByTheRowOnceWrittenAndReplacedLater) {
 
   // The profile screen empties the name for a new photo: the same file is replaced.
   model().user_obj._userImage.clear();
-  model().updateUser(PixelBuffer::create(200, 100, false, 0xFF0000FF));
+  model().updateUser(PixelBuffer::create(200, 100, false, 0xFF0000FF), *app.main->profile);
   finishWrites();
   auto second = decode(photo);
   ASSERT_TRUE(second.ok()) << second.error;
@@ -721,7 +727,7 @@ TEST_F(PictureFiles, AProfilePhotoIsNamedByTheRowOnceWrittenAndReplacedLater) {
   EXPECT_GT(second.pixels->getPixel32(100, 50) & 0xFF, 0xF0u);
 
   // With a photo already named, a picture given starts no encoding.
-  model().updateUser(PixelBuffer::create(10, 10));
+  model().updateUser(PixelBuffer::create(10, 10), *app.main->profile);
   EXPECT_FALSE(app.main->profile->preloadShown());
   EXPECT_EQ(model().pictureWrites(), 0);
 }
@@ -731,13 +737,13 @@ TEST_F(PictureFiles, AProfilePhotoIsNamedByTheRowOnceWrittenAndReplacedLater) {
 // left beside it, and the failure is one line in the log.
 TEST_F(PictureFiles, AFailedPhotoWriteLeavesTheOlderPhotoWhole) {
   const fs::path photo = profilePhotos() / (uid + ".jpg");
-  model().updateUser(PixelBuffer::create(300, 300, false, 0xFFFF0000));
+  model().updateUser(PixelBuffer::create(300, 300, false, 0xFFFF0000), *app.main->profile);
   finishWrites();
   const std::string older = readFile(photo);
   ASSERT_GT(older.size(), 64u);
 
   model().user_obj._userImage.clear();
-  model().updateUser(quadrants(400, 400));
+  model().updateUser(quadrants(400, 400), *app.main->profile);
   platform::log::clear();
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -764,7 +770,7 @@ TEST_F(PictureFiles, AFacebookUsersPhotoIsWrittenUnderTheirIdWithoutARow) {
   main.myProfile = {main.userID, "Face Book", "", "", ""};
   model().firstLoadUser();
   model().user_obj._userImage.clear();
-  model().updateUser(PixelBuffer::create(40, 40, false));
+  model().updateUser(PixelBuffer::create(40, 40, false), *app.main->profile);
   finishWrites();
   EXPECT_TRUE(decode(profilePhotos() / "10002000300.jpg").ok());
   EXPECT_EQ(table("SELECT * FROM Profile"), before);

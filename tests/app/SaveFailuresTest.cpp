@@ -19,6 +19,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/objects/Item.h"
+#include "app/objects/ProgressOverlay.h"
 #include "app/popup/LoginPopup.h"
 #include "app/popup/NewItem.h"
 #include "app/popup/Notice.h"
@@ -198,7 +199,7 @@ TEST_F(SaveFailures, APieceThatCannotBeSavedLeavesNothingSaysSoAndKeepsTheForm) 
     item.setOccasionId("1");
     item.setSeasonId("1");
     f.set();
-    model().saveItem(item, picture(300, 200));
+    model().saveItem(item, picture(300, 200), *app.main->addNewItem);
     finishWrites();
     EXPECT_TRUE(notice().showing());
     EXPECT_EQ(notice().text(), f.told);
@@ -211,7 +212,7 @@ TEST_F(SaveFailures, APieceThatCannotBeSavedLeavesNothingSaysSoAndKeepsTheForm) 
     app.advance(Notice::kShowSeconds * 1000 + Notice::kFadeSeconds * 1000 + 100);
     EXPECT_FALSE(notice().showing()) << "the notice fades";
     // Tried again once the fault is gone, the piece is saved whole.
-    model().saveItem(item, picture(300, 200));
+    model().saveItem(item, picture(300, 200), *app.main->addNewItem);
     finishWrites();
     EXPECT_EQ(rows("Items"), 1u);
     EXPECT_TRUE(platform::decodeImageFile(kelmora() / "items" / uid / item.image()).ok());
@@ -229,7 +230,7 @@ TEST_F(SaveFailures, AnOutfitThatCannotBeSavedLeavesNothingSaysSoAndKeepsItsName
     FavoriteRecord look;
     look.name = "Sunday best";
     f.set();
-    model().saveFavorite(look, picture(200, 300));
+    model().saveFavorite(look, picture(200, 300), *app.main->tryon);
     finishWrites();
     EXPECT_EQ(notice().text(), f.told);
     EXPECT_TRUE(notice().showing());
@@ -250,7 +251,7 @@ TEST_F(SaveFailures, AProfilePhotoThatCannotBeSavedIsNotNamedAndSaysSo) {
     model().user_obj._userImage.clear();
     model().user_obj._location = "Tartu";
     f.set();
-    model().updateUser(picture(120, 120));
+    model().updateUser(picture(120, 120), *app.main->profile);
     finishWrites();
     EXPECT_EQ(notice().text(), f.told);
     f.clear();
@@ -274,7 +275,7 @@ TEST_F(SaveFailures, ADeleteTheDatabaseRefusesKeepsThePieceWhole) {
   item.setTypeId("1");
   item.setOccasionId("1");
   item.setSeasonId("1");
-  model().saveItem(item, picture(300, 200));
+  model().saveItem(item, picture(300, 200), *app.main->addNewItem);
   finishWrites();
   auto saved = Database(workingDb()).run("SELECT ItemId FROM Items");
   ASSERT_EQ(saved.rows.size(), 1u);

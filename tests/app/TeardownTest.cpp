@@ -203,7 +203,8 @@ struct FavoritesTeardown : TryonTeardown {
     for (const char* name : {"Mon", "Tue"}) {
       FavoriteRecord f;
       f.name = name;
-      app->main->model->saveFavorite(f, platform::PixelBuffer::create(120, 90, false, 0xFF3366CC));
+      app->main->model->saveFavorite(f, platform::PixelBuffer::create(120, 90, false, 0xFF3366CC),
+                                     *app->main->tryon);
       for (int i = 0; i < 100 && app->main->model->pictureWrites() > 0; ++i) app->advance(50);
     }
     ASSERT_TRUE(app->main->model->favorites_arr.has_value());
@@ -216,7 +217,8 @@ TEST_F(FavoritesTeardown, WhileAnOutfitIsBeingWritten) {
   FavoriteRecord f;
   f.name = "Tall";
   // Many rows: many slices.
-  app->main->model->saveFavorite(f, platform::PixelBuffer::create(64, 8000, false));
+  app->main->model->saveFavorite(f, platform::PixelBuffer::create(64, 8000, false),
+                                 *app->main->tryon);
   app->advance(50);
   ASSERT_EQ(app->main->model->pictureWrites(), 1);
   ASSERT_TRUE(app->main->tryon->preloadShown());

@@ -8,6 +8,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Navigator.h"
+#include "app/objects/ProgressOverlay.h"
 #include "app/popup/ImageChoose.h"
 #include "app/popup/NewItem.h"
 #include "app/screens/AddNewItem.h"

@@ -11,6 +11,7 @@
 #include "app/Model.h"
 #include "app/apputils/Navigator.h"
 #include "app/objects/ListItem.h"
+#include "app/objects/ProgressOverlay.h"
 #include "app/popup/NewItem.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/Items.h"

@@ -9,6 +9,7 @@
 #include "app/Main.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
+#include "app/objects/ProgressOverlay.h"
 #include "app/popup/NewItem.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/Items.h"

@@ -14,6 +14,9 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/objects/Item.h"
+#include "app/screens/AddNewItem.h"
+#include "app/screens/Profile.h"
+#include "app/screens/Tryon.h"
 #include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/io/Database.h"
@@ -54,16 +57,16 @@ class Recovery : public testing::Test {
       item.setTypeId("1");
       item.setOccasionId("1");
       item.setSeasonId("1");
-      model.saveItem(item, picture(300, 200));
+      model.saveItem(item, picture(300, 200), *_first->main->addNewItem);
       finishWrites(*_first);
       (std::string(name) == "coat" ? saved.coat : saved.hat) = item.image();
     }
     FavoriteRecord look;
     look.name = "Sunday";
-    model.saveFavorite(look, picture(200, 300));
+    model.saveFavorite(look, picture(200, 300), *_first->main->tryon);
     finishWrites(*_first);
     saved.look = look.image;
-    model.updateUser(picture(120, 120));
+    model.updateUser(picture(120, 120), *_first->main->profile);
     finishWrites(*_first);
     saved.kelmora = _first->docs.path() / ".kelmora";
     ASSERT_EQ(rows("SELECT * FROM Items").size(), 2u);

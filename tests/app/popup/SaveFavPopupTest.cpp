@@ -123,7 +123,8 @@ TEST_F(SaveFav, AnEmptyCanvasSavesNothingAndKeysAnswerLikeTheButtons) {
 TEST_F(SaveFav, ClosingTheWindowWaitsForTheOutfitBeingWritten) {
   FavoriteRecord f;
   f.name = "Tall";
-  app.main->model->saveFavorite(f, platform::PixelBuffer::create(64, 8000, false));
+  app.main->model->saveFavorite(f, platform::PixelBuffer::create(64, 8000, false),
+                                *app.main->tryon);
   EXPECT_FALSE(app.host.stage().requestExit());
   for (int i = 0; i < 400 && tryon().preloadShown(); ++i) {
     EXPECT_EQ(app.quitRequests, 0);

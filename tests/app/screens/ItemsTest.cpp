@@ -13,6 +13,7 @@
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/objects/ListItem.h"
+#include "app/objects/ProgressOverlay.h"
 #include "app/popup/DeletePopup.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
@@ -183,9 +184,9 @@ TEST(ItemsConstruction, HeaderGridAndOverlayAtEveryFactor) {
     EXPECT_DOUBLE_EQ(shadow->height(), h);
     EXPECT_FALSE(sheet.preloader->visible());
     EXPECT_EQ(sheet.getChildIndex(sheet.preloader.get()), sheet.numChildren() - 1);
-    EXPECT_EQ(sheet.preload_tf->text(), "0%");
-    EXPECT_EQ(sheet.preloadText_tf->text(), "Saving image");
-    EXPECT_LT(sheet.preload_tf->y(), sheet.preloadText_tf->y());
+    EXPECT_EQ(sheet.preloader->percentField()->text(), "0%");
+    EXPECT_EQ(sheet.preloader->captionField()->text(), "Saving image");
+    EXPECT_LT(sheet.preloader->percentField()->y(), sheet.preloader->captionField()->y());
   }
 }
 
@@ -199,19 +200,17 @@ TEST_F(ItemsTest, HeaderLabelsFollowCategoryAndFilter) {
 
 TEST_F(ItemsTest, ProgressOverlayShowsCountsAndBlocksTheGrid) {
   show(pieces(2));
-  sheet().showPreload(1);
+  sheet().preloader->showPercent(0);
   EXPECT_TRUE(sheet().preloader->visible());
-  sheet().setPreload(42);
-  EXPECT_EQ(sheet().preload_tf->text(), "42%");
+  sheet().preloader->showPercent(42);
+  EXPECT_EQ(sheet().preloader->percentText(), "42%");
   // While a piece is being saved, the rows under the overlay take no taps.
   app.host.tap(centreOf(*row(0).back).x, centreOf(*row(0).back).y);
   app.advance(400);
   EXPECT_EQ(selectedId(), "none");
-  sheet().showPreload(0);
+  sheet().preloader->hide();
   EXPECT_FALSE(sheet().preloader->visible());
-  EXPECT_EQ(sheet().preload_tf->text(), "0%");
-  sheet().showPreload(1);
-  EXPECT_EQ(sheet().preload_tf->text(), "0%");
+  EXPECT_EQ(sheet().preloader->percentText(), "0%");
 }
 
 TEST_F(ItemsTest, SwipeToTheLeftEndsGestureRecognition) {

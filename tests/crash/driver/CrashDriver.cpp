@@ -24,11 +24,13 @@
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/objects/ListItem.h"
+#include "app/objects/ProgressOverlay.h"
 #include "app/popup/NewItem.h"
 #include "app/popup/SaveFavPopup.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/Profile.h"
 #include "app/screens/Tryon.h"
 #include "platform/Log.h"
 #include "platform/events/InputEvents.h"
@@ -148,7 +150,7 @@ class Driver {
     const platform::DecodedImage picture =
         platform::decodeImageFile(fs::path(KELMORA_FIXTURES_DIR) / photo);
     if (!picture.ok()) throw StepFailed("the profile photo cannot be read");
-    _main->model->updateUser(picture.pixels);
+    _main->model->updateUser(picture.pixels, *_main->profile);
     waitFor([&] { return _main->model->pictureWrites() == 0; }, "the photo's save");
   }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+
+#include "app/model/Records.h"
+
+namespace kelmora {
+
+// Where Model shows the wardrobe it has read: the home screen's list of categories and
+// favourites, the items sheet and the user in the header. The main menu implements it; Main
+// hands it to Model once the screens are built, and Model shows nothing before.
+class WardrobeView {
+ public:
+  virtual ~WardrobeView() = default;
+
+  // Every Categories row, once per login.
+  virtual void addCategories(const CategoryRecords& rows) = 0;
+  // The items of the active category, only ever with rows.
+  virtual void setItems(const ItemRecords& rows) = 0;
+  // The items list is emptied (before every new list, and when none is left).
+  virtual void deleteItems() = 0;
+  // The user's favourites after a login, or nothing when there are none.
+  virtual void addFavorites(const std::optional<FavoriteRecords>& rows) = 0;
+  // The favourites after a save or a deletion, only ever with rows.
+  virtual void addNewFavorites(const FavoriteRecords& rows) = 0;
+  // The last favourite is gone.
+  virtual void removeFavorites() = 0;
+  // The logged-in user, shown in the header (after a login, a profile change, a new photo).
+  virtual void setUser(const UserRecord& user) = 0;
+
+  // The number of items last listed; new pieces' file names count on it.
+  virtual int listedItemsCount() const = 0;
+};
+
+}  // namespace kelmora
