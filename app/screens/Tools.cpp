@@ -149,7 +149,7 @@ void Tools::onToolTap(UIButton& b) {
   } else if (id == kDown) {
     tryon.levelDown();
   } else if (id == kTrash) {
-    _main.deleteLayer->showPopup();
+    tryon.confirmRemoveItem();
   } else if (id == kTrans) {
     slideOut();
     platform::Container* image = tryon.getActivImage();

@@ -115,7 +115,7 @@ TEST_F(TryonLayers, RemovingFromTheMiddleRenumbersAndTheNextNameCountsTheList) {
   const platform::Point p = centreOf(*tryon().layers()[1]);
   app.host.tap(p.x, p.y);
   ASSERT_EQ(tryon().activLayer(), 1);
-  app.main->deleteLayer->showPopup();
+  tryon().confirmRemoveItem();
   ASSERT_TRUE(app.host.tap("deleteLayerDone"));
   EXPECT_FALSE(app.main->deleteLayer->visible());
   ASSERT_EQ(tryon().layers().size(), 3u);
@@ -125,7 +125,7 @@ TEST_F(TryonLayers, RemovingFromTheMiddleRenumbersAndTheNextNameCountsTheList) {
   EXPECT_EQ(add(image).name(), "layer_3");
 
   // Cancel changes nothing.
-  app.main->deleteLayer->showPopup();
+  tryon().confirmRemoveItem();
   ASSERT_TRUE(app.host.tap("deleteLayerCancel"));
   EXPECT_EQ(tryon().layers().size(), 4u);
 }
@@ -135,7 +135,8 @@ TEST_F(TryonLayers, ClearingLeavesNothingAndTheNextLayerIsLayer0) {
   add("a.png");
   tryon().showMedia(platform::PixelBuffer::create(300, 400, false, 0xFF808080));
   ASSERT_NE(tryon().userImage(), nullptr);
-  app.main->deleteItem->showPopup(DeletePopup::kTryonCanvas);
+  ASSERT_TRUE(app.host.tap("clearButton"));
+  EXPECT_EQ(app.main->deleteItem->deleteType, DeletePopup::kTryonCanvas);
   ASSERT_TRUE(app.host.tap("deleteConfirm"));
   EXPECT_TRUE(tryon().layers().empty());
   EXPECT_EQ(tryon().activLayer(), -1);
