@@ -32,11 +32,11 @@ struct ModalStack : ::testing::Test {
   ListenerHandle screen;
 
   void SetUp() override {
-    screen = stage->addEventListener<KeyboardEvent>(KeyboardEvent::kKeyDown,
-                                                    [this](KeyboardEvent& e) {
-                                                      log.push_back("screen " + keyName(e.key));
-                                                      if (e.key == Key::Back) e.preventDefault();
-                                                    });
+    screen =
+        stage->addEventListener<KeyboardEvent>(KeyboardEvent::kKeyDown, [this](KeyboardEvent& e) {
+          log.push_back("screen " + keyName(e.key));
+          if (e.key == Key::Back) e.preventDefault();
+        });
   }
 
   static std::string keyName(Key k) {
@@ -124,8 +124,7 @@ TEST_F(ModalStack, OnlyTheTopOfSeveralHearsAndClosingOneUncoversTheNext) {
   // The same layer opened again is on top again, above one opened in between.
   ModalHandle hb2 = open(*b);
   ModalHandle ha2 = open(*a);
-  EXPECT_EQ(stage->modalLayers(),
-            (std::vector<DisplayObject*>{a.get(), b.get(), a.get()}));
+  EXPECT_EQ(stage->modalLayers(), (std::vector<DisplayObject*>{a.get(), b.get(), a.get()}));
   ha2.reset();
   EXPECT_EQ(stage->topModal(), b.get());
 
