@@ -152,12 +152,11 @@ class PicturePopupParts {
 //   Escape   (while the popup is the top of the stage's stack) as cancel
 //
 // The upright picture goes to the receiver of the latest showPopup(), at once. The try-on
-// canvas keeps the photo at
-// the size it is shown, its long side spanning the view's height: for it a camera photo is
-// read reduced to the smallest size that covers that, and the popup keeps no copy once the
-// canvas has it. The profile photo, a central square, is read at full size and stays held
-// until the next shot or pick. A library error is logged as
-// "Error: " and its text.
+// canvas keeps the photo at the size it is shown, its long side spanning the view's height:
+// for it a camera photo is read reduced to the smallest size that covers that, and the popup
+// keeps no copy once the canvas has it. The profile photo, a central square, is read at full
+// size and stays held until the next shot or pick. A library error is logged as "Error: "
+// and its text.
 class ImageChoose : public platform::Container {
  public:
   static constexpr int kTryonPhoto = 0;

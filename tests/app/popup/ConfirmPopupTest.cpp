@@ -80,8 +80,8 @@ TEST_F(ConfirmPopupTest, DeleteRunsTheOpenersActionOnceAndCloses) {
 TEST_F(ConfirmPopupTest, CancelAndEscapeCloseWithoutTheAction) {
   for (const char* how : {"Cancel", "Escape"}) {
     SCOPED_TRACE(how);
-    for (ConfirmPopup* popup :
-         {static_cast<ConfirmPopup*>(deletePopup.get()), static_cast<ConfirmPopup*>(layerPopup.get())}) {
+    for (ConfirmPopup* popup : {static_cast<ConfirmPopup*>(deletePopup.get()),
+                                static_cast<ConfirmPopup*>(layerPopup.get())}) {
       int calls = 0;
       if (popup == deletePopup.get())
         deletePopup->showPopup(DeletePopup::kSelectedPiece, [&] { ++calls; });
