@@ -191,16 +191,9 @@ void LoginPopup::showItem(const std::string& type, std::function<void()> loggedI
 }
 
 void LoginPopup::hideItem() {
-  dropFocus();
   _layer.hide();
   _login.panel->setVisible(false);
   _register.panel->setVisible(false);
-}
-
-void LoginPopup::dropFocus() {
-  platform::Stage& stage = _stage;
-  platform::DisplayObject* focused = stage.focus();
-  if (focused && contains(focused)) stage.setFocus(nullptr);
 }
 
 void LoginPopup::focusInput(const Input& input) {

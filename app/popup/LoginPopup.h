@@ -101,8 +101,6 @@ class LoginPopup : public platform::Container {
   void focusInput(const Input& input);
   // The form that shows, or null.
   Form* shownForm();
-  // Takes the stage's focus away when it lies in this popup.
-  void dropFocus();
 
   Model& _model;
   // The stage outlives the app; the popup may go after Main's own part is gone.

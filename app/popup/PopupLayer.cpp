@@ -4,7 +4,7 @@
 
 namespace kelmora {
 
-PopupLayer::PopupLayer(platform::Stage& stage, platform::DisplayObject& popup, KeyHandler onKey)
+PopupLayer::PopupLayer(platform::Stage& stage, platform::Container& popup, KeyHandler onKey)
     : _stage(stage), _popup(popup), _onKey(std::move(onKey)) {}
 
 void PopupLayer::show() {
@@ -17,8 +17,14 @@ void PopupLayer::show() {
 }
 
 void PopupLayer::hide() {
+  dropFocus();
   _entry.reset();
   _popup.setVisible(false);
+}
+
+void PopupLayer::dropFocus() {
+  platform::DisplayObject* focused = _stage.focus();
+  if (focused && _popup.contains(focused)) _stage.setFocus(nullptr);
 }
 
 PopupLayer::KeyHandler PopupLayer::escapeCloses(std::function<void()> close) {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/display/DisplayObject.h"
+#include "platform/display/Container.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 
@@ -18,14 +18,17 @@ class PopupLayer {
  public:
   using KeyHandler = std::function<void(platform::KeyboardEvent&)>;
 
-  PopupLayer(platform::Stage& stage, platform::DisplayObject& popup, KeyHandler onKey);
+  PopupLayer(platform::Stage& stage, platform::Container& popup, KeyHandler onKey);
   PopupLayer(const PopupLayer&) = delete;
   PopupLayer& operator=(const PopupLayer&) = delete;
 
   // Shows the popup and puts it on top of the stack, also when it was open already.
   void show();
-  // Hides the popup and takes it off the stack.
+  // Takes the focus away when it lies in the popup, hides the popup and takes it off the
+  // stack.
   void hide();
+  // Takes the focus away when it lies in the popup.
+  void dropFocus();
   // Whether it is on the stack.
   bool open() const { return _entry.active(); }
 
@@ -39,7 +42,7 @@ class PopupLayer {
  private:
   // The stage outlives the app; the popup may go after Main's own part is gone.
   platform::Stage& _stage;
-  platform::DisplayObject& _popup;
+  platform::Container& _popup;
   KeyHandler _onKey;
   platform::ModalHandle _entry;
 };

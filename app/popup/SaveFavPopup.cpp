@@ -120,8 +120,6 @@ void SaveFavPopup::show() {
 }
 
 void SaveFavPopup::hideItem() {
-  platform::DisplayObject* focused = _stage.focus();
-  if (focused && contains(focused)) _stage.setFocus(nullptr);
   _layer.hide();
 }
 

@@ -32,7 +32,6 @@ constexpr double kButtonsFromBottom = 16;
 SocialScreen::SocialScreen(platform::Stage& stage, Model& model, Channels channels)
     : _model(model),
       _channels(std::move(channels)),
-      _stage(stage),
       _keys(stage),
       _layer(stage, *this, [this](platform::KeyboardEvent& e) { _keys.onKey(e); }) {
   setVisible(false);
@@ -123,8 +122,7 @@ void SocialScreen::showForm(Form form) {
     }
   }
   // A field of a form that goes keeps no focus.
-  platform::DisplayObject* focused = _stage.focus();
-  if (focused && contains(focused)) _stage.setFocus(nullptr);
+  _layer.dropFocus();
   facebookView->setVisible(false);
   twitterView->setVisible(false);
   emailView->setVisible(false);
@@ -147,8 +145,6 @@ void SocialScreen::showItem() {
 }
 
 void SocialScreen::hideItem() {
-  platform::DisplayObject* focused = _stage.focus();
-  if (focused && contains(focused)) _stage.setFocus(nullptr);
   _layer.hide();
   showForm(Form::Facebook);
 }

@@ -75,8 +75,6 @@ class SocialScreen : public platform::Container {
 
   Model& _model;
   Channels _channels;
-  // The stage outlives the app; the popup may go after Main's own part is gone.
-  platform::Stage& _stage;
   // Escape; Tab and Enter stay the fields' own.
   FieldChain _keys;
   PopupLayer _layer;
