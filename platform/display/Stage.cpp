@@ -298,7 +298,8 @@ bool Stage::keyDown(Key key, KeyModifiers mods) {
   if (!target || target->stage() != this) target = self();
   KeyboardEvent e(KeyboardEvent::kKeyDown, key, mods);
   if (const std::shared_ptr<ModalEntry> top = topModalEntry()) {
-    // The entry is held while its handler runs: the layer may close itself in it.
+    // The entry and its layer are held while the handler runs: the layer may close itself,
+    // or go altogether, in it.
     const ModalKeyHandler onKey = top->onKey;
     const DisplayObjectPtr layer = top->layer.lock();
     if (onKey && onKey(e)) {
