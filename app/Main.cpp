@@ -58,18 +58,12 @@ Main::~Main() {
   // The navigator lets go of the screens, the display list of everything.
   navigator.reset();
   removeChildren();
-  // Popups call into the screens, the tool bar into the try-on screen, the screens into the
-  // model and the asset registry: each goes before what it calls.
-  notice.reset();
-  loginPopup.reset();
-  socialPopup.reset();
-  saveFavPopup.reset();
-  deleteLayer.reset();
-  deleteItem.reset();
-  newItemImage.reset();
-  filterChange.reset();
-  filterAdd.reset();
-  imageChoose.reset();
+  // Popups hold their openers' answers, the tool bar calls into the try-on screen, the screens
+  // into the model and the asset registry: each goes before what it calls. The popups go
+  // last built first.
+  for (auto release = _popupReleases.rbegin(); release != _popupReleases.rend(); ++release)
+    (*release)();
+  _popupReleases.clear();
   helpScreen.reset();
   aboutScreen.reset();
   settingsScreen.reset();
@@ -132,27 +126,53 @@ void Main::createOthers() {
   settingsScreen = named(std::make_shared<SettingsScreen>(*this), "SettingsScreen");
   aboutScreen = named(std::make_shared<AboutScreen>(*this), "AboutScreen");
   helpScreen = named(std::make_shared<HelpScreen>(*this), "HelpScreen");
-  imageChoose = named(std::make_shared<ImageChoose>(*this), "ImageChoose");
-  filterAdd = named(std::make_shared<FilterAdd>(*this), "FilterAdd");
-  filterChange = named(std::make_shared<FilterChange>(*this), "FilterChange");
-  newItemImage = named(std::make_shared<NewItem>(*this), "NewItemPopup");
-  deleteItem = named(std::make_shared<DeletePopup>(*this), "DeletePopup");
-  deleteLayer = named(std::make_shared<DeleteLayerPopup>(*this), "DeleteLayerPopup");
-  saveFavPopup = named(std::make_shared<SaveFavPopup>(*this), "SaveFavPopup");
-  socialPopup = named(std::make_shared<SocialScreen>(*this), "SocialScreen");
-  loginPopup = named(std::make_shared<LoginPopup>(*this), "LoginPopup");
-  notice = std::make_shared<Notice>(*_stage);
 
-  // Bottom to top: the screens, then the popups, the login popup above all.
+  // The popups are built from the stage and the services they use; their openers hand them
+  // what to do with the answers. Each is stacked above the screens in the order built (the
+  // login popup and the notice above all) and let go before the screens.
+  std::vector<platform::DisplayObjectPtr> popups;
+  auto popup = [&](auto& field, auto made, const char* name) {
+    if (name) made->setName(name);
+    field = made;
+    popups.push_back(made);
+    _popupReleases.push_back([&field] { field.reset(); });
+  };
+  platform::Stage& stage = *_stage;
+  const PictureServices pictures{_env.camera, _env.photoLibrary,
+                                 [this] { model->tell(Model::kPictureUnreadable); }};
+  SocialScreen::Channels share;
+  share.facebook = [this](const std::string& message, const platform::PixelBufferPtr& picture) {
+    postPhotoFacebook(message, picture);
+  };
+  share.twitter = [this](const std::string& message, const platform::PixelBufferPtr& picture) {
+    postTwitterPic(message, picture);
+  };
+  share.email = [this](const std::string& subject, const std::string& message,
+                       const std::string& email, const platform::PixelBufferPtr& picture) {
+    sendImageEmail(subject, message, email, picture);
+  };
+  share.twitterAvailability = [this] { return testTwitter(); };
+  popup(imageChoose, std::make_shared<ImageChoose>(stage, pictures), "ImageChoose");
+  popup(filterAdd, std::make_shared<FilterAdd>(stage), "FilterAdd");
+  popup(filterChange, std::make_shared<FilterChange>(stage, *model), "FilterChange");
+  popup(newItemImage, std::make_shared<NewItem>(stage, pictures), "NewItemPopup");
+  popup(deleteItem, std::make_shared<DeletePopup>(stage), "DeletePopup");
+  popup(deleteLayer, std::make_shared<DeleteLayerPopup>(stage), "DeleteLayerPopup");
+  popup(saveFavPopup, std::make_shared<SaveFavPopup>(stage, *model), "SaveFavPopup");
+  popup(socialPopup, std::make_shared<SocialScreen>(stage, *model, std::move(share)),
+        "SocialScreen");
+  popup(loginPopup, std::make_shared<LoginPopup>(stage, *model), "LoginPopup");
+  popup(notice, std::make_shared<Notice>(stage), nullptr);
+
+  // Bottom to top: the screens, then the popups.
   addChild(startScreen);
   addChild(mainMenu);
   addChild(tryon);
   tryon->addTools(tools);
   for (const platform::DisplayObjectPtr& o : std::initializer_list<platform::DisplayObjectPtr>{
-           addNewItem, favoriteDisplay, profile, settingsScreen, aboutScreen, helpScreen,
-           imageChoose, filterAdd, filterChange, newItemImage, deleteItem, deleteLayer,
-           saveFavPopup, socialPopup, loginPopup, notice})
+           addNewItem, favoriteDisplay, profile, settingsScreen, aboutScreen, helpScreen})
     addChild(o);
+  for (const platform::DisplayObjectPtr& o : popups) addChild(o);
 
   // The order of registration fixes the screen indices 0 to 8.
   for (const platform::DisplayObjectPtr& s : std::initializer_list<platform::DisplayObjectPtr>{

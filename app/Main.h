@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/AppEnvironment.h"
 #include "app/model/AppShell.h"
@@ -145,6 +147,8 @@ class Main : public platform::Container, public AppShell {
 
   platform::Stage* _stage;
   AppEnvironment _env;
+  // Lets go of each popup, in the order they were built; teardown runs it backwards.
+  std::vector<std::function<void()>> _popupReleases;
   std::shared_ptr<platform::Picture> _splash;
   std::shared_ptr<platform::SocialService> _social;
 };

@@ -99,7 +99,7 @@ struct App {
 
   // The camera photo through the photo popup, as the user picks it.
   void pickPhoto() {
-    main->imageChoose->showPopup(0);
+    main->tryon->choosePhoto();
     host.advance(kFrame);
     const auto at = host.findTouchable("imageChooseChoose");
     host.tap(at->x, at->y);
@@ -231,7 +231,7 @@ void BM_TryonPhotoPickToShown(benchmark::State& state) {
   if (state.range(0) > 0) app.dress();
   for (auto _ : state) {
     state.PauseTiming();
-    app.main->imageChoose->showPopup(0);
+    app.main->tryon->choosePhoto();
     app.host.advance(kFrame);
     const auto at = app.host.findTouchable("imageChooseChoose");
     app.host.tap(at->x, at->y);

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <memory>
+#include <functional>
 
-#include "platform/display/Container.h"
-#include "platform/display/Picture.h"
-#include "platform/events/EventDispatcher.h"
-#include "platform/events/InputEvents.h"
+#include "app/popup/ConfirmPopup.h"
 
 namespace platform {
 class Stage;
@@ -13,52 +10,30 @@ class Stage;
 
 namespace kelmora {
 
-class Main;
-class UIButton;
-
 // The confirmation before something is thrown away: a "Delete" and a "Cancel" button at the
-// view's centre over a backdrop that blocks touches to what lies below. What "Delete" does
-// depends on the mode given to showPopup:
+// view's centre over a backdrop that blocks touches to what lies below. The opener names what
+// goes by the mode and hands the popup what "Delete" does:
 //
-//   mode   opened by                          "Delete"
-//   0      the items sheet's remove button    mainMenu.deleteSelectedItem()
-//   1      the favourite viewer               mainMenu.deleteFavorite(), then
-//                                             favoriteDisplay.deleteFav()
-//   3      the try-on screen's clear button   tryon.clearScreen()
-//   other  -                                  nothing
+//   mode            opened by                          the opener's "Delete"
+//   kSelectedPiece  the items sheet's remove button    the selected piece goes
+//   kFavorite       the favourite viewer               the favourite on view goes
+//   kTryonCanvas    the try-on screen's clear button   the canvas is cleared
 //
-// After "Delete" the popup closes in every mode; "Cancel" (and Escape while the popup shows)
-// only closes it. The mode stays until the next showPopup.
-class DeletePopup : public platform::Container {
+// "Delete" runs the action once and closes; "Cancel" (and Escape while the popup is the top
+// of the stage's stack) only closes. The mode stays until the next showPopup.
+class DeletePopup : public ConfirmPopup {
  public:
   static constexpr int kSelectedPiece = 0;
   static constexpr int kFavorite = 1;
   static constexpr int kTryonCanvas = 3;
 
-  explicit DeletePopup(Main& main);
+  explicit DeletePopup(platform::Stage& stage);
   ~DeletePopup() override;
 
-  // Keeps the mode (0 piece, 1 favourite, 3 try-on canvas) and shows the popup.
-  void showPopup(int type);
-  void hidePopup();
+  // Keeps the mode and shows the popup with `onDelete` as what "Delete" does.
+  void showPopup(int type, std::function<void()> onDelete);
 
   int deleteType = 0;
-
-  const std::shared_ptr<UIButton>& deleteButton() const { return _deleteButton; }
-  const std::shared_ptr<UIButton>& cancelButton() const { return _cancelButton; }
-
- private:
-  void onDelete();
-  void onKey(platform::KeyboardEvent& e);
-
-  Main& _main;
-  // The stage outlives the app; the popup may go after Main's own part is gone.
-  platform::Stage& _stage;
-  std::shared_ptr<platform::Picture> _back;
-  std::shared_ptr<platform::Container> _holder;
-  std::shared_ptr<UIButton> _deleteButton;
-  std::shared_ptr<UIButton> _cancelButton;
-  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

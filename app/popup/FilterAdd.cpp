@@ -1,14 +1,13 @@
 #include "app/popup/FilterAdd.h"
 
-#include "app/Main.h"
+#include <utility>
+
 #include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/mobile/ui/UIListItem.h"
 #include "app/mobile/ui/events/TapEvent.h"
-#include "app/popup/PopupKeys.h"
-#include "app/screens/AddNewItem.h"
 #include "platform/display/Stage.h"
 
 namespace kelmora {
@@ -22,7 +21,8 @@ constexpr double kListHeightLess = 195;
 
 }  // namespace
 
-FilterAdd::FilterAdd(Main& main) : _main(main), _stage(main.appStage()) {
+FilterAdd::FilterAdd(platform::Stage& stage)
+    : _layer(stage, *this, PopupLayer::escapeCloses([this] { onCancel(); })) {
   setVisible(false);
 
   _back = fullViewPicture("BACK_TRANS", "filterAddBack");
@@ -44,10 +44,6 @@ FilterAdd::FilterAdd(Main& main) : _main(main), _stage(main.appStage()) {
   _doneButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onDone(); });
 
   _title = FilterChange::addTitle(_panel, heading(_kind));
-
-  // No input lies in the popup, so its keys reach the stage whatever has the focus.
-  _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(
-      platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
 }
 
 FilterAdd::~FilterAdd() = default;
@@ -72,7 +68,8 @@ void FilterAdd::setText(const std::string& text) {
   _title->setText(text);
 }
 
-void FilterAdd::createList(PickKind kind, const ChoiceRecords& rows) {
+void FilterAdd::createList(PickKind kind, const ChoiceRecords& rows, Answer answer) {
+  _answer = std::move(answer);
   _kind = kind;
   _title->setText(heading(kind));
   list_arr = rows;
@@ -86,11 +83,11 @@ void FilterAdd::createList(PickKind kind, const ChoiceRecords& rows) {
     _rows.push_back(row);
     _filterList->addItem(row);
   }
-  setVisible(true);
+  _layer.show();
 }
 
 void FilterAdd::hideItem() {
-  setVisible(false);
+  _layer.hide();
   clearRows();
 }
 
@@ -101,37 +98,22 @@ void FilterAdd::clearRows() {
 
 void FilterAdd::onRowTap(int index) {
   if (index < 0 || static_cast<size_t>(index) >= list_arr.size()) return;
-  const ChoiceRecord& entry = list_arr[static_cast<size_t>(index)];
-  const std::string name = entry.name;
-  AddNewItem& screen = *_main.addNewItem;
-  switch (_kind) {
-    case PickKind::Type:
-      screen.addType(entry.id, name);
-      break;
-    case PickKind::Occasion:
-      screen.addOccasion(entry.id, name);
-      break;
-    case PickKind::Season:
-      screen.addSeason(entry.id, name);
-      break;
-  }
+  // A copy: the answer may list anew.
+  const ChoiceRecord entry = list_arr[static_cast<size_t>(index)];
+  if (_answer.picked) _answer.picked(_kind, entry);
   _passed_bool = true;
 }
 
 void FilterAdd::onDone() {
-  _main.addNewItem->testItem();
+  if (_answer.check) _answer.check();
   hideItem();
 }
 
 void FilterAdd::onCancel() {
   // The add-item screen makes a select button inert once its entry is passed, so a piece
   // completed by this opening's taps could never reach "Take a photo" without this check.
-  if (_passed_bool) _main.addNewItem->testItem();
+  if (_passed_bool && _answer.check) _answer.check();
   hideItem();
-}
-
-void FilterAdd::onKey(platform::KeyboardEvent& e) {
-  if (takeEscape(*this, e)) onCancel();
 }
 
 }  // namespace kelmora

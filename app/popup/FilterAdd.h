@@ -1,15 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/model/Records.h"
 #include "app/popup/FilterChange.h"
+#include "app/popup/PopupLayer.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
-#include "platform/events/EventDispatcher.h"
-#include "platform/events/InputEvents.h"
 #include "platform/text/TextField.h"
 
 namespace platform {
@@ -18,7 +18,6 @@ class Stage;
 
 namespace kelmora {
 
-class Main;
 class UIButton;
 class UIList;
 class UIListItem;
@@ -30,22 +29,22 @@ enum class PickKind { Type, Occasion, Season };
 // new piece, on a panel over a translucent backdrop that blocks touches to what lies below.
 // It looks like the items filter without the kind buttons and without an "All Items" row.
 //
-// The screen opens it with a kind, which gives the title and decides what a row tap passes
-// on at once:
-//
-//   kind       title              row n tapped
-//   Type       "Select Type"      addNewItem.addType(list_arr[n].id, name)
-//   Occasion   "Select Occasion"  addNewItem.addOccasion(list_arr[n].id, name)
-//   Season     "Select Season"    addNewItem.addSeason(list_arr[n].id, name)
-//
-// The popup stays open, so the last row tapped is the one that counts. Done lets the
-// add-item screen check the piece (addNewItem.testItem()) and hides. Cancel hides, and
-// entries already passed stay passed; when this opening has passed one, Cancel lets the
-// screen check the piece as Done does, because the screen's select button for that kind
-// takes no more touches and the piece may be complete now. Escape does what Cancel does.
+// The screen opens it with a kind, which gives the title ("Select Type", "Select Occasion",
+// "Select Season"), and with its Answer: a row tap passes the row's entry, list_arr[n], to
+// `picked` at once, and the popup stays open, so the last row tapped is the one that counts.
+// Done asks the screen to `check` the piece and hides. Cancel hides, and entries already
+// passed stay passed; when this opening has passed one, Cancel asks for the check as Done
+// does, because the screen's select button for that kind takes no more touches and the piece
+// may be complete now. Escape does what Cancel does.
 class FilterAdd : public platform::Container {
  public:
-  explicit FilterAdd(Main& main);
+  // What the opener does with the answers.
+  struct Answer {
+    std::function<void(PickKind, const ChoiceRecord&)> picked;
+    std::function<void()> check;
+  };
+
+  explicit FilterAdd(platform::Stage& stage);
   ~FilterAdd() override;
 
   // The title that names a kind's list (see above); the add-item screen's select buttons
@@ -53,8 +52,8 @@ class FilterAdd : public platform::Container {
   static const char* heading(PickKind kind);
 
   // Lists one row per entry of `kind` (labelled and named by the entry's Name) under the
-  // kind's heading and shows the popup.
-  void createList(PickKind kind, const ChoiceRecords& rows);
+  // kind's heading and shows the popup; its answers go to `answer`.
+  void createList(PickKind kind, const ChoiceRecords& rows, Answer answer);
   // The title only; the kind listed stays.
   void setText(const std::string& text);
   // Hides the popup and clears its list; list_arr stays.
@@ -75,11 +74,9 @@ class FilterAdd : public platform::Container {
   void onDone();
   void onCancel();
   void clearRows();
-  void onKey(platform::KeyboardEvent& e);
 
-  Main& _main;
-  // The stage outlives the app; the popup may go after Main's own part is gone.
-  platform::Stage& _stage;
+  PopupLayer _layer;
+  Answer _answer;
   std::shared_ptr<platform::Picture> _back;
   FilterChange::Panel _panel;
   std::shared_ptr<platform::TextField> _title;
@@ -91,7 +88,6 @@ class FilterAdd : public platform::Container {
   PickKind _kind = PickKind::Type;
   // A row tap of the current opening has passed its entry on.
   bool _passed_bool = false;
-  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-#include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Device.h"
@@ -14,9 +14,6 @@
 #include "app/mobile/ui/UIListItem.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/mobile/ui/events/UIListChangeEvent.h"
-#include "app/popup/PopupKeys.h"
-#include "app/screens/Items.h"
-#include "app/screens/MainMenu.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
 
@@ -153,7 +150,8 @@ FilterChange::CancelDone FilterChange::addCancelDone(const Panel& panel,
 
 // --- the filter popup --------------------------------------------------------------------------
 
-FilterChange::FilterChange(Main& main) : _main(main), _stage(main.appStage()) {
+FilterChange::FilterChange(platform::Stage& stage, Model& model)
+    : _model(model), _layer(stage, *this, PopupLayer::escapeCloses([this] { onCancel(); })) {
   setVisible(false);
 
   _back = fullViewPicture("BACK_TRANS", "filterBack");
@@ -196,10 +194,6 @@ FilterChange::FilterChange(Main& main) : _main(main), _stage(main.appStage()) {
   _doneButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onDone(); });
 
   _title = addTitle(_panel, kFirstTitle);
-
-  // No input lies in the popup, so its keys reach the stage whatever has the focus.
-  _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(
-      platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
 }
 
 FilterChange::~FilterChange() = default;
@@ -208,7 +202,12 @@ std::string FilterChange::title() const {
   return _title->text();
 }
 
-void FilterChange::createList(const ChoiceRecords& rows) {
+void FilterChange::createList(const ChoiceRecords& rows, Answer answer) {
+  _answer = std::move(answer);
+  listRows(rows);
+}
+
+void FilterChange::listRows(const ChoiceRecords& rows) {
   list_arr = rows;
   clearRows();
   if (firstShow_bool) {
@@ -221,7 +220,7 @@ void FilterChange::createList(const ChoiceRecords& rows) {
   _rows.push_back(makeRow(kAllItems));
   for (const ChoiceRecord& entry : list_arr) _rows.push_back(makeRow(entry.name));
   for (const std::shared_ptr<UIListItem>& row : _rows) _filterList->addItem(row);
-  setVisible(true);
+  if (!_layer.open()) _layer.show();
 }
 
 void FilterChange::setCategory(const std::string& name) {
@@ -236,7 +235,7 @@ void FilterChange::setText(const std::string& text) {
 }
 
 void FilterChange::hideItem() {
-  setVisible(false);
+  _layer.hide();
   clearRows();
 }
 
@@ -252,19 +251,19 @@ void FilterChange::onKindTap(Kind kind) {
       activFilter_str = kType;
       _seasonButton->deactivate();
       _occasionButton->deactivate();
-      createList(_main.model->getType());
+      listRows(_model.getType());
       break;
     case Kind::Season:
       activFilter_str = kSeason;
       _typeButton->deactivate();
       _occasionButton->deactivate();
-      createList(_main.model->season_arr);
+      listRows(_model.season_arr);
       break;
     case Kind::Occasion:
       activFilter_str = kOccasion;
       _seasonButton->deactivate();
       _typeButton->deactivate();
-      createList(_main.model->occasion_arr);
+      listRows(_model.occasion_arr);
       break;
   }
 }
@@ -295,22 +294,21 @@ void FilterChange::onRowChange(int position) {
     *chosen = entry.id;
     label = entry.name;
   }
-  _main.mainMenu->itemsScreen->setFilter(label);
+  if (_answer.shown) _answer.shown(label);
 }
 
 void FilterChange::onDone() {
   firstShow_bool = true;
-  _main.model->loadItems(_main.model->activCatId, activTypeId, activOccId, activSasonId);
+  // Copies: the sheet's load may list anew.
+  const std::optional<std::string> typeId = activTypeId, occId = activOccId,
+                                   seasonId = activSasonId;
+  if (_answer.done) _answer.done(typeId, occId, seasonId);
   hideItem();
 }
 
 void FilterChange::onCancel() {
   firstShow_bool = true;
   hideItem();
-}
-
-void FilterChange::onKey(platform::KeyboardEvent& e) {
-  if (takeEscape(*this, e)) onCancel();
 }
 
 }  // namespace kelmora

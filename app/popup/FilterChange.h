@@ -1,15 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/model/Records.h"
+#include "app/popup/PopupLayer.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
-#include "platform/events/EventDispatcher.h"
-#include "platform/events/InputEvents.h"
 #include "platform/text/TextField.h"
 
 namespace platform {
@@ -18,7 +18,7 @@ class Stage;
 
 namespace kelmora {
 
-class Main;
+class Model;
 class UIButton;
 class UIList;
 class UIListItem;
@@ -28,8 +28,8 @@ class UIListItem;
 // "All Items" row, and Cancel and Done.
 //
 // The chosen filter is at most one of activTypeId, activOccId and activSasonId; nothing set
-// means every piece of the category. Only a row tap changes the ids, and it shows the row's
-// label on the sheet at once:
+// means every piece of the category. Only a row tap changes the ids, and it hands the row's
+// label to the opener's `shown` at once (the sheet shows it):
 //
 //   row tapped            kind shown   ids afterwards
 //   "All Items" (row 0)   any          none
@@ -41,24 +41,34 @@ class UIListItem;
 //   "Type" -> Model.getType(), "Occasion" -> Model.occasion_arr, "Season" -> Model.season_arr.
 // A tap on the kind already shown returns its own button to rest but lists that kind again.
 //
-// Done loads the active category with the current ids and hides; Cancel only hides (the ids
-// and the sheet's label stay as the row taps left them). After either, the next opening
-// starts with the "Type" button active.
+// Done hands the current ids to the opener's `done` (the sheet loads its category with them)
+// and hides; Cancel only hides (the ids and the sheet's label stay as the row taps left
+// them). After either, the next opening starts with the "Type" button active.
 //
 // A new category (setCategory) also drops the ids: the sheet's label goes back to
 // "All Items" with it, and a filter of another category's type would otherwise hide every
 // piece of the new one behind that label.
 //
-// Escape while the popup shows does what Cancel does.
+// Escape while the popup is the top of the stage's stack does what Cancel does.
 class FilterChange : public platform::Container {
  public:
-  explicit FilterChange(Main& main);
+  // What the opener does with the answers.
+  struct Answer {
+    std::function<void(const std::string& label)> shown;
+    std::function<void(const std::optional<std::string>& typeId,
+                       const std::optional<std::string>& occId,
+                       const std::optional<std::string>& seasonId)>
+        done;
+  };
+
+  // The kind buttons list the model's entries.
+  FilterChange(platform::Stage& stage, Model& model);
   ~FilterChange() override;
 
   // Lists "All Items" and one row per entry (labelled and named by the entry's Name), and
-  // shows the popup. On the first opening after Done or Cancel the kind is "Type" with its
-  // button active, whatever rows are given.
-  void createList(const ChoiceRecords& rows);
+  // shows the popup; its answers go to `answer`. On the first opening after Done or Cancel
+  // the kind is "Type" with its button active, whatever rows are given.
+  void createList(const ChoiceRecords& rows, Answer answer);
   // The title becomes the category's name; the ids are dropped (see above).
   void setCategory(const std::string& name);
   // The title becomes `text`.
@@ -116,16 +126,16 @@ class FilterChange : public platform::Container {
  private:
   enum class Kind { Type, Occasion, Season };
 
+  void listRows(const ChoiceRecords& rows);
   void onKindTap(Kind kind);
   void onRowChange(int position);
   void onDone();
   void onCancel();
   void clearRows();
-  void onKey(platform::KeyboardEvent& e);
 
-  Main& _main;
-  // The stage outlives the app; the popup may go after Main's own part is gone.
-  platform::Stage& _stage;
+  Model& _model;
+  PopupLayer _layer;
+  Answer _answer;
   std::shared_ptr<platform::Picture> _back;
   Panel _panel;
   std::shared_ptr<platform::TextField> _title;
@@ -137,7 +147,6 @@ class FilterChange : public platform::Container {
   std::shared_ptr<UIButton> _doneButton;
   // The rows in the list, "All Items" first; the list only holds them while they are in it.
   std::vector<std::shared_ptr<UIListItem>> _rows;
-  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

@@ -3,16 +3,11 @@
 #include <cmath>
 #include <utility>
 
-#include "app/Main.h"
-#include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
-#include "app/popup/PopupKeys.h"
-#include "app/screens/Profile.h"
-#include "app/screens/Tryon.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 
@@ -43,13 +38,13 @@ std::shared_ptr<UIButton> addButton(platform::Container& panel, const std::strin
 
 // --- the family's shared parts -------------------------------------------------------------
 
-PicturePopupParts::PicturePopupParts(Main& main, platform::Container& popup,
-                                     const std::string& prefix, std::string libraryErrorPrefix,
-                                     Steps steps)
-    : _main(main),
+PicturePopupParts::PicturePopupParts(platform::Stage& stage, const PictureServices& services,
+                                     platform::Container& popup, const std::string& prefix,
+                                     std::string libraryErrorPrefix, Steps steps)
+    : _tellUnreadable(services.tellUnreadable),
       _libraryErrorPrefix(std::move(libraryErrorPrefix)),
       _steps(std::move(steps)),
-      _reader(main.appStage().clock()) {
+      _reader(stage.clock()) {
   const double viewW = Device::viewWidth(), viewH = Device::viewHeight();
   _back = fullViewPicture("IMAGE_CHOOSE_BACK", prefix + "Back");
   popup.addChild(_back);
@@ -75,8 +70,8 @@ PicturePopupParts::PicturePopupParts(Main& main, platform::Container& popup,
     y += rowH + gap;
   }
 
-  _camera = main.environment().camera;
-  _library = main.environment().photoLibrary;
+  _camera = services.camera;
+  _library = services.library;
   _cameraSupported = _camera && _camera->isSupported();
   platform::log::line(_cameraSupported ? kCameraReady : kNoCamera);
   setTakeAvailable(_cameraSupported);
@@ -157,7 +152,7 @@ void PicturePopupParts::picked(Source source, const platform::MediaHandle& handl
 void PicturePopupParts::pictureRead(platform::DecodedImage result) {
   if (!result.ok()) {
     platform::log::line(kUnreadable + result.error);
-    if (_main.model) _main.model->tell(Model::kPictureUnreadable);
+    if (_tellUnreadable) _tellUnreadable();
     if (_steps.unreadable) _steps.unreadable();
     return;
   }
@@ -168,42 +163,30 @@ void PicturePopupParts::pictureRead(platform::DecodedImage result) {
 
 // --- ImageChoose -----------------------------------------------------------------------------
 
-ImageChoose::ImageChoose(Main& main) : _main(main) {
+ImageChoose::ImageChoose(platform::Stage& stage, const PictureServices& services)
+    : _layer(stage, *this, PopupLayer::escapeCloses([this] { onCancel(); })) {
   setVisible(false);
-  receivers.tryonPhoto = [this](const platform::PixelBufferPtr& b) {
-    if (_main.tryon) _main.tryon->showMedia(b);
-  };
-  receivers.profilePhoto = [this](const platform::PixelBufferPtr& b) {
-    if (_main.profile) _main.profile->newUserPhoto(b);
-  };
-
   PicturePopupParts::Steps steps;
   steps.upright = [this](const platform::PixelBufferPtr& b) { handOver(b); };
-  _parts =
-      std::make_unique<PicturePopupParts>(main, *this, "imageChoose", "Error: ", std::move(steps));
+  _parts = std::make_unique<PicturePopupParts>(stage, services, *this, "imageChoose",
+                                               "Error: ", std::move(steps));
   _parts->take().addEventListener(TapEvent::TAP, [this](platform::Event&) { onTake(); });
   _parts->choose().addEventListener(TapEvent::TAP, [this](platform::Event&) { onChoose(); });
   _parts->cancel().addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
-  // No input lies in the popup, so its keys reach the stage whatever has the focus.
-  _stageKeys = main.appStage().addEventListener<platform::KeyboardEvent>(
-      platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
-}
-
-void ImageChoose::onKey(platform::KeyboardEvent& e) {
-  if (takeEscape(*this, e)) onCancel();
 }
 
 ImageChoose::~ImageChoose() = default;
 
-void ImageChoose::showPopup(int type) {
+void ImageChoose::showPopup(int type, Receiver receiver) {
   type_int = type;
-  _parts->setMinLongSide(type == 1 ? 0 : Device::viewHeight());
+  _receiver = std::move(receiver);
+  _parts->setMinLongSide(type == kProfilePhoto ? 0 : Device::viewHeight());
   _parts->refreshCamera();
-  setVisible(true);
+  _layer.show();
 }
 
 void ImageChoose::hidePopup() {
-  setVisible(false);
+  _layer.hide();
 }
 
 void ImageChoose::onTake() {
@@ -227,11 +210,9 @@ void ImageChoose::handOver(const platform::PixelBufferPtr&) {
   // The popup lets its own picture go here: the receiver keeps what it needs of it (the
   // profile its central square, the try-on canvas the photo itself).
   const platform::PixelBufferPtr photo = _parts->takePicture();
-  if (type_int == 1) {
-    if (receivers.profilePhoto) receivers.profilePhoto(photo);
-    return;
-  }
-  if (receivers.tryonPhoto) receivers.tryonPhoto(photo);
+  // A copy: the receiver may open the popup again for another.
+  const Receiver receiver = _receiver;
+  if (receiver) receiver(photo);
 }
 
 }  // namespace kelmora

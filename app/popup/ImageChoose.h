@@ -5,11 +5,10 @@
 #include <string>
 
 #include "app/apputils/Liveness.h"
+#include "app/popup/PopupLayer.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/PixelBuffer.h"
-#include "platform/events/EventDispatcher.h"
-#include "platform/events/InputEvents.h"
 #include "platform/io/ImageDecode.h"
 #include "platform/media/MediaHandle.h"
 #include "platform/media/MediaSource.h"
@@ -17,8 +16,15 @@
 
 namespace kelmora {
 
-class Main;
 class UIButton;
+
+// What the picture popups use of the device and of the app: the camera and the photo
+// library (either may be missing), and how the user is told that a picture cannot be read.
+struct PictureServices {
+  std::shared_ptr<platform::MediaSource> camera;
+  std::shared_ptr<platform::MediaSource> library;
+  std::function<void()> tellUnreadable;
+};
 
 // What the two picture popups, ImageChoose and NewItem, have in common: their look, the
 // camera and library requests, and the road from a shot or a pick to the upright picture.
@@ -43,7 +49,8 @@ class UIButton;
 //     no device)                                                 follows when it is shown
 //   library error       the popup's prefix and the text        -
 //   picture upright     -                                      Steps.upright
-//   picture unreadable  "Picked picture not used: " and why    Steps.unreadable
+//   picture unreadable  "Picked picture not used: " and why    the user is told, then
+//                                                                Steps.unreadable
 //   a shot or a pick    "A picture still being read is          Steps.picked, the reading
 //   while one is read   replaced by the next one."
 //
@@ -59,7 +66,9 @@ class PicturePopupParts {
   };
 
   // Builds the look into `popup`; `libraryErrorPrefix` starts the log line of a library error.
-  PicturePopupParts(Main& main, platform::Container& popup, const std::string& prefix,
+  // Pictures are read on the stage's clock.
+  PicturePopupParts(platform::Stage& stage, const PictureServices& services,
+                    platform::Container& popup, const std::string& prefix,
                     std::string libraryErrorPrefix, Steps steps);
   ~PicturePopupParts();
 
@@ -107,7 +116,7 @@ class PicturePopupParts {
   void picked(Source source, const platform::MediaHandle& handle);
   void pictureRead(platform::DecodedImage result);
 
-  Main& _main;
+  std::function<void()> _tellUnreadable;
   std::string _libraryErrorPrefix;
   Steps _steps;
   std::shared_ptr<platform::Picture> _back;
@@ -115,7 +124,7 @@ class PicturePopupParts {
   std::shared_ptr<UIButton> _take;
   std::shared_ptr<UIButton> _choose;
   std::shared_ptr<UIButton> _cancel;
-  // The device's services, held here: the popup may outlive Main's own fields.
+  // The device's services, held here: the popup may outlive the app's other parts.
   std::shared_ptr<platform::MediaSource> _camera;
   std::shared_ptr<platform::MediaSource> _library;
   bool _cameraSupported = false;
@@ -130,9 +139,10 @@ class PicturePopupParts {
   Liveness _alive;
 };
 
-// The picture popup of the try-on screen (target 0: the photo of the user to dress) and of
-// the profile screen (target 1: the profile photo). It stays open behind the camera and the
-// library until its receiver hides it or the user taps cancel.
+// The picture popup of the try-on screen (target kTryonPhoto: the photo of the user to dress)
+// and of the profile screen (target kProfilePhoto: the profile photo). The opener hands it
+// the receiver of the picture. It stays open behind the camera and the library until its
+// receiver hides it or the user taps cancel.
 //
 //   tap      does
 //   take     with a camera, launches it (the popup stays); without one it is unavailable
@@ -140,33 +150,29 @@ class PicturePopupParts {
 //            logs "Image browsing is not supported on this device."
 //   cancel   hides the popup, ends its open request, if any, and drops a picture picked
 //            but not yet handed over
-//   Escape   (while the popup shows) as cancel
+//   Escape   (while the popup is the top of the stage's stack) as cancel
 //
-// The upright picture goes to the target of the latest showPopup(), at once: target 1 to
-// profile.newUserPhoto, any other to tryon.showMedia. The try-on canvas keeps the photo at
-// the size it is shown, its long side spanning the view's height: for it a camera photo is
-// read reduced to the smallest size that covers that, and the popup keeps no copy once the
-// canvas has it. The profile photo, a central square, is read at full size and stays held
-// until the next shot or pick. A library error is logged as
-// "Error: " and its text.
+// The upright picture goes to the receiver of the latest showPopup(), at once. The try-on
+// canvas keeps the photo at the size it is shown, its long side spanning the view's height:
+// for it a camera photo is read reduced to the smallest size that covers that, and the popup
+// keeps no copy once the canvas has it. The profile photo, a central square, is read at full
+// size and stays held until the next shot or pick. A library error is logged as "Error: "
+// and its text.
 class ImageChoose : public platform::Container {
  public:
-  explicit ImageChoose(Main& main);
+  static constexpr int kTryonPhoto = 0;
+  static constexpr int kProfilePhoto = 1;
+  using Receiver = std::function<void(const platform::PixelBufferPtr&)>;
+
+  ImageChoose(platform::Stage& stage, const PictureServices& services);
   ~ImageChoose() override;
 
-  // Shows the popup; target 0 is the try-on photo, 1 the profile photo.
-  void showPopup(int type = 0);
+  // Shows the popup for `type` (kTryonPhoto or kProfilePhoto, which decides the size the
+  // picture is read at); the upright picture goes to `receiver`.
+  void showPopup(int type, Receiver receiver);
   void hidePopup();
 
   int type_int = 0;
-
-  // The two receivers, set to the try-on and profile screens' operations; replaceable so
-  // that the hand-over can be watched on its own.
-  struct Receivers {
-    std::function<void(const platform::PixelBufferPtr&)> tryonPhoto;
-    std::function<void(const platform::PixelBufferPtr&)> profilePhoto;
-  };
-  Receivers receivers;
 
   const PicturePopupParts& parts() const { return *_parts; }
 
@@ -175,11 +181,10 @@ class ImageChoose : public platform::Container {
   void onChoose();
   void onCancel();
   void handOver(const platform::PixelBufferPtr& upright);
-  void onKey(platform::KeyboardEvent& e);
 
-  Main& _main;
+  PopupLayer _layer;
+  Receiver _receiver;
   std::unique_ptr<PicturePopupParts> _parts;
-  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

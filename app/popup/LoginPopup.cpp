@@ -1,9 +1,8 @@
 #include "app/popup/LoginPopup.h"
 
-#include <algorithm>
 #include <cmath>
+#include <utility>
 
-#include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/LabelButton.h"
@@ -11,7 +10,6 @@
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
-#include "app/screens/StartScreen.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
 
@@ -47,7 +45,11 @@ constexpr double kButtonsFromBottom = 32;
 
 }  // namespace
 
-LoginPopup::LoginPopup(Main& main) : _main(main), _stage(main.appStage()) {
+LoginPopup::LoginPopup(platform::Stage& stage, Model& model)
+    : _model(model),
+      _stage(stage),
+      _keys(stage),
+      _layer(stage, *this, [this](platform::KeyboardEvent& e) { _keys.onKey(e); }) {
   setVisible(false);
 
   _back = fullViewPicture("BACK_TRANS", "loginBack");
@@ -64,15 +66,10 @@ LoginPopup::LoginPopup(Main& main) : _main(main), _stage(main.appStage()) {
              {"Repeat Password:", "passRepeatReg_tf", Role::RepeatPassword}},
             "register");
 
-  // Keys typed into an input bubble up to the popup; keys while no input has the focus go
-  // to the stage, which hears them itself.
-  on<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
-                              [this](platform::KeyboardEvent& e) { onKey(e); });
-  _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
-                                                                [this](platform::KeyboardEvent& e) {
-                                                                  if (e.target() == &_stage)
-                                                                    onKey(e);
-                                                                });
+  _keys.submit = [this] {
+    if (Form* form = shownForm()) onDone(form->kind);
+  };
+  _keys.cancel = [this] { onCancel(); };
 }
 
 LoginPopup::~LoginPopup() = default;
@@ -180,26 +177,23 @@ std::shared_ptr<UIButton> LoginPopup::addButton(Form& form, const std::string& l
   return button;
 }
 
-void LoginPopup::showItem(const std::string& type) {
+void LoginPopup::showItem(const std::string& type, std::function<void()> loggedIn) {
+  _loggedIn = std::move(loggedIn);
   Form& shown = type == "login" ? _login : _register;
   Form& other = &shown == &_login ? _register : _login;
   other.panel->setVisible(false);
   shown.panel->setVisible(true);
-  setVisible(true);
+  std::vector<platform::TextField*> fields;
+  for (const Input& input : shown.inputs) fields.push_back(input.field.get());
+  _keys.setFields(std::move(fields));
+  _layer.show();
   focusInput(shown.inputs.front());
 }
 
 void LoginPopup::hideItem() {
-  dropFocus();
-  setVisible(false);
+  _layer.hide();
   _login.panel->setVisible(false);
   _register.panel->setVisible(false);
-}
-
-void LoginPopup::dropFocus() {
-  platform::Stage& stage = _stage;
-  platform::DisplayObject* focused = stage.focus();
-  if (focused && contains(focused)) stage.setFocus(nullptr);
 }
 
 void LoginPopup::focusInput(const Input& input) {
@@ -221,20 +215,22 @@ void LoginPopup::onDone(FormKind kind) {
 }
 
 void LoginPopup::loginDone() {
-  if (!_main.model->setLogin(user_str, pass_str)) {
+  if (!_model.setLogin(user_str, pass_str)) {
     // A database that cannot be read is told by the model's notice, never as a wrong password.
-    if (!_main.model->accountsUnreadable()) showMessage(_login, kWrongLogin);
+    if (!_model.accountsUnreadable()) showMessage(_login, kWrongLogin);
     return;
   }
+  const std::function<void()> loggedIn = std::move(_loggedIn);
+  _loggedIn = nullptr;
   hideItem();
   reset();
-  _main.startScreen->startAppliacation();
+  if (loggedIn) loggedIn();
 }
 
 void LoginPopup::registerDone() {
   // Both checks are always made; the later message replaces the earlier one.
   bool refused = false;
-  if (_main.model->testUserExist(user_str)) {
+  if (_model.testUserExist(user_str)) {
     showMessage(_register, kUserExists);
     refused = true;
   }
@@ -245,7 +241,7 @@ void LoginPopup::registerDone() {
   if (refused) return;
   // The reset below empties the shared texts, so the account is made from copies.
   const std::string userName = user_str, password = pass_str;
-  _main.model->registerUser(userName, password);
+  _model.registerUser(userName, password);
   hideItem();
   reset();
 }
@@ -272,40 +268,6 @@ void LoginPopup::showMessage(Form& form, const std::string& text) {
 void LoginPopup::clearMessage(Form& form) {
   form.message->setText("");
   form.message->setVisible(false);
-}
-
-void LoginPopup::onKey(platform::KeyboardEvent& e) {
-  Form* form = shownForm();
-  if (!form) return;
-  switch (e.key) {
-    case platform::Key::Enter:
-      e.preventDefault();
-      onDone(form->kind);
-      break;
-    case platform::Key::Escape:
-      e.preventDefault();
-      onCancel();
-      break;
-    case platform::Key::Tab: {
-      e.preventDefault();
-      const std::vector<Input>& inputs = form->inputs;
-      const platform::DisplayObject* focused = _stage.focus();
-      const auto at = std::find_if(inputs.begin(), inputs.end(),
-                                   [focused](const Input& i) { return i.field.get() == focused; });
-      const int count = static_cast<int>(inputs.size());
-      int next = 0;
-      if (at != inputs.end()) {
-        const int step = e.mods.shift ? count - 1 : 1;
-        next = (static_cast<int>(at - inputs.begin()) + step) % count;
-      } else if (e.mods.shift) {
-        next = count - 1;
-      }
-      focusInput(inputs[static_cast<size_t>(next)]);
-      break;
-    }
-    default:
-      break;
-  }
 }
 
 }  // namespace kelmora

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/apputils/FieldChain.h"
+#include "app/popup/PopupLayer.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
-#include "platform/events/EventDispatcher.h"
-#include "platform/events/InputEvents.h"
 #include "platform/text/TextField.h"
 
 namespace platform {
@@ -16,7 +17,7 @@ class Stage;
 
 namespace kelmora {
 
-class Main;
+class Model;
 class UIButton;
 
 // The popup of the two local ways in, above every screen: a login form and a registration
@@ -29,7 +30,8 @@ class UIButton;
 // its form's message line.
 //
 // Done on the login form:         Model.setLogin(user_str, pass_str); success hides and
-//                                 resets the popup and starts the app, failure shows
+//                                 resets the popup and tells the opener (which starts the
+//                                 app), failure shows
 //                                 "User Name or Password is wrong!" and keeps the texts.
 // Done on the registration form:  both checks, in this order; a later message replaces an
 //                                 earlier one, and either failure creates nothing:
@@ -39,16 +41,18 @@ class UIButton;
 //                                 hide and reset. Empty names and passwords are accepted.
 // Cancel:                         hide and reset.
 //
-// Keys while a form shows: Enter does what Done does, Escape what Cancel does, Tab moves
-// to the next input of the form (Shift+Tab to the previous one).
+// Keys while a form shows (the popup on top of the stage's stack): Enter does what Done
+// does, Escape what Cancel does, Tab moves to the next input of the form (Shift+Tab to the
+// previous one).
 class LoginPopup : public platform::Container {
  public:
-  explicit LoginPopup(Main& main);
+  LoginPopup(platform::Stage& stage, Model& model);
   ~LoginPopup() override;
 
   // Shows the popup with the login form for "login" and with the registration form for any
-  // other value, and puts the focus in the form's first input.
-  void showItem(const std::string& type);
+  // other value, and puts the focus in the form's first input. `loggedIn` runs after a
+  // login that succeeded.
+  void showItem(const std::string& type, std::function<void()> loggedIn);
   // Hides the popup and both forms (the focus leaves them); the texts stay.
   void hideItem();
 
@@ -94,20 +98,19 @@ class LoginPopup : public platform::Container {
   void reset();
   void showMessage(Form& form, const std::string& text);
   static void clearMessage(Form& form);
-  void onKey(platform::KeyboardEvent& e);
   void focusInput(const Input& input);
   // The form that shows, or null.
   Form* shownForm();
-  // Takes the stage's focus away when it lies in this popup.
-  void dropFocus();
 
-  Main& _main;
+  Model& _model;
   // The stage outlives the app; the popup may go after Main's own part is gone.
   platform::Stage& _stage;
+  FieldChain _keys;
+  PopupLayer _layer;
+  std::function<void()> _loggedIn;
   std::shared_ptr<platform::Picture> _back;
   Form _login;
   Form _register;
-  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

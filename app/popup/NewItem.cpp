@@ -2,10 +2,8 @@
 
 #include <utility>
 
-#include "app/Main.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
-#include "app/screens/AddNewItem.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 
@@ -15,17 +13,9 @@ namespace {
 constexpr const char* kNoLibrary = "Image browsing is not supported on this device.";
 }  // namespace
 
-NewItem::NewItem(Main& main) : _main(main) {
+NewItem::NewItem(platform::Stage& stage, const PictureServices& services)
+    : _stage(stage), _layer(stage, *this, nullptr) {
   setVisible(false);
-  receivers.showBackRemoving = [this] {
-    if (_main.addNewItem) _main.addNewItem->showBackRemoving();
-  };
-  receivers.showMedia = [this](const platform::PixelBufferPtr& b) {
-    if (_main.addNewItem) _main.addNewItem->showMedia(b);
-  };
-  receivers.backRemovingFailed = [this] {
-    if (_main.addNewItem) _main.addNewItem->backRemovingFailed();
-  };
 
   PicturePopupParts::Steps steps;
   steps.picked = [this](PicturePopupParts::Source source, const platform::MediaHandle& handle) {
@@ -33,7 +23,7 @@ NewItem::NewItem(Main& main) : _main(main) {
   };
   steps.upright = [this](const platform::PixelBufferPtr& b) { upright(b); };
   steps.unreadable = [this] { nothingComing(); };
-  _parts = std::make_unique<PicturePopupParts>(main, *this, "newItem",
+  _parts = std::make_unique<PicturePopupParts>(stage, services, *this, "newItem",
                                                "Media Error: ", std::move(steps));
   _parts->take().addEventListener(TapEvent::TAP, [this](platform::Event&) { onTake(); });
   _parts->choose().addEventListener(TapEvent::TAP, [this](platform::Event&) { onChoose(); });
@@ -43,13 +33,14 @@ NewItem::NewItem(Main& main) : _main(main) {
 
 NewItem::~NewItem() = default;
 
-void NewItem::showPopup() {
+void NewItem::showPopup(Receivers receivers) {
+  _receivers = std::move(receivers);
   _parts->refreshCamera();
-  setVisible(true);
+  _layer.show();
 }
 
 void NewItem::hidePopup() {
-  setVisible(false);
+  _layer.hide();
 }
 
 void NewItem::onTake() {
@@ -86,7 +77,7 @@ void NewItem::picked(PicturePopupParts::Source source, const platform::MediaHand
 
 void NewItem::upright(const platform::PixelBufferPtr& /*picture*/) {
   announce();
-  _handOverTimer = std::make_unique<platform::Timer>(_main.appStage().clock(), kHandOverMs, 1);
+  _handOverTimer = std::make_unique<platform::Timer>(_stage.clock(), kHandOverMs, 1);
   _handOverTimer->addEventListener(platform::TimerEvent::kTimer,
                                    [this](platform::Event&) { handOver(); });
   _handOverTimer->start();
@@ -97,14 +88,15 @@ void NewItem::nothingComing() {
   _announced = false;
   if (!_overlayUp) return;
   _overlayUp = false;
-  if (receivers.backRemovingFailed) receivers.backRemovingFailed();
+  // Copies: what a receiver does may open the popup again with others.
+  if (const auto failed = _receivers.backRemovingFailed) failed();
 }
 
 void NewItem::announce() {
   if (_announced) return;
   _announced = true;
   _overlayUp = true;
-  if (receivers.showBackRemoving) receivers.showBackRemoving();
+  if (const auto removing = _receivers.showBackRemoving) removing();
 }
 
 void NewItem::handOver() {
@@ -113,7 +105,7 @@ void NewItem::handOver() {
   _announced = false;
   _overlayUp = false;
   const platform::PixelBufferPtr picture = _parts->takePicture();
-  if (receivers.showMedia) receivers.showMedia(picture);
+  if (const auto show = _receivers.showMedia) show(picture);
 }
 
 }  // namespace kelmora

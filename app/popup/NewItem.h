@@ -10,10 +10,9 @@
 
 namespace kelmora {
 
-class Main;
-
-// The picture popup of the add-item screen's "Take a photo": the photo of a new piece. It
-// hides as soon as the camera or the library opens, so that a cancelled camera or library
+// The picture popup of the add-item screen's "Take a photo": the photo of a new piece, handed
+// to the receivers the screen gives showPopup. It hides as soon as the camera or the library
+// opens, so that a cancelled camera or library
 // leaves the user on the screen's description form; it announces the background removal
 // that follows and hands the picture over 700 ms later.
 //
@@ -24,7 +23,7 @@ class Main;
 //   cancel   hides the popup, ends its open request, if any, and drops a picture picked
 //            but not yet handed over (an overlay up for it comes down)
 //
-//   step                           the add-item screen hears
+//   step                           the receivers hear
 //   a library pick ready at once   showBackRemoving(), before the picture is read, so that
 //                                  the overlay covers the whole wait
 //   picture upright                showBackRemoving() unless announced already; 700 ms
@@ -35,25 +34,25 @@ class Main;
 // A new shot or pick replaces the kept handle and the pending hand-over of the one before;
 // it is announced on its own, and when it turns out unreadable the overlay still up for the
 // one before comes down.
-// A library error is logged as "Media Error: " and its text.
+// A library error is logged as "Media Error: " and its text. While it shows it is on the
+// stage's stack of popups, so the screen below hears no keys; Escape does nothing here.
 class NewItem : public platform::Container {
  public:
   static constexpr double kHandOverMs = 700;
 
-  explicit NewItem(Main& main);
-  ~NewItem() override;
-
-  void showPopup();
-  void hidePopup();
-
-  // The add-item screen's side, set to its operations; replaceable so that the hand-over
-  // can be watched on its own.
+  // The opener's side: the add-item screen's operations.
   struct Receivers {
     std::function<void()> showBackRemoving;
     std::function<void(const platform::PixelBufferPtr&)> showMedia;
     std::function<void()> backRemovingFailed;
   };
-  Receivers receivers;
+
+  NewItem(platform::Stage& stage, const PictureServices& services);
+  ~NewItem() override;
+
+  // Shows the popup; what it picks from now on goes to `receivers`.
+  void showPopup(Receivers receivers);
+  void hidePopup();
 
   // Whether a picture waits for its hand-over.
   bool handOverPending() const { return _handOverTimer != nullptr; }
@@ -70,7 +69,9 @@ class NewItem : public platform::Container {
   void announce();
   void handOver();
 
-  Main& _main;
+  platform::Stage& _stage;
+  PopupLayer _layer;
+  Receivers _receivers;
   std::unique_ptr<PicturePopupParts> _parts;
   bool _librarySupported = false;
   // Whether "Removing Background" was asked for the current picture.

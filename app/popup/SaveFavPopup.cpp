@@ -1,8 +1,8 @@
 #include "app/popup/SaveFavPopup.h"
 
 #include <cmath>
+#include <utility>
 
-#include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/LabelButton.h"
@@ -10,8 +10,6 @@
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
-#include "app/popup/PopupKeys.h"
-#include "app/screens/Tryon.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
 
@@ -37,7 +35,11 @@ constexpr double kButtonsFromCentre = 12;
 
 }  // namespace
 
-SaveFavPopup::SaveFavPopup(Main& main) : _main(main), _stage(main.appStage()) {
+SaveFavPopup::SaveFavPopup(platform::Stage& stage, Model& model)
+    : _model(model),
+      _stage(stage),
+      _keys(stage),
+      _layer(stage, *this, [this](platform::KeyboardEvent& e) { _keys.onKey(e); }) {
   setVisible(false);
   _back = fullViewPicture("BACK_TRANS", "saveFavBack");
   addChild(_back);
@@ -95,16 +97,8 @@ SaveFavPopup::SaveFavPopup(Main& main) : _main(main), _stage(main.appStage()) {
   _done->addEventListener(TapEvent::TAP, [this](platform::Event&) { onDone(); });
 
   reset();
-
-  // Keys typed into the field bubble up to the popup; keys while nothing has the focus go to
-  // the stage, which hears them itself.
-  on<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
-                              [this](platform::KeyboardEvent& e) { onKey(e); });
-  _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
-                                                                [this](platform::KeyboardEvent& e) {
-                                                                  if (e.target() == &_stage)
-                                                                    onKey(e);
-                                                                });
+  _keys.submit = [this] { onDone(); };
+  _keys.cancel = [this] { onCancel(); };
 }
 
 SaveFavPopup::~SaveFavPopup() = default;
@@ -116,19 +110,22 @@ std::shared_ptr<UIButton> SaveFavPopup::makeButton(const std::string& label,
   return button;
 }
 
-void SaveFavPopup::showItem() {
-  setVisible(true);
+void SaveFavPopup::showItem(Save save) {
+  _save = std::move(save);
+  show();
+}
+
+void SaveFavPopup::show() {
+  _layer.show();
 }
 
 void SaveFavPopup::hideItem() {
-  platform::DisplayObject* focused = _stage.focus();
-  if (focused && contains(focused)) _stage.setFocus(nullptr);
-  setVisible(false);
+  _layer.hide();
 }
 
 void SaveFavPopup::onDone() {
   if (name_str.empty()) return;
-  if (_main.model->testFavName(name_str)) {
+  if (_model.testFavName(name_str)) {
     // The focus leaves the field, so that the next touch on it empties it for a new name.
     platform::DisplayObject* focused = _stage.focus();
     if (focused == name_tf.get()) _stage.setFocus(nullptr);
@@ -138,14 +135,16 @@ void SaveFavPopup::onDone() {
   // The reset empties name_str: the save takes a copy.
   const std::string name = name_str;
   hideItem();
-  _main.tryon->saveComposition(name);
+  // A copy: the save may open the popup again.
+  const Save save = _save;
+  if (save) save(name);
   reset();
 }
 
 void SaveFavPopup::keepName(const std::string& name) {
   name_str = name;
   name_tf->setText(name);
-  showItem();
+  show();
 }
 
 void SaveFavPopup::onCancel() {
@@ -156,16 +155,6 @@ void SaveFavPopup::onCancel() {
 void SaveFavPopup::reset() {
   name_tf->setText(kPlaceholder);
   name_str.clear();
-}
-
-void SaveFavPopup::onKey(platform::KeyboardEvent& e) {
-  if (!visible() || e.isDefaultPrevented()) return;
-  if (e.key == platform::Key::Enter) {
-    e.preventDefault();
-    onDone();
-  } else if (takeEscape(*this, e)) {
-    onCancel();
-  }
 }
 
 }  // namespace kelmora

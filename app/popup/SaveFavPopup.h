@@ -1,12 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/apputils/FieldChain.h"
+#include "app/popup/PopupLayer.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
-#include "platform/events/EventDispatcher.h"
-#include "platform/events/InputEvents.h"
 #include "platform/text/TextField.h"
 
 namespace platform {
@@ -15,7 +16,7 @@ class Stage;
 
 namespace kelmora {
 
-class Main;
+class Model;
 class UIButton;
 
 // Asks for the name under which the outfit on the try-on canvas is saved as a favourite: a
@@ -26,18 +27,22 @@ class UIButton;
 // (the "Enter Name" placeholder, the emptying on focus, the taken-name message) leaves it as
 // it is. Done with an empty name does nothing; with a name one of the user's favourites has
 // exactly (case and spaces count) the field shows "Name is Taken!" and the popup stays;
-// otherwise the popup closes, the try-on screen saves the composition under the name exactly
-// as typed, and the popup is reset. Cancel closes and resets. Enter in the field is Done,
-// Escape is Cancel.
+// otherwise the popup closes, the opener's save runs with the name exactly as typed (the
+// try-on screen saves the composition under it), and the popup is reset. Cancel closes and
+// resets. While the popup is the top of the stage's stack, Enter is Done and Escape Cancel.
 class SaveFavPopup : public platform::Container {
  public:
   static constexpr const char* kPlaceholder = "Enter Name";
   static constexpr const char* kTaken = "Name is Taken!";
 
-  explicit SaveFavPopup(Main& main);
+  using Save = std::function<void(const std::string& name)>;
+
+  // Done asks the model whether the name is taken.
+  SaveFavPopup(platform::Stage& stage, Model& model);
   ~SaveFavPopup() override;
 
-  void showItem();
+  // Shows the popup; Done hands the name to `save`.
+  void showItem(Save save);
   void hideItem();
 
   // The name as the user last typed it; "" after every reset.
@@ -48,26 +53,29 @@ class SaveFavPopup : public platform::Container {
   const std::shared_ptr<UIButton>& cancelButton() const { return _cancel; }
 
   // A save of the outfit named `name` failed: the popup shows again with that name typed, for
-  // another try.
+  // another try with the save it was last shown with.
   void keepName(const std::string& name);
 
  private:
   std::shared_ptr<UIButton> makeButton(const std::string& label, const std::string& name);
   void onDone();
   void onCancel();
+  void show();
   void reset();
-  void onKey(platform::KeyboardEvent& e);
 
-  Main& _main;
+  Model& _model;
   // The stage outlives the app; the popup may go after Main's own part is gone.
   platform::Stage& _stage;
+  // Enter and Escape; the one field has no other to move to with Tab.
+  FieldChain _keys;
+  PopupLayer _layer;
+  Save _save;
   std::shared_ptr<platform::Picture> _back;
   std::shared_ptr<platform::Container> _panel;
   std::shared_ptr<platform::TextField> _prompt;
   std::shared_ptr<platform::Picture> _nameBack;
   std::shared_ptr<UIButton> _cancel;
   std::shared_ptr<UIButton> _done;
-  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

@@ -435,15 +435,42 @@ void AddNewItem::onNameFocus(bool focused) {
 void AddNewItem::openList(PickKind kind) {
   switch (kind) {
     case PickKind::Type:
-      _main.filterAdd->createList(kind, _main.model->getType());
+      _main.filterAdd->createList(kind, _main.model->getType(), pickAnswer());
       break;
     case PickKind::Occasion:
-      _main.filterAdd->createList(kind, _main.model->occasion_arr);
+      _main.filterAdd->createList(kind, _main.model->occasion_arr, pickAnswer());
       break;
     case PickKind::Season:
-      _main.filterAdd->createList(kind, _main.model->season_arr);
+      _main.filterAdd->createList(kind, _main.model->season_arr, pickAnswer());
       break;
   }
+}
+
+FilterAdd::Answer AddNewItem::pickAnswer() {
+  FilterAdd::Answer answer;
+  answer.picked = [this](PickKind kind, const ChoiceRecord& entry) {
+    switch (kind) {
+      case PickKind::Type:
+        addType(entry.id, entry.name);
+        break;
+      case PickKind::Occasion:
+        addOccasion(entry.id, entry.name);
+        break;
+      case PickKind::Season:
+        addSeason(entry.id, entry.name);
+        break;
+    }
+  };
+  answer.check = [this] { testItem(); };
+  return answer;
+}
+
+NewItem::Receivers AddNewItem::photoReceivers() {
+  NewItem::Receivers r;
+  r.showBackRemoving = [this] { showBackRemoving(); };
+  r.showMedia = [this](const platform::PixelBufferPtr& b) { showMedia(b); };
+  r.backRemovingFailed = [this] { backRemovingFailed(); };
+  return r;
 }
 
 void AddNewItem::addType(const std::string& id, const std::string& name) {
@@ -478,7 +505,7 @@ void AddNewItem::testItem() {
 }
 
 void AddNewItem::onPhotoTap() {
-  if (itemComplete()) _main.newItemImage->showPopup();
+  if (itemComplete()) _main.newItemImage->showPopup(photoReceivers());
 }
 
 // --- the photo --------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "app/apputils/BrushStroke.h"
 #include "app/model/SaveOutcome.h"
 #include "app/objects/Item.h"
+#include "app/popup/FilterAdd.h"
+#include "app/popup/NewItem.h"
 #include "platform/display/Container.h"
 #include "platform/display/Geometry.h"
 #include "platform/display/Picture.h"
@@ -94,6 +96,10 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   // Enables the photo button when name, type, occasion and season are all given (a name
   // typed and then deleted counts as given). Never disables it.
   void testItem();
+  // What the screen hands its pick list (the choices above, and testItem) and its new-piece
+  // popup (showBackRemoving, showMedia, backRemovingFailed) when it opens them.
+  FilterAdd::Answer pickAnswer();
+  NewItem::Receivers photoReceivers();
 
   // The record being built; catId, name, typeId, occasionId and seasonId are set here.
   Item item;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Main.h"
 #include "app/apputils/Layout.h"
 
 namespace kelmora {
@@ -19,7 +18,7 @@ constexpr double kBetween = 10;
 
 }  // namespace
 
-EmailView::EmailView(Main& main, double width) : _main(main) {
+EmailView::EmailView(double width) {
   setName("emailView");
   const double contentW = scaled(kContentWidth);
   const double left = std::round((width - contentW) / 2);

@@ -10,15 +10,13 @@
 
 namespace kelmora {
 
-class Main;
-
 // The share popup's e-mail form: the recipient's address, a subject and the message.
 class EmailView : public platform::Container {
  public:
   static constexpr const char* kWrongFormat = "Wrong email format!";
 
   // `width` is the popup panel's.
-  EmailView(Main& main, double width);
+  explicit EmailView(double width);
 
   // Makes the form visible and empties the address, the subject and the message.
   void showEmail();
@@ -42,7 +40,6 @@ class EmailView : public platform::Container {
   std::shared_ptr<platform::TextField> message_tf;
 
  private:
-  Main& _main;
   ShareField _email;
   ShareField _subject;
   ShareField _message;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
@@ -24,7 +23,7 @@ constexpr double kBelowName = 56;
 
 }  // namespace
 
-FacebookView::FacebookView(Main& main, double width) : _main(main) {
+FacebookView::FacebookView(Model& model, double width) : _model(model) {
   setName("facebookView");
   const double contentW = scaled(kContentWidth);
   _left = std::round((width - contentW) / 2);
@@ -59,7 +58,7 @@ void FacebookView::reset() {
 }
 
 void FacebookView::setItems(const std::shared_ptr<platform::Picture>& bitmap) {
-  _name->setText(_main.model->user_obj._userName);
+  _name->setText(_model.user_obj._userName);
   const platform::PixelBufferPtr source = bitmap ? bitmap->buffer() : nullptr;
   if (!source || source->width() <= 0 || source->height() <= 0) {
     // No picture: the name takes its place, and the message follows the name.

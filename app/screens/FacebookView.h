@@ -10,7 +10,7 @@
 
 namespace kelmora {
 
-class Main;
+class Model;
 
 // The share popup's Facebook form: the user's picture as a square with the user's name beside
 // it, and the message under them. The picture and the name change only through setItems;
@@ -18,7 +18,8 @@ class Main;
 class FacebookView : public platform::Container {
  public:
   // `width` is the popup panel's.
-  FacebookView(Main& main, double width);
+  // The user's name is the model's.
+  FacebookView(Model& model, double width);
 
   // Makes the form visible and empties its message.
   void showFacebook();
@@ -38,7 +39,7 @@ class FacebookView : public platform::Container {
   const std::shared_ptr<platform::TextField>& userName() const { return _name; }
 
  private:
-  Main& _main;
+  Model& _model;
   double _left;
   ShareField _message;
   std::shared_ptr<platform::Picture> _picture;

@@ -164,9 +164,7 @@ void FavoriteDisplay::onBack() {
 void FavoriteDisplay::onKey(platform::KeyboardEvent& e) {
   if (e.key != platform::Key::Escape || e.isDefaultPrevented()) return;
   if (Navigator::activScreen() != ScreenIndex::FavoriteDisplay || !visible()) return;
-  // An open popup has the key to itself.
-  if (_main.deleteItem && _main.deleteItem->visible()) return;
-  if (_main.socialPopup && _main.socialPopup->visible()) return;
+  // An open popup has the key to itself: the stage hands it here only while none is.
   e.preventDefault();
   onBack();
 }
@@ -287,7 +285,10 @@ void FavoriteDisplay::onSwipe(const platform::SwipeEvent& e) {
 
 void FavoriteDisplay::openDelete() {
   if (favoriteCount() == 0) return;
-  _main.deleteItem->showPopup(DeletePopup::kFavorite);
+  _main.deleteItem->showPopup(DeletePopup::kFavorite, [this] {
+    _main.mainMenu->deleteFavorite();
+    deleteFav();
+  });
 }
 
 void FavoriteDisplay::deleteFav() {

@@ -51,6 +51,11 @@ class FavoriteDisplay : public platform::Container {
 
   void showNext();
   void showPrevious();
+  // The trash button and an upward swipe: opens the delete popup for the favourite on view,
+  // when there is one.
+  void openDelete();
+  // The trash button and an upward swipe: opens the delete popup for the favourite on view,
+  // when there is one.
 
   int activIndex = 0;
   // +1 after next, -1 after previous or a deletion.
@@ -72,7 +77,6 @@ class FavoriteDisplay : public platform::Container {
   void onKey(platform::KeyboardEvent& e);
   void onBack();
   void onShare();
-  void openDelete();
   void updatePaging();
   int favoriteCount() const;
   void pictureLoaded(const platform::PictureLoad* load, platform::DecodedImage image);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "app/Main.h"
@@ -135,8 +136,7 @@ void Items::buildHeader() {
 
   _itemButton->on<TapEvent>(TapEvent::PRESS, [this](TapEvent&) { itemButtonPress_bool = true; });
   _itemButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onItemButtonTap(); });
-  _filterButton->on<TapEvent>(
-      TapEvent::TAP, [this](TapEvent&) { _main.filterChange->createList(_main.model->getType()); });
+  _filterButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { openFilter(); });
   _addButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
     _main.addNewItem->resetScreen();
     _main.navigator->goForvardScreen(ScreenIndex::AddNewItem);
@@ -175,8 +175,21 @@ void Items::onItemButtonTap() {
     _main.mainMenu->showItems();
 }
 
+void Items::openFilter() {
+  FilterChange::Answer answer;
+  answer.shown = [this](const std::string& label) { setFilter(label); };
+  answer.done = [this](const std::optional<std::string>& typeId,
+                       const std::optional<std::string>& occId,
+                       const std::optional<std::string>& seasonId) {
+    _main.model->loadItems(_main.model->activCatId, typeId, occId, seasonId);
+  };
+  _main.filterChange->createList(_main.model->getType(), std::move(answer));
+}
+
 void Items::onRemoveTap() {
-  if (activItem) _main.deleteItem->showPopup(0);
+  if (activItem)
+    _main.deleteItem->showPopup(DeletePopup::kSelectedPiece,
+                                [this] { _main.mainMenu->deleteSelectedItem(); });
 }
 
 // --- rows -------------------------------------------------------------------------------------

@@ -101,6 +101,7 @@ class Items : public platform::Container, public ListItemOwner {
   void onRowTap(ListItem& row);
   void onItemButtonTap();
   void onRemoveTap();
+  void openFilter();
   // The grid's near range changed: rows in it load their thumbnails, rows far outside let go
   // of them.
   void onNearRange(int first, int last);

@@ -347,9 +347,9 @@ void Profile::onBack() {
 }
 
 bool Profile::onEscape() {
-  // The picture popup has the key to itself, and nothing leaves while the photo is written
-  // (the overlay blocks the back button too).
-  if (_main.imageChoose->visible() || preloadShown()) return false;
+  // Nothing leaves while the photo is written (the overlay blocks the back button too). An
+  // open picture popup has the key to itself: the stage hands it here only while none is.
+  if (preloadShown()) return false;
   // The first Escape ends the editing of a field, the next one leaves.
   if (_stage.focus() && std::any_of(_fields.begin(), _fields.end(), [this](const Field& f) {
         return _stage.focus() == f.text.get();
@@ -382,7 +382,10 @@ void Profile::onPhotoDown() {
       _stage.capturePointer(*profilePhoto, {.release = [this](const platform::TouchEvent& e) {
         _photoPress.reset();
         const platform::Rect area = profilePhoto->getBounds(nullptr);
-        if (area.contains(e.stage)) _main.imageChoose->showPopup(1);
+        if (area.contains(e.stage))
+          _main.imageChoose->showPopup(
+              ImageChoose::kProfilePhoto,
+              [this](const platform::PixelBufferPtr& b) { newUserPhoto(b); });
       }});
 }
 

@@ -1,8 +1,8 @@
 #include "app/screens/SocialScreen.h"
 
 #include <cmath>
+#include <utility>
 
-#include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/LabelButton.h"
@@ -10,7 +10,6 @@
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
-#include "app/popup/PopupKeys.h"
 #include "app/screens/EmailView.h"
 #include "app/screens/FacebookView.h"
 #include "app/screens/TwitterWiew.h"
@@ -30,7 +29,11 @@ constexpr double kButtonsFromBottom = 16;
 
 }  // namespace
 
-SocialScreen::SocialScreen(Main& main) : _main(main), _stage(main.appStage()) {
+SocialScreen::SocialScreen(platform::Stage& stage, Model& model, Channels channels)
+    : _model(model),
+      _channels(std::move(channels)),
+      _keys(stage),
+      _layer(stage, *this, [this](platform::KeyboardEvent& e) { _keys.onKey(e); }) {
   setVisible(false);
   _back = fullViewPicture("IMAGE_CHOOSE_BACK", "socialBack");
   addChild(_back);
@@ -53,9 +56,9 @@ SocialScreen::SocialScreen(Main& main) : _main(main), _stage(main.appStage()) {
   _tabs[1]->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { showForm(Form::Twitter); });
   _tabs[2]->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { showForm(Form::Email); });
 
-  facebookView = std::make_shared<FacebookView>(_main, panelW);
-  twitterView = std::make_shared<TwitterWiew>(_main, panelW);
-  emailView = std::make_shared<EmailView>(_main, panelW);
+  facebookView = std::make_shared<FacebookView>(_model, panelW);
+  twitterView = std::make_shared<TwitterWiew>(_channels.twitterAvailability, panelW);
+  emailView = std::make_shared<EmailView>(panelW);
   const double formsY = scaled(kTabBand);
   addPointer(*facebookView, Form::Facebook);
   addPointer(*twitterView, Form::Twitter);
@@ -76,16 +79,7 @@ SocialScreen::SocialScreen(Main& main) : _main(main), _stage(main.appStage()) {
   _cancel->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { hideItem(); });
 
   showForm(Form::Facebook);
-
-  // Keys typed into a field bubble up to the popup; keys while nothing has the focus go to
-  // the stage, which hears them itself.
-  on<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
-                              [this](platform::KeyboardEvent& e) { onKey(e); });
-  _stageKeys = _stage.addEventListener<platform::KeyboardEvent>(platform::KeyboardEvent::kKeyDown,
-                                                                [this](platform::KeyboardEvent& e) {
-                                                                  if (e.target() == &_stage)
-                                                                    onKey(e);
-                                                                });
+  _keys.cancel = [this] { hideItem(); };
 }
 
 SocialScreen::~SocialScreen() = default;
@@ -128,8 +122,7 @@ void SocialScreen::showForm(Form form) {
     }
   }
   // A field of a form that goes keeps no focus.
-  platform::DisplayObject* focused = _stage.focus();
-  if (focused && contains(focused)) _stage.setFocus(nullptr);
+  _layer.dropFocus();
   facebookView->setVisible(false);
   twitterView->setVisible(false);
   emailView->setVisible(false);
@@ -148,18 +141,16 @@ void SocialScreen::showForm(Form form) {
 
 void SocialScreen::showItem() {
   facebookView->reset();
-  setVisible(true);
+  _layer.show();
 }
 
 void SocialScreen::hideItem() {
-  platform::DisplayObject* focused = _stage.focus();
-  if (focused && contains(focused)) _stage.setFocus(nullptr);
-  setVisible(false);
+  _layer.hide();
   showForm(Form::Facebook);
 }
 
 void SocialScreen::onShare() {
-  const std::shared_ptr<platform::Picture>& dressed = _main.model->getDressedImage;
+  const std::shared_ptr<platform::Picture>& dressed = _model.getDressedImage;
   const platform::PixelBufferPtr picture = dressed ? dressed->buffer() : nullptr;
   if (!picture) {
     platform::log::line("Nothing to share: no outfit picture is ready.");
@@ -168,25 +159,22 @@ void SocialScreen::onShare() {
   }
   switch (_form) {
     case Form::Facebook:
-      _main.postPhotoFacebook(facebookView->userMessage_str, picture);
+      if (_channels.facebook) _channels.facebook(facebookView->userMessage_str, picture);
       break;
     case Form::Twitter:
-      _main.postTwitterPic(twitterView->userMessage_str, picture);
+      if (_channels.twitter) _channels.twitter(twitterView->userMessage_str, picture);
       break;
     case Form::Email:
       if (!EmailView::validAddress(emailView->email_str)) {
         emailView->warningMessage();
         return;
       }
-      _main.sendImageEmail(emailView->subject_str, emailView->userMessage_str, emailView->email_str,
-                           picture);
+      if (_channels.email)
+        _channels.email(emailView->subject_str, emailView->userMessage_str, emailView->email_str,
+                        picture);
       break;
   }
   hideItem();
-}
-
-void SocialScreen::onKey(platform::KeyboardEvent& e) {
-  if (takeEscape(*this, e)) hideItem();
 }
 
 }  // namespace kelmora

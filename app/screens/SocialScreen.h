@@ -1,13 +1,15 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/apputils/FieldChain.h"
+#include "app/popup/PopupLayer.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
-#include "platform/events/EventDispatcher.h"
-#include "platform/events/InputEvents.h"
+#include "platform/display/PixelBuffer.h"
 
 namespace platform {
 class Stage;
@@ -15,16 +17,17 @@ class Stage;
 
 namespace kelmora {
 
-class Main;
+class Model;
 class UIButton;
 class FacebookView;
 class TwitterWiew;
 class EmailView;
 
 // The share popup: sends the picture in Model.getDressedImage to Facebook, to Twitter or by
-// e-mail, through the social bridge of Main. Three tabs over the panel pick the form on
-// display; a pointer under the chosen tab marks it; Share sends by that form and Cancel (or
-// Escape) closes. It always opens on the Facebook form with an empty message.
+// e-mail, through the channels it is built with (the app's social bridge). Three tabs over
+// the panel pick the form on display; a pointer under the chosen tab marks it; Share sends by
+// that form and Cancel (or Escape while the popup is the top of the stage's stack) closes. It
+// always opens on the Facebook form with an empty message.
 //
 // Share with an address the e-mail form refuses shows "Wrong email format!" and keeps the
 // popup open. Share while Model.getDressedImage holds no picture sends nothing (one log line)
@@ -33,7 +36,19 @@ class SocialScreen : public platform::Container {
  public:
   enum class Form { Facebook, Twitter, Email };
 
-  explicit SocialScreen(Main& main);
+  // Where Share sends to.
+  struct Channels {
+    std::function<void(const std::string& message, const platform::PixelBufferPtr&)> facebook;
+    std::function<void(const std::string& message, const platform::PixelBufferPtr&)> twitter;
+    std::function<void(const std::string& subject, const std::string& message,
+                       const std::string& email, const platform::PixelBufferPtr&)>
+        email;
+    // "" when tweets can be composed, else the text the Twitter form shows.
+    std::function<std::string()> twitterAvailability;
+  };
+
+  // The picture and the user's name are the model's.
+  SocialScreen(platform::Stage& stage, Model& model, Channels channels);
   ~SocialScreen() override;
 
   // Empties the Facebook form's message and shows the popup.
@@ -57,18 +72,18 @@ class SocialScreen : public platform::Container {
   std::shared_ptr<UIButton> makeButton(const std::string& label, const std::string& name);
   void addPointer(platform::Container& form, Form under);
   void onShare();
-  void onKey(platform::KeyboardEvent& e);
 
-  Main& _main;
-  // The stage outlives the app; the popup may go after Main's own part is gone.
-  platform::Stage& _stage;
+  Model& _model;
+  Channels _channels;
+  // Escape; Tab and Enter stay the fields' own.
+  FieldChain _keys;
+  PopupLayer _layer;
   std::shared_ptr<platform::Picture> _back;
   std::shared_ptr<platform::Container> _panel;
   std::array<std::shared_ptr<UIButton>, 3> _tabs;
   std::shared_ptr<UIButton> _share;
   std::shared_ptr<UIButton> _cancel;
   Form _form = Form::Facebook;
-  platform::ListenerHandle _stageKeys;
 };
 
 }  // namespace kelmora

@@ -180,8 +180,10 @@ void StartScreen::attachTaps() {
                                              [action = std::move(action)](TapEvent&) { action(); });
   };
   attach(_facebookButton, _facebookTap, [this] { onFacebookTap(); });
-  attach(_loginButton, _loginTap, [this] { _main.loginPopup->showItem("login"); });
-  attach(_registerButton, _registerTap, [this] { _main.loginPopup->showItem("register"); });
+  attach(_loginButton, _loginTap,
+         [this] { _main.loginPopup->showItem("login", [this] { startAppliacation(); }); });
+  attach(_registerButton, _registerTap,
+         [this] { _main.loginPopup->showItem("register", [this] { startAppliacation(); }); });
 }
 
 void StartScreen::detachTaps(Buttons which) {

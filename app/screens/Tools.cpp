@@ -9,7 +9,6 @@
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/objects/Layer.h"
-#include "app/popup/DeleteLayerPopup.h"
 #include "app/screens/ToolTable.h"
 #include "app/screens/Tryon.h"
 #include "platform/display/Stage.h"
@@ -59,7 +58,7 @@ Tools::Tools(Main& main) : _main(main) {
       {kUndo, [this] { undoActions(); }},
       {kUp, [this] { _main.tryon->levelUp(); }},
       {kDown, [this] { _main.tryon->levelDown(); }},
-      {kTrash, [this] { _main.deleteLayer->showPopup(); }},
+      {kTrash, [this] { _main.tryon->confirmRemoveItem(); }},
       {kTrans, [this] { toggleTransparency(); }},
   };
 }

@@ -193,10 +193,13 @@ void Tryon::buildFooter() {
   _toolButton->setX(viewW - _toolButton->width());
   for (const auto& b : {_camButton, _clearButton, _saveButton, _toolButton}) _footer->addChild(b);
 
-  _camButton->on<TapEvent>(TapEvent::PRESS, [this](TapEvent&) { _main.imageChoose->showPopup(0); });
-  _clearButton->on<TapEvent>(
-      TapEvent::TAP, [this](TapEvent&) { _main.deleteItem->showPopup(DeletePopup::kTryonCanvas); });
-  _saveButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { _main.saveFavPopup->showItem(); });
+  _camButton->on<TapEvent>(TapEvent::PRESS, [this](TapEvent&) { choosePhoto(); });
+  _clearButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
+    _main.deleteItem->showPopup(DeletePopup::kTryonCanvas, [this] { clearScreen(); });
+  });
+  _saveButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
+    _main.saveFavPopup->showItem([this](const std::string& name) { saveComposition(name); });
+  });
   _toolButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onToolsButtonTap(); });
 }
 
@@ -422,6 +425,15 @@ void Tryon::closeOpenTool() {
   _toolTable.closeLayerTool();
 }
 
+void Tryon::choosePhoto() {
+  _main.imageChoose->showPopup(ImageChoose::kTryonPhoto,
+                               [this](const platform::PixelBufferPtr& b) { showMedia(b); });
+}
+
+void Tryon::confirmRemoveItem() {
+  _main.deleteLayer->showPopup([this] { removeItem(); });
+}
+
 void Tryon::removeItem() {
   if (_layers.empty() || !getActivLayer()) return;
   closeOpenTool();
@@ -521,21 +533,14 @@ void Tryon::saveComposition(const std::string& name) {
 // --- keys -------------------------------------------------------------------------------------
 
 void Tryon::onKey(platform::KeyboardEvent& e) {
+  // An open popup has the keys to itself: the stage hands them here only while none is.
   if (e.isDefaultPrevented() || Navigator::activScreen() != ScreenIndex::Tryon) return;
-  // An open popup has the keys to itself.
-  for (const platform::Container* popup :
-       {static_cast<const platform::Container*>(_main.deleteItem.get()),
-        static_cast<const platform::Container*>(_main.deleteLayer.get()),
-        static_cast<const platform::Container*>(_main.imageChoose.get()),
-        static_cast<const platform::Container*>(_main.saveFavPopup.get()),
-        static_cast<const platform::Container*>(_main.socialPopup.get())})
-    if (popup && popup->visible()) return;
   if (e.key == platform::Key::Z && e.mods.ctrl) {
     e.preventDefault();
     if (tools) tools->undoActions();
   } else if (e.key == platform::Key::Delete && getActivLayer()) {
     e.preventDefault();
-    _main.deleteLayer->showPopup();
+    confirmRemoveItem();
   } else if (e.key == platform::Key::Escape) {
     if (tools && tools->closeActiveTool()) {
       e.preventDefault();

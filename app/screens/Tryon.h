@@ -59,8 +59,9 @@ class ProgressOverlay;
 // eraser and the wand stop their layer's drag; distort freezes every layer). Removing a
 // layer or clearing the canvas closes an open tool that holds layers.
 //
-// Keys (desktop habits on top of touch): Ctrl+Z is the tool bar's undo, Delete opens the
-// delete-layer popup when a layer is active, Escape closes the open tool panel.
+// Keys (desktop habits on top of touch), heard while no popup is open: Ctrl+Z is the tool
+// bar's undo, Delete opens the delete-layer popup when a layer is active, Escape closes the
+// open tool panel.
 class Tryon : public platform::Container, public SaveOutcome, private ToolTable::Canvas {
  public:
   explicit Tryon(Main& main);
@@ -73,10 +74,14 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   // turned by 90 degrees; the long side spans the view's height. The photo is kept at the
   // size it is shown.
   void showMedia(const platform::PixelBufferPtr& bitmap);
+  // The camera button: opens the picture popup, whose picture goes to showMedia.
+  void choosePhoto();
   // Removes the photo and every layer (the delete popup's canvas mode).
   void clearScreen();
   // Removes the active layer (the delete-layer popup).
   void removeItem();
+  // Opens the delete-layer popup, whose "Delete" removes the active layer (removeItem).
+  void confirmRemoveItem();
   // Restack the active layer one place up or down.
   void levelUp();
   void levelDown();

@@ -1,8 +1,8 @@
 #include "app/screens/TwitterWiew.h"
 
 #include <cmath>
+#include <utility>
 
-#include "app/Main.h"
 #include "app/apputils/Layout.h"
 
 namespace kelmora {
@@ -15,7 +15,8 @@ constexpr double kTop = 20;  // below the pointer
 
 }  // namespace
 
-TwitterWiew::TwitterWiew(Main& main, double width) : _main(main) {
+TwitterWiew::TwitterWiew(std::function<std::string()> availability, double width)
+    : _availability(std::move(availability)) {
   setName("twitterView");
   const double contentW = scaled(kContentWidth);
   _message = ShareField::build(*this, "Message:", "messageText_tf", "MESSAGE_BACK", true,
@@ -27,7 +28,7 @@ TwitterWiew::TwitterWiew(Main& main, double width) : _main(main) {
 void TwitterWiew::showTwitter() {
   setVisible(true);
   reset();
-  message_tf->setText(_main.testTwitter());
+  message_tf->setText(_availability ? _availability() : std::string());
 }
 
 void TwitterWiew::reset() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,17 +10,15 @@
 
 namespace kelmora {
 
-class Main;
-
 // The share popup's Twitter form: the message alone. Shown, it tells in its message field
 // when the device has no compose sheet.
 class TwitterWiew : public platform::Container {
  public:
-  // `width` is the popup panel's.
-  TwitterWiew(Main& main, double width);
+  // `width` is the popup panel's; `availability` answers the bridge's availability text (""
+  // when the compose sheet is available).
+  TwitterWiew(std::function<std::string()> availability, double width);
 
-  // Makes the form visible, empties its message, then shows the bridge's availability text
-  // there ("" when the compose sheet is available).
+  // Makes the form visible, empties its message, then shows the availability text there.
   void showTwitter();
   // Empties the message.
   void reset();
@@ -29,7 +28,7 @@ class TwitterWiew : public platform::Container {
   std::shared_ptr<platform::TextField> message_tf;
 
  private:
-  Main& _main;
+  std::function<std::string()> _availability;
   ShareField _message;
 };
 

@@ -45,6 +45,34 @@ bool PointerCapture::active() const {
   return e && e->active;
 }
 
+// One entry of the stack of open modal layers.
+struct ModalEntry {
+  std::weak_ptr<DisplayObject> layer;
+  ModalKeyHandler onKey;
+  bool active = true;
+};
+
+ModalHandle& ModalHandle::operator=(ModalHandle&& other) noexcept {
+  if (this == &other) return *this;
+  reset();
+  _entry = std::move(other._entry);
+  return *this;
+}
+
+void ModalHandle::reset() {
+  if (const std::shared_ptr<ModalEntry> e = _entry.lock()) {
+    e->active = false;
+    // The handler may hold what the layer holds; it goes with the entry.
+    e->onKey = nullptr;
+  }
+  _entry.reset();
+}
+
+bool ModalHandle::active() const {
+  const std::shared_ptr<ModalEntry> e = _entry.lock();
+  return e && e->active;
+}
+
 Point TouchEvent::localIn(const DisplayObject& obj) const {
   return obj.globalToLocal(stage);
 }
@@ -59,6 +87,8 @@ Stage::~Stage() {
   // Captures end silently: their owners are going too.
   for (const auto& c : _captures) c->active = false;
   _captures.clear();
+  for (const auto& m : _modals) m->active = false;
+  _modals.clear();
   // The tree goes first, while the clock and the tween engine its objects may still talk to
   // exist; tweens hold their targets, so they let go before it.
   _tweens->killAll();
@@ -230,10 +260,54 @@ void Stage::wheel(double x, double y, double dx, double dy) {
   target->dispatchEvent(e);
 }
 
+ModalHandle Stage::openModal(DisplayObject& layer, ModalKeyHandler onKey) {
+  std::erase_if(_modals, [](const auto& m) { return !m->active; });
+  auto entry = std::make_shared<ModalEntry>();
+  entry->layer = layer.self();
+  entry->onKey = std::move(onKey);
+  _modals.push_back(entry);
+  return ModalHandle(entry);
+}
+
+std::shared_ptr<ModalEntry> Stage::topModalEntry() const {
+  for (auto it = _modals.rbegin(); it != _modals.rend(); ++it) {
+    if (!(*it)->active) continue;
+    const DisplayObjectPtr layer = (*it)->layer.lock();
+    if (layer && layer->stage() == this) return *it;
+  }
+  return nullptr;
+}
+
+DisplayObject* Stage::topModal() const {
+  const std::shared_ptr<ModalEntry> top = topModalEntry();
+  return top ? top->layer.lock().get() : nullptr;
+}
+
+std::vector<DisplayObject*> Stage::modalLayers() const {
+  std::vector<DisplayObject*> out;
+  for (const auto& m : _modals) {
+    if (!m->active) continue;
+    const DisplayObjectPtr layer = m->layer.lock();
+    if (layer && layer->stage() == this) out.push_back(layer.get());
+  }
+  return out;
+}
+
 bool Stage::keyDown(Key key, KeyModifiers mods) {
   DisplayObjectPtr target = _focus.lock();
   if (!target || target->stage() != this) target = self();
   KeyboardEvent e(KeyboardEvent::kKeyDown, key, mods);
+  if (const std::shared_ptr<ModalEntry> top = topModalEntry()) {
+    // The entry and its layer are held while the handler runs: the layer may close itself,
+    // or go altogether, in it.
+    const ModalKeyHandler onKey = top->onKey;
+    const DisplayObjectPtr layer = top->layer.lock();
+    if (onKey && onKey(e)) {
+      if (!e.isDefaultPrevented() && target.get() != this && _focus.lock() == target)
+        target->handleKeyDown(e);
+      return !e.isDefaultPrevented();
+    }
+  }
   const bool go = target->dispatchEvent(e);
   if (go && target.get() != this && _focus.lock() == target) target->handleKeyDown(e);
   return go;

@@ -33,6 +33,34 @@ struct PointerCaptureHandlers {
 };
 
 struct CaptureEntry;
+struct ModalEntry;
+
+// What an open modal layer does with a key-down that comes to it first (see
+// Stage::openModal); it answers whether it took the key.
+using ModalKeyHandler = std::function<bool(KeyboardEvent&)>;
+
+// Keeps one entry on the stage's stack of open modal layers and takes it off when it goes or
+// is reset. Move-only; it may outlive the stage.
+class [[nodiscard]] ModalHandle {
+ public:
+  ModalHandle() = default;
+  ~ModalHandle() { reset(); }
+  ModalHandle(ModalHandle&&) noexcept = default;
+  ModalHandle& operator=(ModalHandle&& other) noexcept;
+  ModalHandle(const ModalHandle&) = delete;
+  ModalHandle& operator=(const ModalHandle&) = delete;
+
+  // Takes the entry off the stack; its key handler is let go.
+  void reset();
+  // Whether the entry is on the stack.
+  bool active() const;
+  explicit operator bool() const { return active(); }
+
+ private:
+  friend class Stage;
+  explicit ModalHandle(std::weak_ptr<ModalEntry> entry) : _entry(std::move(entry)) {}
+  std::weak_ptr<ModalEntry> _entry;
+};
 
 // Holds a pointer capture and releases it when it goes or is reset. Move-only; it may outlive
 // the stage. Empty when the capture was refused (no press in progress).
@@ -139,6 +167,22 @@ class Stage : public Container {
   // answers whether nobody cancelled it.
   bool requestExit();
 
+  // --- the stack of open modal layers (popups), the way a desktop toolkit keeps its modal
+  // windows ---
+  // Puts `layer` on top of the stack until the handle goes. Key-downs go to the top layer
+  // first: its `onKey` hears each one before anything else. When onKey answers true the key
+  // is taken: it is not dispatched, so no listener hears it (neither the stage's nor the
+  // focused field's own), but the focused object still applies it (a field its editing)
+  // unless onKey cancelled it. When onKey answers false, or while no layer is open, the key
+  // is dispatched as usual: to the focused object, bubbling to the stage's listeners. Each
+  // call makes one entry, also for a layer already on the stack; layers no longer on this
+  // stage are passed over. Key-ups and text input do not go through the stack.
+  ModalHandle openModal(DisplayObject& layer, ModalKeyHandler onKey);
+  // The top layer that counts (open and on this stage), or null.
+  DisplayObject* topModal() const;
+  // The layers that count, bottom to top.
+  std::vector<DisplayObject*> modalLayers() const;
+
   // The object that a touch at (x, y) would target: the topmost visible object that takes
   // touches, or the stage itself.
   DisplayObject* objectUnderPoint(double x, double y);
@@ -184,6 +228,9 @@ class Stage : public Container {
   };
   std::optional<Drag> _drag;
   std::vector<std::shared_ptr<CaptureEntry>> _captures;
+  std::shared_ptr<ModalEntry> topModalEntry() const;
+  // Bottom to top; entries whose handle went are dropped lazily.
+  std::vector<std::shared_ptr<ModalEntry>> _modals;
 };
 
 }  // namespace platform

@@ -34,6 +34,11 @@ struct LoginPopupTest : ::testing::Test {
   void SetUp() override { app.startUp(); }
 
   LoginPopup& popup() { return *app.main->loginPopup; }
+  // Opens the popup as an opener that counts the logins it is told of.
+  int loggedIn = 0;
+  void show(const std::string& type) {
+    popup().showItem(type, [this] { ++loggedIn; });
+  }
   platform::DisplayObject& obj(const std::string& name) {
     platform::DisplayObject* o = findIn(popup(), name);
     EXPECT_NE(o, nullptr) << name;
@@ -75,17 +80,17 @@ struct LoginPopupTest : ::testing::Test {
 
 TEST_F(LoginPopupTest, ShowsOneFormAtATimeOverABackdropThatBlocksTouches) {
   EXPECT_FALSE(popup().visible());
-  popup().showItem("login");
+  show("login");
   EXPECT_TRUE(popup().visible());
   EXPECT_TRUE(obj("loginForm").visible());
   EXPECT_FALSE(obj("registerForm").visible());
   ASSERT_TRUE(app.host.tap("loginCancel"));
   EXPECT_FALSE(popup().visible());
-  popup().showItem("login");
+  show("login");
   EXPECT_TRUE(obj("loginForm").visible());
   EXPECT_FALSE(obj("registerForm").visible());
   for (const char* type : {"register", "anything"}) {
-    popup().showItem(type);
+    show(type);
     EXPECT_FALSE(obj("loginForm").visible()) << type;
     EXPECT_TRUE(obj("registerForm").visible()) << type;
   }
@@ -143,7 +148,7 @@ TEST_F(LoginPopupTest, TextsFacesAndSizesFollowTheScreenFactor) {
 }
 
 TEST_F(LoginPopupTest, EditsFillTheSharedTextsAndPasswordsShowMasked) {
-  popup().showItem("login");
+  show("login");
   typeInto("user_tf", "zoe");
   typeInto("pass_tf", "pw1");
   EXPECT_EQ(popup().user_str, "zoe");
@@ -155,7 +160,7 @@ TEST_F(LoginPopupTest, EditsFillTheSharedTextsAndPasswordsShowMasked) {
 
   // The registration form writes the same texts; the repeated password is only read.
   ASSERT_TRUE(app.host.tap("loginCancel"));
-  popup().showItem("register");
+  show("register");
   typeInto("userReg_tf", "Zoë 🧥");
   typeInto("passReg_tf", "first");
   typeInto("passRepeatReg_tf", "second");
@@ -165,7 +170,7 @@ TEST_F(LoginPopupTest, EditsFillTheSharedTextsAndPasswordsShowMasked) {
 }
 
 TEST_F(LoginPopupTest, FocusTintsTheBoxBehindTheInput) {
-  popup().showItem("login");
+  show("login");
   // The form opens with the focus in its first input.
   EXPECT_EQ(app.host.stage().focus(), &obj("user_tf"));
   EXPECT_TRUE(tinted("user_tf"));
@@ -188,7 +193,7 @@ TEST_F(LoginPopupTest, FocusTintsTheBoxBehindTheInput) {
 
 TEST_F(LoginPopupTest, FailedLoginKeepsTheTextsUntilAnInputIsFocused) {
   seedAccount("ann");
-  popup().showItem("login");
+  show("login");
   typeInto("user_tf", "ann");
   typeInto("pass_tf", "pw");
   ASSERT_TRUE(app.host.tap("loginDone"));
@@ -201,6 +206,7 @@ TEST_F(LoginPopupTest, FailedLoginKeepsTheTextsUntilAnInputIsFocused) {
   EXPECT_EQ(popup().pass_str, "pw");
   EXPECT_EQ(Navigator::activScreen(), 0);
   EXPECT_EQ(app.main->userID, "");
+  EXPECT_EQ(loggedIn, 0);
 
   for (const char* input : {"user_tf", "pass_tf"}) {
     ASSERT_TRUE(app.host.tap("loginDone"));
@@ -228,7 +234,7 @@ TEST_F(LoginPopupTest, RegistrationChecksRunInOrderAndRefuseToCreate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "/" + c.pass + "/" + c.repeat);
-    popup().showItem("register");
+    show("register");
     typeInto("userReg_tf", c.name);
     typeInto("passReg_tf", c.pass);
     typeInto("passRepeatReg_tf", c.repeat);
@@ -242,7 +248,7 @@ TEST_F(LoginPopupTest, RegistrationChecksRunInOrderAndRefuseToCreate) {
     // Cancel resets: reopening shows empty inputs and no message.
     ASSERT_TRUE(app.host.tap("registerCancel"));
     EXPECT_FALSE(popup().visible());
-    popup().showItem("register");
+    show("register");
     for (const char* input : {"userReg_tf", "passReg_tf", "passRepeatReg_tf"})
       EXPECT_EQ(field(input).text(), "") << input;
     EXPECT_FALSE(message("register").visible());
@@ -275,7 +281,7 @@ TEST_F(LoginPopupTest, EmptyNameAndPasswordRegisterAndLogIn) {
 
 TEST_F(LoginPopupTest, EnterTabAndEscapeWorkAsOnADesktop) {
   seedAccount("ann");
-  popup().showItem("login");
+  show("login");
   app.host.type("ann");
   app.host.key(Key::Tab);
   EXPECT_EQ(app.host.stage().focus(), &obj("pass_tf"));
@@ -295,7 +301,7 @@ TEST_F(LoginPopupTest, EnterTabAndEscapeWorkAsOnADesktop) {
 
   // The registration form: Tab goes through its three inputs; the keys also work while no
   // input has the focus.
-  popup().showItem("register");
+  show("register");
   app.host.key(Key::Tab);
   app.host.key(Key::Tab);
   EXPECT_EQ(app.host.stage().focus(), &obj("passRepeatReg_tf"));

@@ -295,7 +295,7 @@ TEST_F(SaveFailures, ADeleteTheDatabaseRefusesKeepsThePieceWhole) {
 TEST_F(SaveFailures, APickedPictureThatCannotBeReadSaysSo) {
   const fs::path notes = app.docs.path() / "notes.jpg";
   writeFile(notes, "a shopping list, not a picture");
-  app.main->newItemImage->showPopup();
+  app.main->newItemImage->showPopup(app.main->addNewItem->photoReceivers());
   ASSERT_TRUE(app.host.tap("newItemChoose"));
   app.host.media().pick(notes);
   app.advance(NewItem::kHandOverMs + 200);
@@ -321,7 +321,7 @@ TEST(DatabaseTrouble, AnUnreadableDatabaseIsToldAndNeverCalledAWrongPassword) {
   app.advance(5000);
 
   LoginPopup& popup = *app.main->loginPopup;
-  popup.showItem("login");
+  popup.showItem("login", nullptr);
   for (const auto& [field, text] : {std::pair{"user_tf", "ann"}, std::pair{"pass_tf", "pw"}}) {
     ASSERT_TRUE(app.host.tap(field));
     app.host.type(text);

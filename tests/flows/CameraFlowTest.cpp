@@ -146,16 +146,12 @@ TEST_F(CameraFlow, TheTryonAndProfileTargetsTakeTheirShotsThroughTheSamePopup) {
   start(pipelines({kTestCamera}));
   ImageChoose& popup = *app().main->imageChoose;
   std::vector<std::pair<std::string, platform::PixelBufferPtr>> got;
-  popup.receivers.tryonPhoto = [&](const platform::PixelBufferPtr& b) {
-    got.emplace_back("tryon", b);
-  };
-  popup.receivers.profilePhoto = [&](const platform::PixelBufferPtr& b) {
-    got.emplace_back("profile", b);
-  };
   for (int target : {0, 1, 0}) {
     SCOPED_TRACE(target);
     got.clear();
-    popup.showPopup(target);
+    popup.showPopup(target, [&got, target](const platform::PixelBufferPtr& b) {
+      got.emplace_back(target == 1 ? "profile" : "tryon", b);
+    });
     tap("imageChooseTake");
     EXPECT_TRUE(popup.visible()) << "the popup stays behind the camera";
     shoot();
@@ -172,7 +168,7 @@ TEST_F(CameraFlow, ARefusedCameraLeavesBothTakeButtonsUnavailable) {
   EXPECT_EQ(logged("Initializing camera..."), 2u) << "a camera is there until access is asked";
   platform::log::clear();
   ImageChoose& popup = *app().main->imageChoose;
-  popup.showPopup();
+  popup.showPopup(ImageChoose::kTryonPhoto, nullptr);
   tap("imageChooseTake");
   app().advance(50);
   EXPECT_FALSE(cam->camera->previewOpen());
@@ -183,7 +179,7 @@ TEST_F(CameraFlow, ARefusedCameraLeavesBothTakeButtonsUnavailable) {
   tap("imageChooseCancel");
 
   // The other popup follows when it is shown, without saying it again.
-  app().main->newItemImage->showPopup();
+  app().main->newItemImage->showPopup({});
   EXPECT_FALSE(touchable("newItemTake"));
   EXPECT_DOUBLE_EQ(take("newItemTake")->alpha(), 0.3);
   EXPECT_TRUE(touchable("newItemChoose"));
@@ -194,11 +190,11 @@ TEST_F(CameraFlow, WithoutACameraBothTakeButtonsAreUnavailableFromTheStart) {
   start(pipelines({}));
   EXPECT_EQ(logged("Camera interface is not supported."), 2u);
   EXPECT_EQ(logged("Initializing camera..."), 0u);
-  app().main->imageChoose->showPopup();
+  app().main->imageChoose->showPopup(ImageChoose::kTryonPhoto, nullptr);
   EXPECT_FALSE(touchable("imageChooseTake"));
   EXPECT_DOUBLE_EQ(take("imageChooseTake")->alpha(), 0.3);
   app().main->imageChoose->hidePopup();
-  app().main->newItemImage->showPopup();
+  app().main->newItemImage->showPopup({});
   EXPECT_FALSE(touchable("newItemTake"));
   EXPECT_DOUBLE_EQ(take("newItemTake")->alpha(), 0.3);
 }
@@ -207,8 +203,8 @@ TEST_F(CameraFlow, ACameraThatFailsMidPreviewLogsOneLineAndThePopupServesAgain) 
   start(pipelines({kTestCamera + " ! identity error-after=5"}));
   ImageChoose& popup = *app().main->imageChoose;
   int delivered = 0;
-  popup.receivers.tryonPhoto = [&](const platform::PixelBufferPtr&) { ++delivered; };
-  popup.showPopup();
+  popup.showPopup(ImageChoose::kTryonPhoto,
+                  [&delivered](const platform::PixelBufferPtr&) { ++delivered; });
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
     platform::log::clear();

@@ -280,12 +280,15 @@ TEST_F(CaptureFlow, TheDecodedPhotoIsLetGoOnceTheEditorHasItsCopy) {
   settle();
   std::weak_ptr<platform::PixelBuffer> delivered;
   NewItem& popup = *app.main->newItemImage;
-  popup.receivers.showMedia = [this, &delivered](const platform::PixelBufferPtr& b) {
-    delivered = b;
-    screen().showMedia(b);
-  };
   const auto pickPhoto = [&] {
     tap("photoButton");
+    // The screen's own receivers, with the hand-over watched.
+    NewItem::Receivers receivers = screen().photoReceivers();
+    receivers.showMedia = [this, &delivered](const platform::PixelBufferPtr& b) {
+      delivered = b;
+      screen().showMedia(b);
+    };
+    popup.showPopup(std::move(receivers));
     tap("newItemChoose");
     app.host.media().pick(fixture("photos/clothes-shirt.jpg"));
     app.advance(NewItem::kHandOverMs + 150);

@@ -6,6 +6,7 @@
 
 #include "app/Model.h"
 #include "app/popup/DeletePopup.h"
+#include "app/screens/FavoriteDisplay.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
 #include "platform/events/InputEvents.h"
@@ -52,13 +53,13 @@ struct DeletePopupTest : WardrobeFixture {
   }
   size_t storedFavorites() { return sql("SELECT FavId FROM Favorites").size(); }
 
-  // Opens the popup in `mode` the way its opener does: the sheet's remove button for a
-  // piece, the call of the viewer or the try-on screen otherwise.
+  // Opens the popup in `mode` through its opener: the sheet's remove button for a piece, the
+  // favourite viewer for a favourite.
   void open(int mode) {
     if (mode == DeletePopup::kSelectedPiece)
       tap("removeButton");
     else
-      popup().showPopup(mode);
+      app.main->favoriteDisplay->openDelete();
     ASSERT_TRUE(popup().visible());
     // Nothing below can be touched while it shows.
     EXPECT_FALSE(app.host.findTouchable("item_" + silkId).has_value());
@@ -121,15 +122,12 @@ TEST_P(DeleteModes, CancelAndEscapeChangeNothing) {
   }
 }
 
+// The try-on canvas's mode is opened by the try-on screen's clear button (TryonTest).
 INSTANTIATE_TEST_SUITE_P(Modes, DeleteModes,
                          ::testing::Values(Mode{DeletePopup::kSelectedPiece, true, false},
-                                           Mode{DeletePopup::kFavorite, false, true},
-                                           Mode{DeletePopup::kTryonCanvas, false, false},
-                                           Mode{2, false, false}, Mode{-1, false, false}),
+                                           Mode{DeletePopup::kFavorite, false, true}),
                          [](const ::testing::TestParamInfo<Mode>& info) {
-                           const int mode = info.param.mode;
-                           return mode < 0 ? "minus" + std::to_string(-mode)
-                                           : "mode" + std::to_string(mode);
+                           return "mode" + std::to_string(info.param.mode);
                          });
 
 }  // namespace

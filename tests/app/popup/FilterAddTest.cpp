@@ -78,7 +78,7 @@ TEST_F(FilterAddTest, TheKindDecidesWhatARowTapPasses) {
         Case{PickKind::Season, "Select Season", model().season_arr, "Summer", shirt, formal,
              summer}}) {
     SCOPED_TRACE(c.heading);
-    popup().createList(c.kind, c.entries);
+    popup().createList(c.kind, c.entries, screen().pickAnswer());
     EXPECT_EQ(popup().kind(), c.kind);
     EXPECT_EQ(popup().title(), c.heading);
     EXPECT_EQ(FilterAdd::heading(c.kind), std::string(c.heading));
@@ -114,7 +114,7 @@ TEST_F(FilterAddTest, ATitleOfOtherWordsChangesNothingAPickPasses) {
         Case{PickKind::Season, "Select Colour", model().season_arr, "Autumn", polo, casual,
              autumn}}) {
     SCOPED_TRACE(c.title);
-    popup().createList(c.kind, c.entries);
+    popup().createList(c.kind, c.entries, screen().pickAnswer());
     popup().setText(c.title);
     EXPECT_EQ(popup().title(), c.title);
     EXPECT_EQ(popup().kind(), c.kind);

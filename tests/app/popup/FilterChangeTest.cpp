@@ -311,7 +311,7 @@ TEST_F(FilterChangeTest, ANewCategoryStartsUnfilteredAndDoneListsAllOfIt) {
 }
 
 TEST_F(FilterChangeTest, TitleFollowsSetTextAndSetCategory) {
-  FilterChange fresh(*app.main);
+  FilterChange fresh(app.host.stage(), *app.main->model);
   EXPECT_EQ(fresh.title(), "Select Filter");
   EXPECT_FALSE(fresh.visible());
   fresh.setText("Pick a filter");

@@ -32,17 +32,20 @@ struct Delivery {
   platform::PixelBufferPtr picture;
 };
 
-// The whole app with the popup's receivers watched; the popup shown for `target`.
+// The whole app, the popup shown by a watching opener for `target`.
 struct ImageChooseTest : testing::Test {
   explicit ImageChooseTest(AppHarness::Devices devices = {}) : app(640, 960, devices) {
     app.startUp();
-    popup().receivers.tryonPhoto = [this](const platform::PixelBufferPtr& b) {
-      deliveries.push_back({"tryon", b});
-    };
-    popup().receivers.profilePhoto = [this](const platform::PixelBufferPtr& b) {
-      deliveries.push_back({"profile", b});
-    };
     platform::log::clear();
+  }
+
+  // Opens the popup as the try-on screen (0) or the profile screen (1) does, with a receiver
+  // that records which opener got what.
+  void show(int target = ImageChoose::kTryonPhoto) {
+    const std::string to = target == ImageChoose::kProfilePhoto ? "profile" : "tryon";
+    popup().showPopup(target, [this, to](const platform::PixelBufferPtr& b) {
+      deliveries.push_back({to, b});
+    });
   }
 
   ImageChoose& popup() { return *app.main->imageChoose; }
@@ -78,7 +81,7 @@ struct NoCamera : ImageChooseTest {
 TEST_F(ImageChooseTest, StartsHiddenAndShowsItsPanelOverABackdropThatBlocksTouches) {
   EXPECT_FALSE(popup().visible());
   EXPECT_FALSE(app.host.findTouchable("imageChooseTake"));
-  popup().showPopup();
+  show();
   ASSERT_TRUE(popup().visible());
   platform::Stage& stage = app.host.stage();
   for (auto [x, y] : {std::pair{3.0, 3.0}, std::pair{636.0, 956.0}, std::pair{320.0, 120.0}})
@@ -113,7 +116,7 @@ TEST_F(ImageChooseTest, TheLayoutFollowsTheScreenFactor) {
   AppHarness big(1080, 1920);
   big.startUp();
   ImageChoose& p = *big.main->imageChoose;
-  p.showPopup();
+  p.showPopup(ImageChoose::kTryonPhoto, nullptr);
   const platform::Rect back = findIn(p, "imageChooseBack")->getBounds(&big.host.stage());
   EXPECT_EQ(back.width, 1080);
   EXPECT_EQ(back.height, 1920);
@@ -130,7 +133,7 @@ TEST_F(ImageChooseTest, TheCameraIsTestedOnceWhenBuiltAndItsShotIsHandedOver) {
   EXPECT_EQ(logged("Initializing camera..."), 2u);
   EXPECT_EQ(logged("Camera interface is not supported."), 0u);
 
-  popup().showPopup();
+  show();
   tap("imageChooseTake");
   EXPECT_TRUE(media().camera()->requestOpen());
   EXPECT_TRUE(popup().visible()) << "the popup stays behind the camera";
@@ -160,7 +163,7 @@ TEST_F(NoCamera, TakeDoesNothingAndChooseSaysBrowsingIsNotSupported) {
 
   // The line is said when the popup is built, never again on a tap.
   platform::log::clear();
-  popup().showPopup();
+  show();
   tapUnavailableTake();
   app.advance(100);
   EXPECT_EQ(media().camera()->requestCount(), 0);
@@ -176,7 +179,7 @@ TEST_F(NoCamera, TakeDoesNothingAndChooseSaysBrowsingIsNotSupported) {
 }
 
 TEST_F(ImageChooseTest, LibraryAvailabilityIsAskedOnEachChooseTap) {
-  popup().showPopup();
+  show();
   media().setLibrarySupported(false);
   tap("imageChooseChoose");
   EXPECT_EQ(logged("Image browsing is not supported on this device."), 1u);
@@ -200,7 +203,7 @@ TEST_F(ImageChooseTest, TheUprightRuleOnLibraryPictures) {
       {"exif/f-orient7.jpg", 80, 40, 7}, {"exif/f-orient8.jpg", 40, 80, 8},
       {"exif/f-no-tag.jpg", 50, 70, 0},  {"photos/person-512.png", 512, 512, 0},
   };
-  popup().showPopup();
+  show();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     deliveries.clear();
@@ -229,7 +232,7 @@ TEST_F(ImageChooseTest, AnExifBlockWithoutAnOrientationTagLeavesThePictureAsDeco
   const std::filesystem::path file = app.docs.path() / "untagged.jpg";
   testing_support::writeFile(file, std::string(bytes.begin(), bytes.end()));
 
-  popup().showPopup();
+  show();
   chooseFile(file);
   ASSERT_EQ(deliveries.size(), 1u);
   EXPECT_EQ(popup().parts().exifOrientation(), platform::exif::kNoOrientation);
@@ -238,10 +241,10 @@ TEST_F(ImageChooseTest, AnExifBlockWithoutAnOrientationTagLeavesThePictureAsDeco
 }
 
 TEST_F(ImageChooseTest, TheTargetOfTheLatestOpeningReceives) {
-  popup().showPopup(1);  // the profile screen
+  show(1);  // the profile screen
   chooseFile(fixture("exif/f-orient1.jpg"));
   popup().hidePopup();
-  popup().showPopup();  // the try-on screen: target 0 by default
+  show();  // the try-on screen
   EXPECT_EQ(popup().type_int, 0);
   chooseFile(fixture("exif/f-orient3.jpg"));
   ASSERT_EQ(deliveries.size(), 2u);
@@ -254,10 +257,10 @@ TEST_F(ImageChooseTest, TheTryonPhotoIsReadAtItsShownSizeAndTheProfilePhotoAtFul
   // side spanning the view (960 here), so it is read at the smallest reduction that covers
   // that (1/4: 780x1052) and the popup keeps none of it; the profile takes a central square
   // at full resolution, so it gets every pixel; the popup keeps none of them either.
-  popup().showPopup(0);
+  show(0);
   chooseFile(fixture("photos/person-13mp.jpg"));
   popup().hidePopup();
-  popup().showPopup(1);
+  show(1);
   chooseFile(fixture("photos/person-13mp.jpg"));
   ASSERT_EQ(deliveries.size(), 2u);
   EXPECT_EQ(deliveries[0].to, "tryon");
@@ -270,7 +273,7 @@ TEST_F(ImageChooseTest, TheTryonPhotoIsReadAtItsShownSizeAndTheProfilePhotoAtFul
 }
 
 TEST_F(ImageChooseTest, CancelAndErrorsAreLoggedAndThePopupStaysUsable) {
-  popup().showPopup();
+  show();
   tap("imageChooseChoose");
   media().cancel();
   app.advance(50);
@@ -301,7 +304,7 @@ TEST_F(ImageChooseTest, BadFilesHandNothingOverAndLogOneLineEach) {
   const std::filesystem::path big = app.docs.path() / "huge.png";
   testing_support::writeFile(big, std::string(huge.begin(), huge.end()));
 
-  popup().showPopup();
+  show();
   for (const std::filesystem::path& file :
        {fixture("bad/truncated.jpg"), notes, big, app.docs.path() / "missing.jpg"}) {
     SCOPED_TRACE(file.string());
@@ -318,7 +321,7 @@ TEST_F(ImageChooseTest, BadFilesHandNothingOverAndLogOneLineEach) {
 }
 
 TEST_F(ImageChooseTest, ANewPickReplacesThePictureStillComing) {
-  popup().showPopup();
+  show();
   platform::MediaHandle slow = platform::MediaHandle::pending();
   tap("imageChooseChoose");
   media().pick(slow);
@@ -346,7 +349,7 @@ TEST_F(ImageChooseTest, ANewPickReplacesThePictureStillComing) {
 }
 
 TEST_F(ImageChooseTest, CancelTappedWhileTheLibraryIsOpenEndsTheRequest) {
-  popup().showPopup();
+  show();
   tap("imageChooseChoose");
   ASSERT_TRUE(media().library()->requestOpen());
   tap("imageChooseCancel");
@@ -358,7 +361,7 @@ TEST_F(ImageChooseTest, CancelTappedWhileTheLibraryIsOpenEndsTheRequest) {
 }
 
 TEST_F(ImageChooseTest, AScriptPicksThroughThePopup) {
-  popup().showPopup(1);
+  show(1);
   const platform::Script script =
       platform::Script::parse("pick " + fixture("exif/f-orient6.jpg").string() +
                               "\n"
@@ -381,7 +384,7 @@ TEST_F(ImageChooseTest, CancelDropsAPictureAlreadyPickedButNotYetHandedOver) {
   for (const Moment moment : {Moment::AnswerOnItsWay, Moment::Reading, Moment::DataComing}) {
     SCOPED_TRACE(static_cast<int>(moment));
     deliveries.clear();
-    popup().showPopup(1);
+    show(1);
     tap("imageChooseChoose");
     platform::MediaHandle later = platform::MediaHandle::pending();
     if (moment == Moment::AnswerOnItsWay) {
@@ -401,7 +404,7 @@ TEST_F(ImageChooseTest, CancelDropsAPictureAlreadyPickedButNotYetHandedOver) {
     EXPECT_TRUE(deliveries.empty()) << "the user said cancel";
   }
   // The next opening picks as before.
-  popup().showPopup();
+  show();
   chooseFile(fixture("exif/f-orient1.jpg"));
   ASSERT_EQ(deliveries.size(), 1u);
   EXPECT_EQ(deliveries[0].to, "tryon");

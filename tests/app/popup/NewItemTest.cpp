@@ -37,15 +37,20 @@ struct Heard {
 struct NewItemTest : testing::Test {
   explicit NewItemTest(AppHarness::Devices devices = {}) : app(640, 960, devices) {
     app.startUp();
-    NewItem& p = popup();
-    p.receivers.showBackRemoving = [this] {
+    platform::log::clear();
+  }
+
+  // Opens the popup as the add-item screen does, with receivers that record what they hear.
+  void show() {
+    NewItem::Receivers r;
+    r.showBackRemoving = [this] {
       heard.push_back({"showBackRemoving", now(), {}, popup().parts().picture() != nullptr});
     };
-    p.receivers.showMedia = [this](const platform::PixelBufferPtr& b) {
+    r.showMedia = [this](const platform::PixelBufferPtr& b) {
       heard.push_back({"showMedia", now(), b});
     };
-    p.receivers.backRemovingFailed = [this] { heard.push_back({"backRemovingFailed", now(), {}}); };
-    platform::log::clear();
+    r.backRemovingFailed = [this] { heard.push_back({"backRemovingFailed", now(), {}}); };
+    popup().showPopup(std::move(r));
   }
 
   NewItem& popup() { return *app.main->newItemImage; }
@@ -86,7 +91,7 @@ struct NoLibraryAtBuild : NewItemTest {
 
 TEST_F(NewItemTest, StartsHiddenWithTheFamilysLook) {
   EXPECT_FALSE(popup().visible());
-  popup().showPopup();
+  show();
   EXPECT_TRUE(popup().visible());
   for (const char* name : {"newItemTake", "newItemChoose", "newItemCancel"})
     EXPECT_TRUE(app.host.findTouchable(name)) << name;
@@ -97,7 +102,7 @@ TEST_F(NewItemTest, StartsHiddenWithTheFamilysLook) {
 }
 
 TEST_F(NewItemTest, ALibraryPickReadyAtOnceIsAnnouncedBeforeItIsReadAndHandedOverOnce) {
-  popup().showPopup();
+  show();
   tap("newItemChoose");
   EXPECT_FALSE(popup().visible()) << "the popup hides as the library opens";
   ASSERT_TRUE(media().library()->requestOpen());
@@ -122,7 +127,7 @@ TEST_F(NewItemTest, ALibraryPickReadyAtOnceIsAnnouncedBeforeItIsReadAndHandedOve
 }
 
 TEST_F(NewItemTest, ACameraShotIsAnnouncedWhenUprightThenHandedOver700msLater) {
-  popup().showPopup();
+  show();
   tap("newItemTake");
   EXPECT_FALSE(popup().visible());
   media().pick(fixture("exif/camera-orient6.jpg"));
@@ -139,7 +144,7 @@ TEST_F(NewItemTest, ACameraShotIsAnnouncedWhenUprightThenHandedOver700msLater) {
 }
 
 TEST_F(NewItemTest, AnAsynchronousLibraryPickIsAnnouncedOnlyWhenUpright) {
-  popup().showPopup();
+  show();
   tap("newItemChoose");
   platform::MediaHandle later = platform::MediaHandle::pending();
   media().pick(later);
@@ -153,7 +158,7 @@ TEST_F(NewItemTest, AnAsynchronousLibraryPickIsAnnouncedOnlyWhenUpright) {
 }
 
 TEST_F(NewItemTest, CancellingLeavesTheScreenAsItWasAndTheNextTryWorks) {
-  popup().showPopup();
+  show();
   tap("newItemChoose");
   media().cancel();
   app.advance(100);
@@ -162,7 +167,7 @@ TEST_F(NewItemTest, CancellingLeavesTheScreenAsItWasAndTheNextTryWorks) {
   EXPECT_TRUE(heard.empty());
 
   // "Take a photo" opens the popup again, and this time a picture comes.
-  popup().showPopup();
+  show();
   tap("newItemChoose");
   EXPECT_EQ(media().library()->requestCount(), 2);
   media().pick(fixture("exif/f-orient1.jpg"));
@@ -172,10 +177,10 @@ TEST_F(NewItemTest, CancellingLeavesTheScreenAsItWasAndTheNextTryWorks) {
 }
 
 TEST_F(NewItemTest, ErrorsAreLoggedWithEachSourcesPrefix) {
-  popup().showPopup();
+  show();
   tap("newItemChoose");
   media().fail("no access to the pictures");
-  popup().showPopup();
+  show();
   tap("newItemTake");
   media().fail("the camera is busy");
   app.advance(100);
@@ -187,7 +192,7 @@ TEST_F(NewItemTest, ErrorsAreLoggedWithEachSourcesPrefix) {
 TEST_F(NoLibraryAtBuild, ChooseIsNotOfferedAndTakeDoesNothing) {
   // The library is asked once, when the popup is built: offering it later changes nothing.
   media().setLibrarySupported(true);
-  popup().showPopup();
+  show();
   tap("newItemChoose");
   EXPECT_EQ(logged("Image browsing is not supported on this device."), 1u);
   EXPECT_EQ(media().library()->requestCount(), 0);
@@ -206,7 +211,7 @@ TEST_F(NewItemTest, AnAnnouncedPictureThatCannotBeReadTakesTheOverlayDown) {
     SCOPED_TRACE(file.string());
     heard.clear();
     platform::log::clear();
-    popup().showPopup();
+    show();
     tap("newItemChoose");
     media().pick(file);
     app.advance(NewItem::kHandOverMs + 200);
@@ -217,7 +222,7 @@ TEST_F(NewItemTest, AnAnnouncedPictureThatCannotBeReadTakesTheOverlayDown) {
   }
   // A camera shot that cannot be read was never announced: nothing to take down.
   heard.clear();
-  popup().showPopup();
+  show();
   tap("newItemTake");
   media().pick(notes);
   app.advance(NewItem::kHandOverMs + 200);
@@ -225,12 +230,12 @@ TEST_F(NewItemTest, AnAnnouncedPictureThatCannotBeReadTakesTheOverlayDown) {
 }
 
 TEST_F(NewItemTest, ANewPickReplacesThePictureWaitingForItsHandOver) {
-  popup().showPopup();
+  show();
   tap("newItemChoose");
   media().pick(fixture("exif/f-orient1.jpg"));
   untilUpright();
   app.advance(300);
-  popup().showPopup();
+  show();
   tap("newItemChoose");
   media().pick(fixture("photos/person-512.png"));
   app.advance(NewItem::kHandOverMs + 300);
@@ -243,11 +248,11 @@ TEST_F(NewItemTest, ANewPickReplacesThePictureWaitingForItsHandOver) {
   heard.clear();
   const std::filesystem::path notes = app.docs.path() / "notes.jpg";
   testing_support::writeFile(notes, "not a picture at all");
-  popup().showPopup();
+  show();
   tap("newItemChoose");
   media().pick(fixture("exif/f-orient1.jpg"));
   untilUpright();
-  popup().showPopup();
+  show();
   tap("newItemTake");
   media().pick(notes);
   app.advance(NewItem::kHandOverMs + 300);
@@ -260,7 +265,7 @@ TEST_F(NewItemTest, TheAddItemScreenShowsItsOverlayThenThePicture) {
   AppHarness real(640, 960);
   real.startUp();
   NewItem& p = *real.main->newItemImage;
-  p.showPopup();
+  p.showPopup(real.main->addNewItem->photoReceivers());
   const platform::Script script = platform::Script::parse(
       "tap @newItemChoose\n"
       "pick " +
@@ -357,33 +362,33 @@ TEST(NewItemScript, AScriptTakesAPieceFromTheFormToThePictureEditor) {
 TEST_F(NewItemTest, CancelOnAReopenedPopupDropsThePictureBeforeAndItsOverlay) {
   // A camera shot still being read when "Take a photo" opens the popup again: it was never
   // announced, and cancel leaves the screen as it is.
-  popup().showPopup();
+  show();
   tap("newItemTake");
   media().pick(fixture("exif/camera-orient6.jpg"));
-  popup().showPopup();
+  show();
   tap("newItemCancel");
   app.advance(NewItem::kHandOverMs + 300);
   EXPECT_TRUE(heard.empty());
   EXPECT_FALSE(popup().handOverPending());
 
   // A library pick whose data is still coming.
-  popup().showPopup();
+  show();
   tap("newItemChoose");
   platform::MediaHandle later = platform::MediaHandle::pending();
   media().pick(later);
   app.advance(100);
-  popup().showPopup();
+  show();
   tap("newItemCancel");
   later.finish(fixture("exif/f-orient1.jpg"));
   app.advance(NewItem::kHandOverMs + 300);
   EXPECT_TRUE(heard.empty());
 
   // A picture announced, upright and waiting for its hand-over: the overlay comes down.
-  popup().showPopup();
+  show();
   tap("newItemChoose");
   media().pick(fixture("exif/f-orient1.jpg"));
   untilUpright();
-  popup().showPopup();
+  show();
   tap("newItemCancel");
   EXPECT_FALSE(popup().handOverPending());
   app.advance(NewItem::kHandOverMs + 300);

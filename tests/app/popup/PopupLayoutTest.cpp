@@ -157,7 +157,7 @@ TEST_P(PopupLayout, TheFilterPanelStacksTitleKindsListAndFooter) {
   expectPanelAndFooter(panel, *popup.cancelButton(), *popup.doneButton(),
                        list.y() + list.windowRect().height);
   for (const ChoiceRecords* rows : everyKind()) {
-    popup.createList(*rows);
+    popup.createList(*rows, {});
     expectRowsFit(list);
   }
   popup.hideItem();
@@ -185,7 +185,7 @@ TEST_P(PopupLayout, ThePickListPanelStacksTitleListAndFooter) {
   const std::vector<const ChoiceRecords*> rows = everyKind();
   const PickKind kinds[] = {PickKind::Type, PickKind::Occasion, PickKind::Season};
   for (size_t i = 0; i < rows.size(); ++i) {
-    popup.createList(kinds[i], *rows[i]);
+    popup.createList(kinds[i], *rows[i], {});
     expectRowsFit(list);
   }
   popup.hideItem();

@@ -12,6 +12,7 @@
 #include "app/objects/ListItem.h"
 #include "app/popup/DeletePopup.h"
 #include "app/screens/FacebookView.h"
+#include "app/screens/FavoriteDisplay.h"
 #include "app/screens/SocialScreen.h"
 #include "platform/Log.h"
 #include "tests/app/screens/HomeFixture.h"
@@ -269,7 +270,7 @@ TEST(HomeListCategories, FavouritesStartAfterTheDividerThatFollowsTheCategories)
 
     // The delete popup's favourite mode deletes the one on view.
     home.menu().activFavorite = c.categories + 3;
-    home.main().deleteItem->showPopup(1);
+    home.main().favoriteDisplay->openDelete();
     ASSERT_TRUE(home.app.host.tap("deleteConfirm"));
     EXPECT_EQ(home.storedFavorites(ann), (Names{"Wed", "Mon"}));
     EXPECT_FALSE(std::filesystem::exists(home.favoriteFile(ann, "Tue")));

@@ -364,3 +364,32 @@ TEST(SharePopupLayout, EveryFormLiesBetweenItsPointerAndTheButtonsOnEveryScreen)
   }
   platform::log::setEcho(true);
 }
+
+// The share popup's keys: Escape closes it wherever the focus is; Enter and Tab stay the
+// fields' own (a line break in the message, nothing in the address) and never send.
+TEST(ShareKeys, EnterAndTabStayTheFieldsOwnAndNothingIsSent) {
+  AppHarness app{640, 960, withSocial()};
+  app.startUp();
+  app.main->model->getDressedImage =
+      platform::Picture::create(platform::PixelBuffer::create(40, 60, false, 0xFF336699), true);
+  SocialScreen& popup = *app.main->socialPopup;
+  popup.showItem();
+  ASSERT_TRUE(app.host.tap("messageText_tf"));
+  app.host.type("one");
+  app.host.key(platform::Key::Enter);
+  app.host.type("two");
+  EXPECT_EQ(popup.facebookView->message_tf->text(), "one\ntwo");
+  ASSERT_TRUE(app.host.tap("emailTab"));
+  ASSERT_TRUE(app.host.tap("email_tf"));
+  app.host.type("a@b.c");
+  app.host.key(platform::Key::Tab);
+  app.host.key(platform::Key::Enter);
+  EXPECT_EQ(app.host.stage().focus(), popup.emailView->email_tf.get());
+  EXPECT_EQ(popup.emailView->email_str, "a@b.c");
+  EXPECT_TRUE(popup.visible());
+  EXPECT_TRUE(app.host.social().requests().empty());
+  app.host.key(platform::Key::Escape);
+  EXPECT_FALSE(popup.visible());
+  EXPECT_EQ(app.host.stage().focus(), nullptr);
+  EXPECT_EQ(app.host.stage().topModal(), nullptr);
+}

@@ -14,6 +14,7 @@
 #include "app/popup/DeleteLayerPopup.h"
 #include "app/popup/DeletePopup.h"
 #include "app/popup/ImageChoose.h"
+#include "app/popup/SaveFavPopup.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/ResizeItem.h"
 #include "app/screens/Tools.h"
@@ -115,7 +116,7 @@ TEST_F(TryonLayers, RemovingFromTheMiddleRenumbersAndTheNextNameCountsTheList) {
   const platform::Point p = centreOf(*tryon().layers()[1]);
   app.host.tap(p.x, p.y);
   ASSERT_EQ(tryon().activLayer(), 1);
-  app.main->deleteLayer->showPopup();
+  tryon().confirmRemoveItem();
   ASSERT_TRUE(app.host.tap("deleteLayerDone"));
   EXPECT_FALSE(app.main->deleteLayer->visible());
   ASSERT_EQ(tryon().layers().size(), 3u);
@@ -125,7 +126,7 @@ TEST_F(TryonLayers, RemovingFromTheMiddleRenumbersAndTheNextNameCountsTheList) {
   EXPECT_EQ(add(image).name(), "layer_3");
 
   // Cancel changes nothing.
-  app.main->deleteLayer->showPopup();
+  tryon().confirmRemoveItem();
   ASSERT_TRUE(app.host.tap("deleteLayerCancel"));
   EXPECT_EQ(tryon().layers().size(), 4u);
 }
@@ -135,7 +136,8 @@ TEST_F(TryonLayers, ClearingLeavesNothingAndTheNextLayerIsLayer0) {
   add("a.png");
   tryon().showMedia(platform::PixelBuffer::create(300, 400, false, 0xFF808080));
   ASSERT_NE(tryon().userImage(), nullptr);
-  app.main->deleteItem->showPopup(DeletePopup::kTryonCanvas);
+  ASSERT_TRUE(app.host.tap("clearButton"));
+  EXPECT_EQ(app.main->deleteItem->deleteType, DeletePopup::kTryonCanvas);
   ASSERT_TRUE(app.host.tap("deleteConfirm"));
   EXPECT_TRUE(tryon().layers().empty());
   EXPECT_EQ(tryon().activLayer(), -1);
@@ -508,6 +510,44 @@ TEST_F(TryonLayers, KeysUndoDeleteAndClose) {
   // Without a layer Delete opens nothing.
   app.host.key(platform::Key::Delete);
   EXPECT_FALSE(app.main->deleteLayer->visible());
+}
+
+TEST_F(TryonLayers, KeysWaitWhileAPopupIsOpen) {
+  add(piece("a.png", 100, 100, kRed));
+  Tools& bar = *app.main->tools;
+  bar.onToolTap(*bar.button("RESIZE_BUTTON"));
+  tryon().resizeActivItem(0.4, 0.4);
+  ASSERT_TRUE(tryon()._resizeItem->visible());
+  const double resized = tryon().getActivLayer()->bitmap()->scaleX();
+  ASSERT_NE(resized, 1);
+
+  // The save popup's field has the focus: Delete and Ctrl+Z are the field's, not the
+  // screen's, and Escape closes the popup only.
+  ASSERT_TRUE(app.host.tap("saveButton"));
+  ASSERT_TRUE(app.main->saveFavPopup->visible());
+  ASSERT_TRUE(app.host.tap("favName_tf"));
+  app.host.type("Sunday");
+  app.host.key(platform::Key::Left);
+  app.host.key(platform::Key::Delete);
+  EXPECT_EQ(app.main->saveFavPopup->name_tf->text(), "Sunda");
+  app.host.key(platform::Key::Z, {.ctrl = true});
+  EXPECT_FALSE(app.main->deleteLayer->visible());
+  EXPECT_DOUBLE_EQ(tryon().getActivLayer()->bitmap()->scaleX(), resized) << "no undo below";
+  app.host.key(platform::Key::Escape);
+  EXPECT_FALSE(app.main->saveFavPopup->visible());
+  EXPECT_TRUE(tryon()._resizeItem->visible()) << "one Escape, one popup";
+
+  // With no popup open the keys are the screen's again.
+  app.host.key(platform::Key::Escape);
+  EXPECT_FALSE(tryon()._resizeItem->visible());
+  app.host.key(platform::Key::Delete);
+  EXPECT_TRUE(app.main->deleteLayer->visible());
+  // Over the delete-layer popup Ctrl+Z undoes nothing either.
+  app.host.key(platform::Key::Z, {.ctrl = true});
+  EXPECT_DOUBLE_EQ(tryon().getActivLayer()->bitmap()->scaleX(), resized);
+  app.host.key(platform::Key::Escape);
+  EXPECT_FALSE(app.main->deleteLayer->visible());
+  EXPECT_EQ(tryon().layers().size(), 1u);
 }
 
 TEST_F(TryonLayers, TheDumpShowsALayersPlaceScaleTurnAndOpacity) {

@@ -1,0 +1,39 @@
+#include "app/popup/ConfirmPopup.h"
+
+#include <utility>
+
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/events/TapEvent.h"
+
+namespace kelmora {
+
+ConfirmPopup::ConfirmPopup(platform::Stage& stage, const std::string& prefix,
+                           const std::string& confirmName, const std::string& cancelName)
+    : _layer(stage, *this, PopupLayer::escapeCloses([this] { hidePopup(); })) {
+  setVisible(false);
+  _buttons = ConfirmButtons::build(*this, prefix, confirmName, cancelName);
+  _buttons.confirm->addEventListener(TapEvent::TAP, [this](platform::Event&) { onConfirm(); });
+  _buttons.cancel->addEventListener(TapEvent::TAP, [this](platform::Event&) { hidePopup(); });
+}
+
+ConfirmPopup::~ConfirmPopup() = default;
+
+void ConfirmPopup::open(std::function<void()> onConfirm) {
+  _action = std::move(onConfirm);
+  _layer.show();
+}
+
+void ConfirmPopup::hidePopup() {
+  _layer.hide();
+  _action = nullptr;
+}
+
+void ConfirmPopup::onConfirm() {
+  // It runs once: a second tap before the popup is gone finds none.
+  std::function<void()> action = std::move(_action);
+  _action = nullptr;
+  if (action) action();
+  hidePopup();
+}
+
+}  // namespace kelmora
