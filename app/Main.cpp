@@ -44,9 +44,9 @@ Main::Main(platform::Stage& stage, AppEnvironment env) : _stage(&stage), _env(st
   setName("Main");
 }
 
-// Everything the app built goes here, in this order, while the stage, its clock and its tween
-// engine still exist: nothing of the app outlives the stage, and nothing runs into a part
-// that is already gone.
+// What still runs stops here, while the stage, its clock and its tween engine exist; the parts
+// then go in the reverse order of their declaration (Main.h), before the stage and the host:
+// nothing of the app outlives the stage, and nothing runs into a part that is already gone.
 Main::~Main() {
   // Model shows nothing more on the screens that go now.
   if (model) model->setWardrobeView(nullptr);
@@ -55,28 +55,7 @@ Main::~Main() {
   // Tweens hold their targets and call back into the screens that started them; the app is
   // the stage's one tenant, so all of them stop before any part goes.
   _stage->tweens().killAll();
-  // The navigator lets go of the screens, the display list of everything.
-  navigator.reset();
   removeChildren();
-  // Popups hold their openers' answers, the tool bar calls into the try-on screen, the screens
-  // into the model and the asset registry: each goes before what it calls. The popups go
-  // last built first.
-  for (auto release = _popupReleases.rbegin(); release != _popupReleases.rend(); ++release)
-    (*release)();
-  _popupReleases.clear();
-  helpScreen.reset();
-  aboutScreen.reset();
-  settingsScreen.reset();
-  profile.reset();
-  favoriteDisplay.reset();
-  addNewItem.reset();
-  tools.reset();
-  tryon.reset();
-  mainMenu.reset();
-  startScreen.reset();
-  model.reset();
-  assets.reset();
-  _splash.reset();
 }
 
 std::shared_ptr<Main> Main::create(const std::shared_ptr<platform::Stage>& stage,
@@ -129,13 +108,12 @@ void Main::createOthers() {
 
   // The popups are built from the stage and the services they use; their openers hand them
   // what to do with the answers. Each is stacked above the screens in the order built (the
-  // login popup and the notice above all) and let go before the screens.
+  // login popup and the notice above all).
   std::vector<platform::DisplayObjectPtr> popups;
   auto popup = [&](auto& field, auto made, const char* name) {
     if (name) made->setName(name);
     field = made;
     popups.push_back(made);
-    _popupReleases.push_back([&field] { field.reset(); });
   };
   platform::Stage& stage = *_stage;
   const PictureServices pictures{_env.camera, _env.photoLibrary,

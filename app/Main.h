@@ -1,10 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/AppEnvironment.h"
 #include "app/model/AppShell.h"
@@ -44,9 +42,11 @@ class SocialScreen;
 class LoginPopup;
 class Notice;
 
-// The root display object of the app and the one owner of every part of it. Screens reach
-// each other through its public fields, which createOthers() sets once. It is Model's shell,
-// and hands Model the main menu as its wardrobe view once the screens are built.
+// The root display object of the app and the one owner of every part of it: Main owns and
+// wires. createOthers() builds the screens and the popups once, from the stage and the
+// services each uses; screens open popups and hand them what to do with the answer. Main is
+// Model's shell (AppShell) and hands Model the main menu as its wardrobe view. Screens still
+// reach each other through its public fields.
 class Main : public platform::Container, public AppShell {
  public:
   // Builds the root on `stage` (added as the stage's child) and starts the app: the splash
@@ -104,31 +104,6 @@ class Main : public platform::Container, public AppShell {
   platform::Stage& appStage() const { return *_stage; }
   const AppEnvironment& environment() const { return _env; }
 
-  std::unique_ptr<Model> model;
-  std::unique_ptr<Navigator> navigator;
-  std::unique_ptr<Assets> assets;
-  std::shared_ptr<StartScreen> startScreen;
-  std::shared_ptr<MainMenu> mainMenu;
-  std::shared_ptr<Tryon> tryon;
-  std::shared_ptr<Tools> tools;
-  std::shared_ptr<AddNewItem> addNewItem;
-  std::shared_ptr<FavoriteDisplay> favoriteDisplay;
-  std::shared_ptr<Profile> profile;
-  std::shared_ptr<SettingsScreen> settingsScreen;
-  std::shared_ptr<AboutScreen> aboutScreen;
-  std::shared_ptr<HelpScreen> helpScreen;
-  std::shared_ptr<ImageChoose> imageChoose;
-  std::shared_ptr<FilterAdd> filterAdd;
-  std::shared_ptr<FilterChange> filterChange;
-  std::shared_ptr<NewItem> newItemImage;
-  std::shared_ptr<DeletePopup> deleteItem;
-  std::shared_ptr<DeleteLayerPopup> deleteLayer;
-  std::shared_ptr<SaveFavPopup> saveFavPopup;
-  std::shared_ptr<SocialScreen> socialPopup;
-  std::shared_ptr<LoginPopup> loginPopup;
-  // The one-line notice over everything, for what the user asked for and did not get.
-  std::shared_ptr<Notice> notice;
-
   // Id of the logged-in user; names the per-user image folders.
   std::string userID;
   bool facebookLogin_bool = false;
@@ -147,10 +122,40 @@ class Main : public platform::Container, public AppShell {
 
   platform::Stage* _stage;
   AppEnvironment _env;
-  // Lets go of each popup, in the order they were built; teardown runs it backwards.
-  std::vector<std::function<void()>> _popupReleases;
-  std::shared_ptr<platform::Picture> _splash;
   std::shared_ptr<platform::SocialService> _social;
+  std::shared_ptr<platform::Picture> _splash;
+
+ public:
+  // --- the parts ---
+  // Declared in the order that makes the default teardown right: members go in reverse, so
+  // the navigator goes first, then the popups (which hold their openers' answers), the tool
+  // bar before the try-on screen it calls, the screens, and the model and the asset registry
+  // that the screens use last of all.
+  std::unique_ptr<Assets> assets;
+  std::unique_ptr<Model> model;
+  std::shared_ptr<StartScreen> startScreen;
+  std::shared_ptr<MainMenu> mainMenu;
+  std::shared_ptr<Tryon> tryon;
+  std::shared_ptr<Tools> tools;
+  std::shared_ptr<AddNewItem> addNewItem;
+  std::shared_ptr<FavoriteDisplay> favoriteDisplay;
+  std::shared_ptr<Profile> profile;
+  std::shared_ptr<SettingsScreen> settingsScreen;
+  std::shared_ptr<AboutScreen> aboutScreen;
+  std::shared_ptr<HelpScreen> helpScreen;
+  // The popups, stacked above the screens in this order.
+  std::shared_ptr<ImageChoose> imageChoose;
+  std::shared_ptr<FilterAdd> filterAdd;
+  std::shared_ptr<FilterChange> filterChange;
+  std::shared_ptr<NewItem> newItemImage;
+  std::shared_ptr<DeletePopup> deleteItem;
+  std::shared_ptr<DeleteLayerPopup> deleteLayer;
+  std::shared_ptr<SaveFavPopup> saveFavPopup;
+  std::shared_ptr<SocialScreen> socialPopup;
+  std::shared_ptr<LoginPopup> loginPopup;
+  // The one-line notice over everything, for what the user asked for and did not get.
+  std::shared_ptr<Notice> notice;
+  std::unique_ptr<Navigator> navigator;
 };
 
 }  // namespace kelmora
