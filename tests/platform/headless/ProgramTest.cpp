@@ -79,6 +79,13 @@ TEST(Program, BadScriptsExitWithStatus2AndTheLine) {
   o = runProgram(dir, "--headless --script missing.txt");
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("missing.txt"), std::string::npos) << o.err;
+
+  // A folder named as the script: one line, and the app never starts.
+  std::filesystem::create_directory(dir / "steps");
+  o = runProgram(dir, "--headless --documents docs --script steps");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "kelmora: cannot read script \"steps\": it is a folder\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "docs"));
 }
 
 TEST(Program, CommandLine) {

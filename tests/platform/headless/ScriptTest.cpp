@@ -329,4 +329,10 @@ TEST(ScriptLoad, ReadsAFileAndReportsAMissingOne) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error()->line, 0);
   EXPECT_NE(missing.error()->reason.find("none.txt"), std::string::npos);
+  // A folder is no script, not an empty one.
+  const Script folder = Script::load(dir.path());
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error()->line, 0);
+  EXPECT_EQ(folder.error()->reason,
+            "cannot read script \"" + dir.path().string() + "\": it is a folder");
 }
