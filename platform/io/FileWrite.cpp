@@ -137,9 +137,9 @@ std::string randomHex() {
   return text;
 }
 
-// Makes every missing folder of `folder`, each 0700 whatever the umask; folders that exist
-// are left as they are. 0 or the errno of the step that failed.
-int makeFolders(const std::filesystem::path& folder) {
+}  // namespace
+
+int makePrivateFolders(const std::filesystem::path& folder) {
   std::filesystem::path path;
   for (const std::filesystem::path& part : folder) {
     path /= part;
@@ -156,6 +156,8 @@ int makeFolders(const std::filesystem::path& folder) {
   }
   return 0;
 }
+
+namespace {
 
 void logFailure(const std::filesystem::path& dest, const std::string& why) {
   log::line("Cannot write " + dest.string() + ": " + why);
@@ -256,7 +258,7 @@ bool writeFileAtomically(const std::filesystem::path& dest, std::string_view byt
     return false;
   }
   if (folders == MissingFolders::Create && dest.has_parent_path()) {
-    if (const int e = makeFolders(dest.parent_path())) {
+    if (const int e = makePrivateFolders(dest.parent_path())) {
       logFailure(dest, std::strerror(e));
       if (error) *error = e;
       return false;

@@ -44,6 +44,11 @@ int createTemporaryBeside(const std::filesystem::path& dest, std::filesystem::pa
 // set when the system refuses.
 bool writeAll(int fd, std::string_view bytes);
 
+// Makes every missing folder of `folder`, each 0700 whatever the umask; folders that exist
+// are left as they are. 0, or the errno of the step that failed (ENOTDIR for a file in the
+// way).
+int makePrivateFolders(const std::filesystem::path& folder);
+
 // Flushes a folder's entries (a rename, a new or removed file) to the disk; false on failure.
 bool syncFolder(const std::filesystem::path& folder);
 

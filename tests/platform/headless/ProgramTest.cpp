@@ -57,7 +57,13 @@ TEST(Program, PlaysAScriptHeadlessWithFilesRelativeToTheCurrentFolder) {
   EXPECT_EQ(cairo_image_surface_get_width(png), 120);
   EXPECT_EQ(cairo_image_surface_get_height(png), 80);
   cairo_surface_destroy(png);
-  EXPECT_EQ(dir.files(), (std::set<std::string>{"steps.txt", "first.png", "tree.txt"}));
+  // The documents folder holds the instance's lock and nothing else yet: the splash
+  // alone touches no data.
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"steps.txt", "first.png", "tree.txt", "docs"}));
+  std::set<std::string> docs;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "docs"))
+    docs.insert(std::filesystem::relative(e.path(), dir / "docs").string());
+  EXPECT_EQ(docs, (std::set<std::string>{".kelmora", ".kelmora/kelmora.lock"}));
 }
 
 TEST(Program, BadScriptsExitWithStatus2AndTheLine) {
