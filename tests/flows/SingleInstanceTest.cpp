@@ -73,7 +73,9 @@ class Started {
     std::string out;
     bool writerSeen = false;
     for (;;) {
-      struct pollfd p {fd, POLLIN, 0};
+      struct pollfd p {
+        fd, POLLIN, 0
+      };
       ::poll(&p, 1, 50);
       char buf[4096];
       const ssize_t n = ::read(fd, buf, sizeof buf);
