@@ -4,10 +4,10 @@
 #include <string>
 
 #include "app/apputils/BMPFunctions.h"
-#include "desktop/OutputFile.h"
 #include "platform/Log.h"
 #include "platform/io/AsyncImageEncoder.h"
 #include "platform/io/ImageDecode.h"
+#include "platform/io/OutputFile.h"
 #include "platform/time/FrameClock.h"
 
 int removeBackgroundCommand(const std::filesystem::path& in, const std::filesystem::path& out,
@@ -58,7 +58,7 @@ int removeBackgroundCommand(const std::filesystem::path& in, const std::filesyst
   for (double t = 0; encoder.running(); t += platform::FrameClock::kFrameMs) clock.tick(t);
   const std::vector<uint8_t> bytes = encoder.takeBytes();
   if (bytes.empty()) return fail(encoder.lastError());
-  if (const std::optional<std::string> why = writeOutputFile(out, bytes))
+  if (const std::optional<std::string> why = platform::writeOutputFile(out, bytes))
     return fail("cannot write " + out.string() + ": " + *why);
   return 0;
 }

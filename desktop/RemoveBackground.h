@@ -6,7 +6,7 @@
 // one picture file, for looking at results on real photos. Returns the program's exit
 // status: 0, or 1 with one line on standard error when IN cannot be read, the result would
 // have no pixels or more than a picture may have (checked before it is made), or OUT cannot
-// be written. OUT is written as writeOutputFile() does: through a symbolic link, directly
+// be written. OUT is written as platform::writeOutputFile() does: through a symbolic link, directly
 // into a FIFO or device, atomically over a regular file whose mode it keeps.
 int removeBackgroundCommand(const std::filesystem::path& in, const std::filesystem::path& out,
                             int threshold, int viewWidth);

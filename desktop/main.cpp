@@ -16,11 +16,13 @@
 #include "app/Main.h"
 #include "desktop/AppIcon.h"
 #include "desktop/RemoveBackground.h"
+#include "platform/Log.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/device/Paths.h"
 #include "platform/display/Stage.h"
 #include "platform/headless/HeadlessHost.h"
 #include "platform/headless/Script.h"
+#include "platform/io/FolderLock.h"
 #include "platform/media/CameraProvider.h"
 #include "platform/media/DesktopCamera.h"
 #include "platform/media/DesktopFileChooser.h"
@@ -91,7 +93,8 @@ to the current folder.
 
 In the window, F11 toggles full screen; a resized window shows the stage scaled, centred.
 
-Exit status: 0 success, 1 no display could be opened, 2 bad command line or script.
+Exit status: 0 success, 1 no display could be opened, 2 bad command line or script,
+3 another instance has these documents open.
 )";
 
 struct Options {
@@ -217,6 +220,23 @@ void attachApp(const std::shared_ptr<platform::Stage>& stage,
   kelmora::Main::create(stage, std::move(env));
 }
 
+// The exit status of a second instance over documents that one already has open.
+constexpr int kAlreadyOpen = 3;
+
+// The documents folder's lock, taken before the app is made and held until the program
+// ends; nothing when another instance holds it (said on standard error). A lock that cannot
+// be taken for another reason (a read-only folder) is logged, and the app runs as before:
+// it then reports what it cannot do itself.
+std::optional<platform::FolderLock> lockDocuments(const std::filesystem::path& documents) {
+  platform::FolderLock lock = platform::FolderLock::take(documents);
+  if (lock.state() == platform::FolderLock::State::HeldElsewhere) {
+    std::fprintf(stderr, "Kelmora is already open with these documents.\n");
+    return std::nullopt;
+  }
+  if (!lock.held()) platform::log::line(lock.error());
+  return lock;
+}
+
 int runHeadless(const Options& o, const std::filesystem::path& documents) {
   const auto [w, h] = o.size.value_or(std::pair{640, 960});
   // A script that does not parse stops before the app even starts.
@@ -229,6 +249,8 @@ int runHeadless(const Options& o, const std::filesystem::path& documents) {
       return 2;
     }
   }
+  const std::optional<platform::FolderLock> lock = lockDocuments(documents);
+  if (!lock) return kAlreadyOpen;
   platform::HeadlessHost host(w, h);
   std::shared_ptr<platform::MediaSource> camera = host.media().camera();
   if (!o.cameraSources.empty())
@@ -247,6 +269,8 @@ int runHeadless(const Options& o, const std::filesystem::path& documents) {
 }
 
 int runDesktop(const Options& o, const std::filesystem::path& documents) {
+  const std::optional<platform::FolderLock> lock = lockDocuments(documents);
+  if (!lock) return kAlreadyOpen;
   platform::SdlHost sdl;
   if (!sdl.openDisplay()) {
     std::fprintf(stderr,

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/device/DeviceInfo.h"
-#include "platform/io/FileWrite.h"
+#include "platform/io/OutputFile.h"
 #include "platform/time/FrameClock.h"
 
 namespace platform {
@@ -40,7 +40,9 @@ bool writeOpaquePng(const PixelBuffer& frame, const std::filesystem::path& dest)
       cairo_surface_status(rgb) == CAIRO_STATUS_SUCCESS &&
       cairo_surface_write_to_png_stream(rgb, appendBytes, &png) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(rgb);
-  return encoded && writeFileAtomically(dest, png);
+  return encoded &&
+         !writeOutputFile(dest, std::span<const uint8_t>(
+                                    reinterpret_cast<const uint8_t*>(png.data()), png.size()));
 }
 
 }  // namespace

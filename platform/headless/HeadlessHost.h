@@ -72,9 +72,11 @@ class HeadlessHost {
   void key(Key k, KeyModifiers m = {});
 
   // Writes the current frame (rendered now when anything changed since the last one) as a
-  // PNG of the stage's size. The file is written next to its destination under a temporary
-  // name and renamed into place once complete, so that a reader never sees half a picture.
-  // False when it could not be written; nothing is left behind then.
+  // PNG of the stage's size, as writeOutputFile() writes (platform/io/OutputFile.h): a
+  // symbolic link is followed and its target written, a FIFO or device is written directly,
+  // a regular file is replaced atomically (a temporary beside it, renamed into place once
+  // complete) keeping its mode, so that a reader never sees half a picture. False when it
+  // could not be written; nothing is left behind then.
   bool screenshot(const std::filesystem::path& png);
 
   // The visible display tree, one object a line, parents before children, children bottom

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "platform/text/Utf8.h"
@@ -241,6 +242,14 @@ Script Script::parse(std::string_view text) {
 }
 
 Script Script::load(const std::filesystem::path& file) {
+  // A folder opens as a stream that reads nothing, which would pass for an empty script.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    Script script;
+    script._error =
+        ScriptError{0, "cannot read script " + inQuotes(file.string()) + ": it is a folder"};
+    return script;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     Script script;

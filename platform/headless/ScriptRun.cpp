@@ -1,10 +1,12 @@
 // Script::run, apart from the parser so that the parser builds without the headless host.
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/headless/HeadlessHost.h"
 #include "platform/headless/Script.h"
-#include "platform/io/FileWrite.h"
+#include "platform/io/OutputFile.h"
 #include "platform/time/FrameClock.h"
 
 namespace platform {
@@ -52,12 +54,18 @@ std::optional<ScriptError> Script::run(HeadlessHost& host) const {
         }
         input = false;
         break;
-      case Kind::Dump:
-        if (!writeFileAtomically(step.text, host.dump())) {
+      case Kind::Dump: {
+        // Written as a screenshot is: a link followed, a FIFO or device written directly,
+        // a regular file replaced atomically.
+        const std::string tree = host.dump();
+        if (writeOutputFile(step.text,
+                            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(tree.data()),
+                                                     tree.size()))) {
           return ScriptError{step.line, "cannot write dump " + inQuotes(step.text)};
         }
         input = false;
         break;
+      }
       case Kind::Pick:
         host.media().pick(std::filesystem::path(step.text));
         break;

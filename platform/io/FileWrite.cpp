@@ -1,16 +1,18 @@
 #include "platform/io/FileWrite.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "platform/Log.h"
@@ -37,27 +39,22 @@ int injected(WriteStep step, const std::filesystem::path& dest) {
 // A file under a temporary name, removed again unless renamed into place.
 class TempFile {
  public:
-  TempFile(std::filesystem::path path, const std::filesystem::path& dest)
-      : _path(std::move(path)), _dest(dest) {
+  explicit TempFile(const std::filesystem::path& dest) : _dest(dest) {
     if (fail(injected(WriteStep::Open, _dest))) return;
-    _file = std::fopen(_path.c_str(), "wb");
-    if (!_file) fail(errno);
+    _fd = createTemporaryBeside(_dest, _path);
+    if (_fd < 0) fail(errno);
   }
   ~TempFile() {
-    if (_file) std::fclose(_file);
-    if (!_renamed) {
-      std::error_code ec;
-      std::filesystem::remove(_path, ec);
-    }
+    if (_fd >= 0) ::close(_fd);
+    if (!_renamed && !_path.empty()) ::unlink(_path.c_str());
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
   bool write(std::string_view bytes) {
-    if (!_file) return false;
+    if (_fd < 0) return false;
     if (fail(injected(WriteStep::Write, _dest))) return false;
-    if (bytes.empty()) return true;  // an empty view may have no data pointer at all
-    if (std::fwrite(bytes.data(), 1, bytes.size(), _file) == bytes.size()) return true;
+    if (writeAll(_fd, bytes)) return true;
     fail(errno);
     return false;
   }
@@ -66,16 +63,14 @@ class TempFile {
   // folder. The file's flush comes first so that the name never points at data the disk
   // does not hold yet; the folder's makes the new name itself last.
   bool renameTo(const std::filesystem::path& dest) {
-    if (!_file) return false;
-    // A full disk often shows only here, when the buffered bytes reach it.
-    bool synced = std::fflush(_file) == 0;
-    if (!synced) fail(errno);
+    if (_fd < 0) return false;
     killPoint("after-write");
-    if (synced) synced = !fail(injected(WriteStep::Sync, _dest));
-    if (synced && ::fsync(::fileno(_file)) != 0) synced = !fail(errno);
-    const bool closed = std::fclose(_file) == 0;
+    bool synced = !fail(injected(WriteStep::Sync, _dest));
+    // A full disk often shows only here, when the written bytes reach it.
+    if (synced && ::fsync(_fd) != 0) synced = !fail(errno);
+    const bool closed = ::close(_fd) == 0;
     const int closeErrno = errno;
-    _file = nullptr;
+    _fd = -1;
     if (!synced) return false;
     if (!closed) {
       fail(closeErrno);
@@ -83,13 +78,11 @@ class TempFile {
     }
     killPoint("after-fsync");
     if (fail(injected(WriteStep::Rename, _dest))) return false;
-    std::error_code ec;
-    std::filesystem::rename(_path, dest, ec);
-    _renamed = !ec;
-    if (ec) {
-      fail(ec.value());
+    if (::rename(_path.c_str(), dest.c_str()) != 0) {
+      fail(errno);
       return false;
     }
+    _renamed = true;
     killPoint("after-rename");
     // The file is in place; a folder that cannot be flushed (some file systems refuse)
     // leaves it there and is only logged.
@@ -115,14 +108,56 @@ class TempFile {
 
   std::filesystem::path _path;
   std::filesystem::path _dest;
-  FILE* _file = nullptr;
+  int _fd = -1;
   bool _renamed = false;
   int _errno = 0;
   std::string _error;
 };
 
-// Two writes of one destination in one process never share a temporary name.
-std::atomic<unsigned> tempCounter{0};
+// The random part of a temporary's name: 16 hex digits from the system's generator.
+std::string randomHex() {
+  uint64_t value = 0;
+  size_t got = 0;
+  auto* raw = reinterpret_cast<unsigned char*>(&value);
+  while (got < sizeof value) {
+    const ssize_t n = ::getrandom(raw + got, sizeof value - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got < sizeof value) {
+    // No generator to be had: the clock and a counter still keep the name unguessable
+    // enough to fail O_EXCL rather than follow anything.
+    static std::atomic<uint64_t> fallback{0};
+    value ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+             (++fallback * 0x9E3779B97F4A7C15ull);
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+}  // namespace
+
+int makePrivateFolders(const std::filesystem::path& folder) {
+  std::filesystem::path path;
+  for (const std::filesystem::path& part : folder) {
+    path /= part;
+    if (part.empty() || part == "/" || part == "." || part == "..") continue;
+    if (::mkdir(path.c_str(), 0700) == 0) {
+      // mkdir's mode is narrowed by the umask; the folder is made private explicitly.
+      if (::chmod(path.c_str(), 0700) != 0) return errno;
+      continue;
+    }
+    if (errno != EEXIST) return errno;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  }
+  return 0;
+}
+
+namespace {
 
 void logFailure(const std::filesystem::path& dest, const std::string& why) {
   log::line("Cannot write " + dest.string() + ": " + why);
@@ -132,6 +167,13 @@ bool allDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool allHexDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
   return true;
 }
 
@@ -148,8 +190,54 @@ bool isTemporaryWriteName(std::string_view name, std::string* finalName) {
   const std::string_view tail = name.substr(mark + kTempMark.size());
   const size_t dash = tail.find('-');
   if (dash == std::string_view::npos) return false;
-  if (!allDigits(tail.substr(0, dash)) || !allDigits(tail.substr(dash + 1))) return false;
+  // The process id, then the random part (older versions wrote a decimal counter there).
+  if (!allDigits(tail.substr(0, dash)) || !allHexDigits(tail.substr(dash + 1))) return false;
   if (finalName) *finalName = std::string(name.substr(0, mark));
+  return true;
+}
+
+int createTemporaryBeside(const std::filesystem::path& dest, std::filesystem::path& path) {
+  // A name already taken (a stray of an earlier run, or anything planted there) is never
+  // opened: another random name is tried, a few times.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    path = dest;
+    path += std::string(kTempMark) + std::to_string(::getpid()) + "-" + randomHex();
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      const int e = errno;
+      path.clear();
+      errno = e;
+      return -1;
+    }
+    // The mode given to open is narrowed by the umask; the file is made 0600 explicitly.
+    if (::fchmod(fd, 0600) != 0) {
+      const int e = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      path.clear();
+      errno = e;
+      return -1;
+    }
+    return fd;
+  }
+  path.clear();
+  errno = EEXIST;
+  return -1;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
   return true;
 }
 
@@ -170,18 +258,13 @@ bool writeFileAtomically(const std::filesystem::path& dest, std::string_view byt
     return false;
   }
   if (folders == MissingFolders::Create && dest.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(dest.parent_path(), ec);
-    if (ec) {
-      logFailure(dest, ec.message());
-      if (error) *error = ec.value();
+    if (const int e = makePrivateFolders(dest.parent_path())) {
+      logFailure(dest, std::strerror(e));
+      if (error) *error = e;
       return false;
     }
   }
-  std::filesystem::path tmpPath = dest;
-  tmpPath +=
-      std::string(kTempMark) + std::to_string(::getpid()) + "-" + std::to_string(++tempCounter);
-  TempFile tmp(tmpPath, dest);
+  TempFile tmp(dest);
   if (tmp.write(bytes) && tmp.renameTo(dest)) return true;
   logFailure(dest, tmp.error().empty() ? "write failed" : tmp.error());
   if (error) *error = tmp.errorNumber() != 0 ? tmp.errorNumber() : EIO;

@@ -1,5 +1,9 @@
 #include "platform/io/ImageDecode.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -77,22 +81,43 @@ DecodedImage decodeImageFile(const std::filesystem::path& path, PictureOrientati
   auto fail = [&](const std::string& why) {
     return failed("Cannot read " + path.string() + ": " + why);
   };
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return fail(std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  bool readOk = std::fseek(file, 0, SEEK_END) == 0;
-  const long size = readOk ? std::ftell(file) : -1;
-  readOk = readOk && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-  if (readOk && size > kMaxFileBytes) {
-    std::fclose(file);
+  // Opened without waiting: a FIFO with no writer (or a device that waits for one) would
+  // otherwise hold the opening thread in open() for good. What is not a regular file is
+  // refused before a byte is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return fail(std::strerror(e));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) return fail("it is a folder, not a picture file");
+    if (S_ISFIFO(st.st_mode)) return fail("it is a FIFO, not a picture file");
+    if (S_ISSOCK(st.st_mode)) return fail("it is a socket, not a picture file");
+    return fail("it is a device, not a picture file");
+  }
+  if (st.st_size > kMaxFileBytes) {
+    ::close(fd);
     return fail("the file is larger than any picture the app takes");
   }
-  if (readOk) {
-    bytes.resize(static_cast<size_t>(size));
-    readOk = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  // Read to the end of what fstat saw; a file that shrinks meanwhile is a read error.
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  bool readOk = true;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      readOk = false;
+      break;
+    }
+    got += static_cast<size_t>(n);
   }
-  std::fclose(file);
-  if (!readOk) return fail("read error");  // also a folder, which opens but cannot be read
+  ::close(fd);
+  if (!readOk) return fail("read error");
   DecodedImage out = decodeImage(bytes, orientation, minLongSide, overLimit);
   if (!out.ok()) out.error += " (" + path.string() + ")";
   return out;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,8 +23,11 @@ struct PictureLoad::State {
 
 namespace {
 
-// A few threads that run decode jobs in the order they were asked for. Made on first use;
-// when the program ends, jobs not yet begun are dropped and the threads are joined.
+// A few threads that run decode jobs in the order they were asked for. Made on first use.
+// When the program ends, jobs not yet begun are dropped and the idle threads leave; a thread
+// still inside a job (a slow disk, a file system that does not answer) is not waited for:
+// quitting never hangs on a decode whose result nobody will take. The threads share the
+// queue with this object through `Queue`, so a thread that outlives it touches nothing freed.
 class DecodeWorkers {
  public:
   static DecodeWorkers& instance() {
@@ -33,48 +37,64 @@ class DecodeWorkers {
 
   void post(std::function<void()> job) {
     {
-      std::lock_guard lock(_mutex);
-      _jobs.push_back(std::move(job));
+      std::lock_guard lock(_queue->mutex);
+      _queue->jobs.push_back(std::move(job));
     }
-    _wake.notify_one();
+    _queue->wake.notify_one();
   }
 
   ~DecodeWorkers() {
-    {
-      std::lock_guard lock(_mutex);
-      _stopping = true;
-      _jobs.clear();
-    }
-    _wake.notify_all();
-    for (std::thread& t : _threads) t.join();
+    std::unique_lock lock(_queue->mutex);
+    _queue->stopping = true;
+    _queue->jobs.clear();
+    _queue->wake.notify_all();
+    // The idle threads leave at once; those in a job leave when it ends, unwaited for.
+    _queue->left.wait(lock, [this] { return _queue->idle == 0; });
   }
 
  private:
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable left;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+    // Threads waiting for a job, not inside one.
+    unsigned idle = 0;
+  };
+
   DecodeWorkers() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned count = std::clamp(cores - 1, 1u, 4u);
-    for (unsigned i = 0; i < count; ++i) _threads.emplace_back([this] { run(); });
-  }
-
-  void run() {
-    for (;;) {
-      std::function<void()> job;
+    for (unsigned i = 0; i < count; ++i) {
       {
-        std::unique_lock lock(_mutex);
-        _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
-        if (_stopping) return;
-        job = std::move(_jobs.front());
-        _jobs.pop_front();
+        std::lock_guard lock(_queue->mutex);
+        ++_queue->idle;
       }
-      job();
+      std::thread([queue = _queue] { run(*queue); }).detach();
     }
   }
 
-  std::mutex _mutex;
-  std::condition_variable _wake;
-  std::deque<std::function<void()>> _jobs;
-  bool _stopping = false;
-  std::vector<std::thread> _threads;
+  static void run(Queue& queue) {
+    std::unique_lock lock(queue.mutex);
+    for (;;) {
+      queue.wake.wait(lock, [&] { return queue.stopping || !queue.jobs.empty(); });
+      if (queue.stopping) break;
+      std::function<void()> job = std::move(queue.jobs.front());
+      queue.jobs.pop_front();
+      --queue.idle;
+      lock.unlock();
+      job();
+      job = nullptr;
+      lock.lock();
+      if (queue.stopping) return;  // no longer counted, nobody waits for it
+      ++queue.idle;
+    }
+    --queue.idle;
+    queue.left.notify_all();
+  }
+
+  std::shared_ptr<Queue> _queue = std::make_shared<Queue>();
 };
 
 }  // namespace

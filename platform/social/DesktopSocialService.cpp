@@ -153,4 +153,8 @@ void DesktopSocialService::composeEmail(const EmailMessage& message) {
   _mail.compose(message);
 }
 
+void DesktopSocialService::composeEmail(const EmailMessage& message, ShareDone done) {
+  _mail.compose(message, std::move(done));
+}
+
 }  // namespace platform

@@ -59,6 +59,7 @@ class DesktopSocialService : public SocialService {
 
   bool emailAvailable() const override;
   void composeEmail(const EmailMessage& message) override;
+  void composeEmail(const EmailMessage& message, ShareDone done) override;
 
   // Whether GLib work (a picture's write among it) or a picture encoding is under way.
   bool busy() const;

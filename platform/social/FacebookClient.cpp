@@ -18,6 +18,9 @@ namespace platform {
 namespace {
 
 constexpr const char* kCallbackPath = "/callback";
+// The one-use address the browser is started with; it redirects to the authorization
+// address, which so never appears on a command line.
+constexpr const char* kStartPath = "/start";
 constexpr const char* kBackToAppPage =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Kelmora</title></head>"
     "<body><p>You can close this page and go back to Kelmora.</p></body></html>";
@@ -194,6 +197,11 @@ struct FacebookClient::Impl {
   std::string state;
   std::string verifier;
   std::string redirectUri;
+  // The start address's random path ("/start/" + token) and the authorization address it
+  // sends the browser on to, once.
+  std::string startPath;
+  std::string authorizationAddress;
+  bool startUsed = false;
   CallId loginTimer = 0;
   bool loginOpen = false;  // no answer taken yet on the listener
 
@@ -302,6 +310,24 @@ struct FacebookClient::Impl {
     listener = nullptr;
     if (!state.empty()) sodium_memzero(state.data(), state.size());
     state.clear();
+    forget(startPath);
+    forget(authorizationAddress);
+    startUsed = false;
+  }
+
+  static void forget(std::string& secret) {
+    if (!secret.empty()) sodium_memzero(secret.data(), secret.size());
+    secret.clear();
+  }
+
+  // Ends the login waiting for the browser with LoginFailed(`why`); the listener closes once
+  // the answer in hand is out.
+  void abortLogin(const std::string& why) {
+    loginOpen = false;
+    if (loginTimer) clock.cancel(loginTimer);
+    loginTimer = 0;
+    log::line("The login was stopped: " + why);
+    postLoginFailed("the login was stopped: " + why);
   }
 
   void authenticate(const std::string& permissions) {
@@ -316,6 +342,7 @@ struct FacebookClient::Impl {
     }
     listener = soup_server_new("server-header", "Kelmora", nullptr);
     soup_server_add_handler(listener, kCallbackPath, &Impl::redirected, this, nullptr);
+    soup_server_add_handler(listener, kStartPath, &Impl::started, this, nullptr);
     g_signal_connect(listener, "request-finished", G_CALLBACK(&Impl::answered), this);
     GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
     GSocketAddress* where = g_inet_socket_address_new(loopback, 0);
@@ -340,14 +367,19 @@ struct FacebookClient::Impl {
     if (!verifier.empty()) sodium_memzero(verifier.data(), verifier.size());
     verifier = randomToken(32);
     redirectUri = "http://127.0.0.1:" + std::to_string(port) + kCallbackPath;
-    const std::string address = config.loginBase + "/dialog/oauth?" +
-                                query({{"client_id", appId},
-                                       {"redirect_uri", redirectUri},
-                                       {"state", state},
-                                       {"response_type", "code"},
-                                       {"scope", permissions},
-                                       {"code_challenge", pkceChallenge(verifier)},
-                                       {"code_challenge_method", "S256"}});
+    authorizationAddress = config.loginBase + "/dialog/oauth?" +
+                           query({{"client_id", appId},
+                                  {"redirect_uri", redirectUri},
+                                  {"state", state},
+                                  {"response_type", "code"},
+                                  {"scope", permissions},
+                                  {"code_challenge", pkceChallenge(verifier)},
+                                  {"code_challenge_method", "S256"}});
+    // The browser is given only the loopback start address: whoever reads the browser's
+    // command line learns a path that works once, and using it first ends the login.
+    startPath = std::string(kStartPath) + "/" + randomToken(16);
+    startUsed = false;
+    const std::string address = "http://127.0.0.1:" + std::to_string(port) + startPath;
     loginOpen = true;
     std::weak_ptr<bool> guard = alive;
     loginTimer = clock.delayedCall(config.loginTimeoutMs, [this, guard] {
@@ -376,9 +408,40 @@ struct FacebookClient::Impl {
     return v ? v : "";
   }
 
+  // The start address: the first GET of it is sent on to the authorization address; a
+  // second one means someone else has it too (or took it first), and ends the login.
+  static void started(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                      gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (!self->loginOpen || g_strcmp0(soup_server_message_get_method(msg), "GET") != 0 ||
+        !sameSecret(path ? path : "", self->startPath)) {
+      reply(msg, SOUP_STATUS_BAD_REQUEST, kRefusedPage);
+      log::line("The login listener refused a request that does not belong to the login.");
+      return;
+    }
+    if (self->startUsed) {
+      reply(msg, SOUP_STATUS_BAD_REQUEST, kRefusedPage);
+      self->abortLogin(
+          "the login page was asked for a second time, so another program may have seen it");
+      return;
+    }
+    self->startUsed = true;
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    soup_message_headers_replace(headers, "Referrer-Policy", "no-referrer");
+    soup_server_message_set_redirect(msg, SOUP_STATUS_FOUND, self->authorizationAddress.c_str());
+  }
+
   static void redirected(SoupServer*, SoupServerMessage* msg, const char*, GHashTable* q,
                          gpointer data) {
     auto* self = static_cast<Impl*>(data);
+    if (self->loginOpen && !self->startUsed &&
+        (!field(q, "code").empty() || !field(q, "error").empty())) {
+      // The browser has not even been sent to the login page: this answer is not its own.
+      reply(msg, SOUP_STATUS_BAD_REQUEST, kRefusedPage);
+      self->abortLogin("an answer came back before the browser had opened the login page");
+      return;
+    }
     if (!self->loginOpen || g_strcmp0(soup_server_message_get_method(msg), "GET") != 0 ||
         !sameSecret(field(q, "state"), self->state)) {
       reply(msg, SOUP_STATUS_BAD_REQUEST, kRefusedPage);

@@ -18,7 +18,12 @@ namespace platform {
 // context (which the desktop back end pumps while busy() answers true).
 //
 // Login: a listener on 127.0.0.1 at a port the system picks takes the browser's redirect
-// (`redirect_uri` http://127.0.0.1:PORT/callback). The authorization address carries a
+// (`redirect_uri` http://127.0.0.1:PORT/callback). The browser is started with a one-use
+// address on that listener, http://127.0.0.1:PORT/start/<random>, which redirects (302) to
+// the authorization address, so that the authorization address (state, challenge, port) is
+// never on a command line that other local users can read. A second request of the start
+// address, or an answer at the callback before the start address was used, ends the login
+// with LoginFailed saying why. The authorization address carries a
 // random `state`, compared in constant time with the one that comes back, and a PKCE
 // challenge (S256) whose verifier goes only with the token exchange. The listener answers the
 // redirect with a page that sends the user back to the app and then closes; it also closes
@@ -45,7 +50,7 @@ class FacebookClient {
     double loginTimeoutMs = 5 * 60 * 1000;
   };
 
-  // `clock` must outlive the client; `browser` opens the authorization address.
+  // `clock` must outlive the client; `browser` opens the login's start address.
   FacebookClient(FrameClock& clock, Config config, BrowserOpener browser, Emit emit);
   ~FacebookClient();
   FacebookClient(const FacebookClient&) = delete;

@@ -284,4 +284,17 @@ void HeadlessSocial::composeEmail(const EmailMessage& message) {
   record(std::move(r));
 }
 
+void HeadlessSocial::composeEmail(const EmailMessage& message, ShareDone done) {
+  composeEmail(message);
+  ShareOutcome outcome{true, ""};
+  if (_failNextEmail) {
+    outcome = ShareOutcome{false, *_failNextEmail};
+    _failNextEmail.reset();
+  }
+  if (!done) return;
+  _clock.delayedCall(0, [alive = std::weak_ptr<bool>(_alive), done = std::move(done), outcome] {
+    if (!alive.expired()) done(outcome);
+  });
+}
+
 }  // namespace platform

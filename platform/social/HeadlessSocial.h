@@ -65,6 +65,9 @@ class HeadlessSocial : public SocialService {
   void composeTweet(const std::string& message, const PixelBufferPtr& picture) override;
   bool emailAvailable() const override { return _emailAvailable; }
   void composeEmail(const EmailMessage& message) override;
+  // Recorded as the one above; `done` hears on the next tick that the composer started, or
+  // the failure a test set (failNextEmail).
+  void composeEmail(const EmailMessage& message, ShareDone done) override;
 
   // --- what the device offers (before the app asks) ---
   void setFacebookSupported(bool supported) { _facebookSupported = supported; }
@@ -76,6 +79,9 @@ class HeadlessSocial : public SocialService {
   void setPictureAnswer(PixelBufferPtr picture) { _pictureAnswer = std::move(picture); }
   // The next Graph request fails with `message` instead of being answered.
   void failNextRequest(const std::string& message) { _failNext = message; }
+  // The next e-mail's composer does not start (a full cache folder, say): its ShareDone
+  // hears `why`.
+  void failNextEmail(const std::string& why) { _failNextEmail = why; }
 
   // --- the user's answers to a login ---
   void logIn(const SocialProfile& profile);
@@ -118,6 +124,7 @@ class HeadlessSocial : public SocialService {
   std::deque<Answer> _answers;
   std::optional<SocialProfile> _authenticated;
   std::optional<std::string> _failNext;
+  std::optional<std::string> _failNextEmail;
   PixelBufferPtr _pictureAnswer;
   std::string _appId;
   bool _facebookSupported = true;

@@ -51,6 +51,13 @@ struct EmailMessage {
   PixelBufferPtr picture;
 };
 
+// How a share ended: whether its composer was started with everything it needs (the
+// picture written first), and when not, one line saying why.
+struct ShareOutcome {
+  bool started = false;
+  std::string error;
+};
+
 // The device's social-sharing services: a Facebook account, a compose sheet for Twitter and
 // the e-mail composer. Kept narrow so that each platform can put its own behind it. No
 // method blocks: what takes time (a browser, a network request, writing the picture) runs
@@ -100,6 +107,14 @@ class SocialService {
   virtual bool emailAvailable() const = 0;
   // Opens the composer with `message`; what the user then does is not followed.
   virtual void composeEmail(const EmailMessage& message) = 0;
+  // The same, and `done` hears whether the composer was started (its attachment written
+  // first) or why not, on the UI thread, once, unless the service goes first. A service
+  // that cannot tell answers at once that it was started.
+  using ShareDone = std::function<void(const ShareOutcome&)>;
+  virtual void composeEmail(const EmailMessage& message, ShareDone done) {
+    composeEmail(message);
+    if (done) done(ShareOutcome{true, ""});
+  }
 };
 
 }  // namespace platform

@@ -10,7 +10,7 @@
 // "start" (a start only). Every journey but "setup" logs in first. On success the driver
 // prints "frames N" (the frames it ran) and "screen N" (the navigator's screen after the
 // start, before any step) and exits with 0; a step that cannot be taken prints its reason and
-// exits with 1.
+// exits with 1; documents whose lock another run holds, with 3.
 
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +35,7 @@
 #include "platform/Log.h"
 #include "platform/events/InputEvents.h"
 #include "platform/headless/HeadlessHost.h"
+#include "platform/io/FolderLock.h"
 #include "platform/io/ImageDecode.h"
 #include "platform/text/Fonts.h"
 #include "platform/time/FrameClock.h"
@@ -208,6 +209,16 @@ int main(int argc, char** argv) {
   }
   const std::string journey = argv[2];
   platform::log::setEcho(false);
+  // The documents' lock, as the program takes it: each run follows the one before (killed or
+  // ended), which must have left the lock free.
+  const platform::FolderLock lock = platform::FolderLock::take(argv[1]);
+  if (!lock.held()) {
+    std::fprintf(stderr, "%s: the documents are locked: %s\n", journey.c_str(),
+                 lock.state() == platform::FolderLock::State::HeldElsewhere
+                     ? "another run holds them"
+                     : lock.error().c_str());
+    return 3;
+  }
   try {
     Driver driver{fs::path(argv[1])};
     const int screen = driver.startUp();

@@ -57,7 +57,13 @@ TEST(Program, PlaysAScriptHeadlessWithFilesRelativeToTheCurrentFolder) {
   EXPECT_EQ(cairo_image_surface_get_width(png), 120);
   EXPECT_EQ(cairo_image_surface_get_height(png), 80);
   cairo_surface_destroy(png);
-  EXPECT_EQ(dir.files(), (std::set<std::string>{"steps.txt", "first.png", "tree.txt"}));
+  // The documents folder holds the instance's lock and nothing else yet: the splash
+  // alone touches no data.
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"steps.txt", "first.png", "tree.txt", "docs"}));
+  std::set<std::string> docs;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "docs"))
+    docs.insert(std::filesystem::relative(e.path(), dir / "docs").string());
+  EXPECT_EQ(docs, (std::set<std::string>{".kelmora", ".kelmora/kelmora.lock"}));
 }
 
 TEST(Program, BadScriptsExitWithStatus2AndTheLine) {
@@ -79,6 +85,13 @@ TEST(Program, BadScriptsExitWithStatus2AndTheLine) {
   o = runProgram(dir, "--headless --script missing.txt");
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("missing.txt"), std::string::npos) << o.err;
+
+  // A folder named as the script: one line, and the app never starts.
+  std::filesystem::create_directory(dir / "steps");
+  o = runProgram(dir, "--headless --documents docs --script steps");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "kelmora: cannot read script \"steps\": it is a folder\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "docs"));
 }
 
 TEST(Program, CommandLine) {

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display/Picture.h"
@@ -189,6 +194,124 @@ TEST(ScriptRun, FailingShotOrDumpStopsTheRun) {
   }
 }
 
+namespace {
+
+// Everything a reader of `fifo` gets, read on a thread of its own while the script writes.
+// Both ends are opened here before the script runs, so that neither open waits: the write
+// end held here keeps the reader from seeing the end of the data before the script has
+// written, and is given up once it has run (a FIFO renamed over gets nothing, and the
+// reader then sees an empty stream instead of waiting for good).
+class FifoReader {
+ public:
+  explicit FifoReader(const std::filesystem::path& fifo)
+      : _reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+        _keeper(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) {
+    if (_reader < 0) return;
+    ::fcntl(_reader, F_SETFL, ::fcntl(_reader, F_GETFL) & ~O_NONBLOCK);
+    _thread = std::thread([this] {
+      char buf[4096];
+      for (ssize_t n; (n = ::read(_reader, buf, sizeof buf)) > 0;) _bytes.append(buf, n);
+    });
+  }
+  // The bytes, once the script has run.
+  const std::string& bytes() {
+    finish();
+    return _bytes;
+  }
+  ~FifoReader() {
+    finish();
+    if (_reader >= 0) ::close(_reader);
+  }
+
+ private:
+  void finish() {
+    if (_keeper >= 0) ::close(_keeper);
+    _keeper = -1;
+    if (_thread.joinable()) _thread.join();
+  }
+
+  int _reader;
+  int _keeper;
+  std::string _bytes;
+  std::thread _thread;
+};
+
+mode_t typeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+  std::set<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    out.insert(e.path().filename().string());
+  return out;
+}
+
+mode_t permissionsOf(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// shot and dump write as the command line writes its output: a link's target, a FIFO or a
+// device directly, a regular file replaced atomically with its mode kept.
+TEST(ScriptRun, ShotAndDumpWriteThroughLinksIntoFifosAndDevicesAndKeepModes) {
+  TempDir dir;
+  HeadlessHost host(20, 20);
+  const std::string tree = host.dump();
+  std::filesystem::create_directory(dir / "real");
+
+  // A symbolic link: its target is written, the link stays.
+  std::filesystem::create_symlink("real/tree.txt", dir / "tree-link.txt");
+  std::filesystem::create_symlink("real/shot.png", dir / "shot-link.png");
+  ASSERT_EQ(Script::parse("dump " + (dir / "tree-link.txt").string() + "\nshot " +
+                          (dir / "shot-link.png").string() + "\n")
+                .run(host),
+            std::nullopt);
+  EXPECT_EQ(typeOf(dir / "tree-link.txt"), S_IFLNK);
+  EXPECT_EQ(typeOf(dir / "shot-link.png"), S_IFLNK);
+  EXPECT_EQ(testing_support::readFile(dir / "real" / "tree.txt"), tree);
+  EXPECT_EQ(testing_support::readFile(dir / "real" / "shot.png").substr(1, 3), "PNG");
+
+  // A FIFO is written into, never replaced.
+  for (const char* cmd : {"dump", "shot"}) {
+    const auto fifo = dir / (std::string(cmd) + "-fifo.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    FifoReader reader(fifo);
+    ASSERT_EQ(Script::parse(std::string(cmd) + " " + fifo.string() + "\n").run(host), std::nullopt)
+        << cmd;
+    const std::string got = reader.bytes();
+    EXPECT_EQ(typeOf(fifo), S_IFIFO) << cmd;
+    if (cmd == std::string("dump")) {
+      EXPECT_EQ(got, tree);
+    } else {
+      EXPECT_EQ(got.substr(1, 3), "PNG");
+    }
+  }
+
+  // A regular file is replaced and keeps its mode.
+  testing_support::writeFile(dir / "old.png", "old");
+  ASSERT_EQ(::chmod((dir / "old.png").c_str(), 0640), 0);
+  ASSERT_EQ(Script::parse("shot " + (dir / "old.png").string() + "\n").run(host), std::nullopt);
+  EXPECT_EQ(permissionsOf(dir / "old.png"), 0640u);
+  EXPECT_EQ(testing_support::readFile(dir / "old.png").substr(1, 3), "PNG");
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"real", "tree-link.txt", "shot-link.png",
+                                                "dump-fifo.png", "shot-fifo.png", "old.png"}));
+  EXPECT_EQ(namesIn(dir / "real"), (std::set<std::string>{"tree.txt", "shot.png"}));
+
+  // A character device (the null device, made here where the process may make one) is
+  // written into, never replaced.
+  const auto device = dir / "null.png";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    ASSERT_EQ(
+        Script::parse("dump " + device.string() + "\nshot " + device.string() + "\n").run(host),
+        std::nullopt);
+    EXPECT_EQ(typeOf(device), S_IFCHR);
+  }
+}
+
 TEST(ScriptRun, ACleanRunReportsNothing) {
   HeadlessHost host(20, 20);
   EXPECT_EQ(Script::parse("").run(host), std::nullopt);
@@ -206,4 +329,10 @@ TEST(ScriptLoad, ReadsAFileAndReportsAMissingOne) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error()->line, 0);
   EXPECT_NE(missing.error()->reason.find("none.txt"), std::string::npos);
+  // A folder is no script, not an empty one.
+  const Script folder = Script::load(dir.path());
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error()->line, 0);
+  EXPECT_EQ(folder.error()->reason,
+            "cannot read script \"" + dir.path().string() + "\": it is a folder");
 }

@@ -1,6 +1,9 @@
 #include "platform/media/PickedPictureReader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -111,6 +114,44 @@ TEST_F(ReaderTest, BadFilesGiveAReasonAndNoPixels) {
   tick();
   ASSERT_TRUE(result);
   EXPECT_FALSE(result->ok()) << "a handle that names no file";
+}
+
+// Only regular files are read: a folder, a FIFO or a device is refused with what it is, and
+// a FIFO nobody writes into never holds a decode worker (the read comes back at once).
+TEST_F(ReaderTest, WhatIsNotAFileIsRefusedSayingWhatItIs) {
+  testing_support::TempDir dir;
+  const auto fifo = dir.path() / "photo.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  PickedPictureReader reader(clock);
+  auto readOnce = [&](const std::filesystem::path& file) {
+    result.reset();
+    reader.read(MediaHandle::ready(file), record());
+    tick();
+    return result ? result->error : std::string("no answer");
+  };
+  {
+    // A writer holds the FIFO open here, so that even an open that waits for one returns.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string why = readOnce(fifo);
+    ::close(writer);
+    ASSERT_NE(why.find("it is a FIFO, not a picture file"), std::string::npos) << why;
+  }
+  // Nobody at the other end: the open must not wait for a writer.
+  EXPECT_NE(readOnce(fifo).find("it is a FIFO, not a picture file"), std::string::npos);
+  const std::string folder = readOnce(dir.path());
+  EXPECT_NE(folder.find("it is a folder, not a picture file"), std::string::npos) << folder;
+  EXPECT_EQ(folder.find("larger"), std::string::npos) << folder;
+  EXPECT_NE(folder.find(dir.path().string()), std::string::npos) << folder;
+  const std::string device = readOnce("/dev/null");
+  EXPECT_NE(device.find("it is a device, not a picture file"), std::string::npos) << device;
+  EXPECT_EQ(result->pixels, nullptr);
+  // A regular file after them still reads.
+  result.reset();
+  reader.read(MediaHandle::ready(fixture("photos/person-512.png")), record());
+  tick();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->ok()) << result->error;
 }
 
 TEST_F(ReaderTest, OddFileNamesAreReadLikeAnyOther) {

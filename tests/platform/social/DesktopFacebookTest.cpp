@@ -33,13 +33,6 @@ bool portOpen(int port) {
   return open;
 }
 
-// The query fields of a web address.
-std::map<std::string, std::string> queryOf(const std::string& address) {
-  const size_t q = address.find('?');
-  return q == std::string::npos ? std::map<std::string, std::string>{}
-                                : FakeFacebookServer::parseQuery(address.substr(q + 1));
-}
-
 class DesktopFacebookTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,11 +101,23 @@ TEST_F(DesktopFacebookTest, WholeLoginThroughTheBrowserThenTheOwnProfile) {
   ASSERT_GT(port, 0);
   EXPECT_TRUE(events.empty());
 
-  // The authorization address: the dialog of the login base, the loopback redirect at the
-  // listener's port, a random state and a PKCE S256 challenge.
-  const std::string prefix = server.loginBase() + "/dialog/oauth?";
-  ASSERT_EQ(opened[0].rfind(prefix, 0), 0u) << opened[0];
-  const auto q = queryOf(opened[0]);
+  // The browser is given only the listener's one-use start address: nothing of the
+  // authorization (state, challenge) is on its command line.
+  const std::string start = "http://127.0.0.1:" + std::to_string(port) + "/start/";
+  ASSERT_EQ(opened[0].rfind(start, 0), 0u) << opened[0];
+  EXPECT_GE(opened[0].size() - start.size(), 22u);  // at least 128 random bits
+  EXPECT_EQ(opened[0].find('?'), std::string::npos) << opened[0];
+  EXPECT_FALSE(client->authenticated());
+
+  server.follow(opened[0]);
+  ASSERT_TRUE(waitForEvent(1));
+  ASSERT_EQ(events[0].type, Type::LoggedIn) << events[0].errorMessage;
+  EXPECT_TRUE(client->authenticated());
+  // The start address sent the browser on to the authorization address: the dialog of the
+  // login base, the loopback redirect at the listener's port, a random state and a PKCE
+  // S256 challenge.
+  const auto q = server.lastQuery("/login/dialog/oauth");
+  ASSERT_FALSE(q.empty());
   EXPECT_EQ(q.at("client_id"), FakeFacebookServer::kAppId);
   EXPECT_EQ(q.at("redirect_uri"), "http://127.0.0.1:" + std::to_string(port) + "/callback");
   EXPECT_EQ(q.at("response_type"), "code");
@@ -120,12 +125,7 @@ TEST_F(DesktopFacebookTest, WholeLoginThroughTheBrowserThenTheOwnProfile) {
   EXPECT_EQ(q.at("code_challenge_method"), "S256");
   EXPECT_EQ(q.at("code_challenge").size(), 43u);  // SHA-256, base64url without padding
   EXPECT_GE(q.at("state").size(), 22u);           // at least 128 random bits
-  EXPECT_FALSE(client->authenticated());
 
-  server.follow(opened[0]);
-  ASSERT_TRUE(waitForEvent(1));
-  ASSERT_EQ(events[0].type, Type::LoggedIn) << events[0].errorMessage;
-  EXPECT_TRUE(client->authenticated());
   // The browser got the page that sends the user back, and the exchange carried the
   // verifier of the challenge.
   ASSERT_TRUE(pumpUntil(clock, [&] { return !server.browserBusy(); }));
@@ -215,6 +215,11 @@ TEST_F(DesktopFacebookTest, LoginCancelledInTheBrowser) {
 TEST_F(DesktopFacebookTest, RedirectWithoutTheLoginsStateIsRefusedAndTheLoginGoesOn) {
   auto client = makeClient();
   client->authenticate("email");
+  // The browser has been sent on to the login page.
+  const auto start = server.fetchOnce(opened.back());
+  ASSERT_TRUE(pumpUntil(clock, [&] { return start->done; }));
+  ASSERT_EQ(start->status, 302);
+  ASSERT_EQ(start->location.rfind(server.loginBase() + "/dialog/oauth?", 0), 0u) << start->location;
   const std::string callback =
       "http://127.0.0.1:" + std::to_string(client->listenerPort()) + "/callback?code=";
   // A page elsewhere trying to hand the app a code of its own: a wrong state, then none.
@@ -227,10 +232,68 @@ TEST_F(DesktopFacebookTest, RedirectWithoutTheLoginsStateIsRefusedAndTheLoginGoe
   EXPECT_TRUE(events.empty());
   EXPECT_GT(client->listenerPort(), 0);
 
-  server.follow(opened.back());
+  server.follow(start->location);
   ASSERT_TRUE(waitForEvent(1));
   EXPECT_EQ(events[0].type, Type::LoggedIn) << events[0].errorMessage;
   EXPECT_EQ(server.lastQuery("/graph/oauth/access_token").at("code"), FakeFacebookServer::kCode);
+}
+
+// The start address works once. Two clients racing for it (the browser and a program that
+// read the browser's command line): one is sent on, the other is refused, and the login
+// ends, so that neither can finish it.
+TEST_F(DesktopFacebookTest, TheStartAddressWorksOnceASecondRequestEndsTheLogin) {
+  auto client = makeClient();
+  client->authenticate("email");
+  const int port = client->listenerPort();
+  const auto first = server.fetchOnce(opened.back());
+  const auto second = server.fetchOnce(opened.back());
+  ASSERT_TRUE(pumpUntil(clock, [&] { return first->done && second->done; }));
+  const auto& sentOn = first->status == 302 ? first : second;
+  const auto& refused = first->status == 302 ? second : first;
+  ASSERT_EQ(sentOn->status, 302);
+  EXPECT_EQ(sentOn->location.rfind(server.loginBase() + "/dialog/oauth?", 0), 0u);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_TRUE(refused->location.empty()) << "the authorization address goes out once";
+
+  ASSERT_TRUE(waitForEvent(1));
+  EXPECT_EQ(events[0].type, Type::LoginFailed);
+  EXPECT_NE(events[0].errorMessage.find("asked for a second time"), std::string::npos)
+      << events[0].errorMessage;
+  ASSERT_TRUE(pumpUntil(clock, [&] { return client->listenerPort() == 0; }));
+  EXPECT_FALSE(portOpen(port));
+  // The one sent on cannot finish the login now: nothing takes its code.
+  server.follow(sentOn->location);
+  ASSERT_TRUE(pumpUntil(clock, [&] { return !server.browserBusy(); }));
+  EXPECT_NE(server.browserStatus, 200);
+  for (const auto& r : server.requests()) EXPECT_NE(r.path, "/graph/oauth/access_token");
+  EXPECT_FALSE(client->authenticated());
+  EXPECT_EQ(events.size(), 1u);
+}
+
+// A code at the callback before the browser was even sent to the login page is not the
+// browser's: the login ends.
+TEST_F(DesktopFacebookTest, ACodeBeforeTheStartAddressWasUsedEndsTheLogin) {
+  for (const std::string answer : {"code=stolen&state=guess", "error=access_denied"}) {
+    SCOPED_TRACE(answer);
+    events.clear();
+    auto client = makeClient();
+    client->authenticate("email");
+    const int port = client->listenerPort();
+    server.follow("http://127.0.0.1:" + std::to_string(port) + "/callback?" + answer);
+    ASSERT_TRUE(waitForEvent(1));
+    EXPECT_EQ(events[0].type, Type::LoginFailed);
+    EXPECT_NE(events[0].errorMessage.find("before the browser had opened the login page"),
+              std::string::npos)
+        << events[0].errorMessage;
+    ASSERT_TRUE(pumpUntil(clock, [&] { return !server.browserBusy(); }));
+    EXPECT_EQ(server.browserStatus, 400);
+    ASSERT_TRUE(pumpUntil(clock, [&] { return client->listenerPort() == 0; }));
+    // The start address is dead too.
+    const auto late = server.fetchOnce(opened.back());
+    ASSERT_TRUE(pumpUntil(clock, [&] { return late->done; }));
+    EXPECT_NE(late->status, 302);
+    EXPECT_FALSE(client->authenticated());
+  }
 }
 
 TEST_F(DesktopFacebookTest, RequestCutOffHalfWayFails) {
@@ -291,10 +354,14 @@ TEST_F(DesktopFacebookTest, LoginThatNeverComesBackClosesTheListenerAfterTheTime
   // A second try opens a new listener with a new state, and works.
   client->authenticate("user_likes,user_photos,email");
   ASSERT_EQ(opened.size(), 2u);
-  EXPECT_NE(queryOf(opened[1]).at("state"), queryOf(opened[0]).at("state"));
+  EXPECT_NE(opened[1], opened[0]);
   server.follow(opened[1]);
   ASSERT_TRUE(waitForEvent(2));
   EXPECT_EQ(events[1].type, Type::LoggedIn) << events[1].errorMessage;
+  // The first start address died with the first listener.
+  const auto old = server.fetchOnce(opened[0]);
+  ASSERT_TRUE(pumpUntil(clock, [&] { return old->done; }));
+  EXPECT_NE(old->status, 302);
 }
 
 TEST_F(DesktopFacebookTest, LoginWithoutAppIdOrBrowserFailsWithoutAListener) {

@@ -1,7 +1,16 @@
 #include "platform/social/DesktopMail.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +29,19 @@ using testing_support::TempDir;
 namespace {
 
 using Args = std::vector<std::string>;
+
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    out.insert(it->path().filename().string());
+  return out;
+}
+
+mode_t modeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 TEST(DesktopMailArguments, EachFieldIsOneArgumentAndTheRecipientComesLast) {
   struct Case {
@@ -91,34 +113,163 @@ class DesktopMailTest : public ::testing::Test {
 TEST_F(DesktopMailTest, ComposerGetsTheMessageWithThePictureWrittenAsJpegFirst) {
   FakeProgram composer(bin, "xdg-email");
   ScopedPath path(ScopedPath::withFirst(bin));
-  DesktopMail mail(clock, cache / "share");
-  ASSERT_TRUE(mail.available());
+  std::optional<ShareOutcome> outcome;
+  std::filesystem::path attachment;
+  {
+    DesktopMail mail(clock, cache / "share");
+    ASSERT_TRUE(mail.available());
 
-  auto picture = PixelBuffer::create(64, 48, false, 0xFF3366CC);
-  mail.compose({"My outfit", "ann@example.org", "Look at this", false, picture});
-  // Nothing is started inside the call: the picture is encoded in the frames first.
-  EXPECT_TRUE(mail.busy());
-  EXPECT_FALSE(composer.lastArguments());
-  ASSERT_TRUE(pumpUntil(clock, [&] { return !mail.busy(); }));
+    auto picture = PixelBuffer::create(64, 48, false, 0xFF3366CC);
+    mail.compose({"My outfit", "ann@example.org", "Look at this", false, picture},
+                 [&](const ShareOutcome& o) { outcome = o; });
+    // Nothing is started inside the call: the picture is encoded in the frames first.
+    EXPECT_TRUE(mail.busy());
+    EXPECT_FALSE(composer.lastArguments());
+    ASSERT_TRUE(pumpUntil(clock, [&] { return !mail.busy() && outcome; }));
+    ASSERT_TRUE(outcome->started) << outcome->error;
 
-  const std::filesystem::path attachment = cache / "share" / "outfit.jpg";
-  EXPECT_EQ(composer.lastArguments(),
-            (Args{"xdg-email", "--utf8", "--subject", "My outfit", "--body", "Look at this",
-                  "--attach", attachment.string(), "ann@example.org"}));
-  const DecodedImage decoded = decodeImageFile(attachment);
-  ASSERT_TRUE(decoded.ok()) << decoded.error;
-  EXPECT_EQ(decoded.pixels->width(), 64);
-  EXPECT_EQ(decoded.pixels->height(), 48);
-  EXPECT_EQ(testing_support::readFile(attachment).substr(0, 2), "\xFF\xD8");
+    const auto args = composer.lastArguments();
+    ASSERT_TRUE(args);
+    ASSERT_EQ(args->size(), 9u);
+    attachment = (*args)[7];
+    EXPECT_EQ(*args, (Args{"xdg-email", "--utf8", "--subject", "My outfit", "--body",
+                           "Look at this", "--attach", attachment.string(), "ann@example.org"}));
+    // A file of its own in the attachment folder, private.
+    EXPECT_EQ(attachment.parent_path(), cache / "share");
+    EXPECT_TRUE(DesktopMail::isAttachmentName(attachment.filename().string())) << attachment;
+    EXPECT_EQ(modeOf(attachment), 0600u);
+    EXPECT_EQ(modeOf(cache / "share"), 0700u);
+    const DecodedImage decoded = decodeImageFile(attachment);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.pixels->width(), 64);
+    EXPECT_EQ(decoded.pixels->height(), 48);
+    EXPECT_EQ(testing_support::readFile(attachment).substr(0, 2), "\xFF\xD8");
+  }
+  // Its composer has ended: the attachment goes with the service.
+  EXPECT_FALSE(std::filesystem::exists(attachment));
+}
+
+TEST_F(DesktopMailTest, EachShareWritesANewAttachment) {
+  FakeProgram composer(bin, "xdg-email");
+  ScopedPath path(ScopedPath::withFirst(bin));
+  std::vector<std::filesystem::path> written;
+  {
+    DesktopMail mail(clock, cache / "share");
+    for (int i = 0; i < 3; ++i) {
+      int answers = 0;
+      mail.compose({"My outfit", "ann@example.org", "", false, PixelBuffer::create(8, 8)},
+                   [&](const ShareOutcome& o) { answers += o.started ? 1 : 100; });
+      ASSERT_TRUE(pumpUntil(clock, [&] { return !mail.busy() && answers > 0; }));
+      EXPECT_EQ(answers, 1);
+      written.push_back(composer.lastArguments()->at(5));
+    }
+    EXPECT_NE(written[0], written[1]);
+    EXPECT_NE(written[1], written[2]);
+    EXPECT_NE(written[0], written[2]);
+    EXPECT_EQ(mail.attachments().size(), 3u);
+    for (const auto& f : written) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  }
+  for (const auto& f : written) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+}
+
+// A picture that cannot be written starts no composer and says so to the caller: a folder
+// in the way (a file where the folder should be) and a full disk.
+TEST_F(DesktopMailTest, AnAttachmentThatCannotBeWrittenStartsNothingAndSaysWhy) {
+  FakeProgram composer(bin, "xdg-email");
+  ScopedPath path(ScopedPath::withFirst(bin));
+  for (const bool fullDisk : {false, true}) {
+    SCOPED_TRACE(fullDisk ? "full disk" : "a file in the way");
+    log::clear();
+    TempDir here;
+    if (!fullDisk) testing_support::writeFile(here / "share", "in the way");
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    std::optional<ShareOutcome> outcome;
+    {
+      DesktopMail mail(clock, here / "share");
+      // A picture of noise, so that its JPEG is far larger than the disk's last bytes.
+      auto picture = PixelBuffer::create(256, 256, false, 0);
+      for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+          picture->setPixel(x, y, 0xFF000000u | ((x * 7919u + y * 104729u) * 2654435761u >> 8));
+      if (fullDisk) {
+        struct rlimit small = saved;
+        small.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+      }
+      mail.compose({"My outfit", "ann@example.org", "", false, picture},
+                   [&](const ShareOutcome& o) { outcome = o; });
+      const bool answered = pumpUntil(clock, [&] { return !mail.busy() && outcome; });
+      setrlimit(RLIMIT_FSIZE, &saved);
+      ASSERT_TRUE(answered);
+      EXPECT_TRUE(mail.attachments().empty());
+    }
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(outcome->started);
+    EXPECT_NE(outcome->error.find("could not be written"), std::string::npos) << outcome->error;
+    EXPECT_FALSE(composer.lastArguments());
+    EXPECT_TRUE(log::contains("The picture for the e-mail could not be written."));
+    // Nothing half-written is left.
+    if (fullDisk) {
+      EXPECT_TRUE(namesIn(here / "share").empty());
+    }
+  }
+}
+
+TEST_F(DesktopMailTest, AttachmentsADayOldGoWhenTheServiceStarts) {
+  const auto share = cache / "share";
+  std::filesystem::create_directories(share);
+  const auto old = [&](const std::string& name) {
+    testing_support::writeFile(share / name, "jpeg");
+    const struct timespec twoDaysAgo[2] = {{::time(nullptr) - 2 * 86400, 0},
+                                           {::time(nullptr) - 2 * 86400, 0}};
+    ::utimensat(AT_FDCWD, (share / name).c_str(), twoDaysAgo, 0);
+  };
+  old("outfit-a1B2c3.jpg");
+  old("outfit.jpg");  // the one name every share once wrote
+  old("notes.txt");   // not an attachment: left alone
+  old("outfit-too-long-a-name.jpg");
+  testing_support::writeFile(share / "outfit-Zz9Yy8.jpg", "fresh");
+  DesktopMail mail(clock, share);
+  EXPECT_EQ(namesIn(share), (std::set<std::string>{"notes.txt", "outfit-too-long-a-name.jpg",
+                                                   "outfit-Zz9Yy8.jpg"}));
+}
+
+// An attachment whose composer still runs when the service goes stays for the mail program.
+TEST_F(DesktopMailTest, AnAttachmentStillInUseOutlivesTheService) {
+  const auto pidFile = bin / "composer.pid";
+  std::ofstream(bin / "xdg-email")
+      << "#!/bin/sh\necho $$ > '" << pidFile.string() << ".tmp' && mv '" << pidFile.string()
+      << ".tmp' '" << pidFile.string() << "'\nexec sleep 60\n";
+  std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+  ScopedPath path(ScopedPath::withFirst(bin));
+  std::vector<std::filesystem::path> kept;
+  {
+    DesktopMail mail(clock, cache / "share");
+    bool answered = false;
+    mail.compose({"My outfit", "ann@example.org", "", false, PixelBuffer::create(8, 8)},
+                 [&](const ShareOutcome&) { answered = true; });
+    ASSERT_TRUE(pumpUntil(clock, [&] { return answered && std::filesystem::exists(pidFile); }));
+    kept = mail.attachments();
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(kept[0]));
+  const pid_t composerPid = std::stoi(testing_support::readFile(pidFile));
+  ::kill(composerPid, SIGKILL);
 }
 
 TEST_F(DesktopMailTest, RefusedRecipientStartsNothingAndLogsOneLine) {
   FakeProgram composer(bin, "xdg-email");
   ScopedPath path(ScopedPath::withFirst(bin));
   DesktopMail mail(clock, cache / "share");
-  mail.compose({"Hi", "--attach=/etc/shadow", "", false, PixelBuffer::create(8, 8)});
+  std::optional<ShareOutcome> outcome;
+  mail.compose({"Hi", "--attach=/etc/shadow", "", false, PixelBuffer::create(8, 8)},
+               [&](const ShareOutcome& o) { outcome = o; });
   EXPECT_FALSE(mail.busy());
-  ASSERT_TRUE(pumpUntil(clock, [] { return true; }));
+  ASSERT_TRUE(pumpUntil(clock, [&] { return outcome.has_value(); }));
+  EXPECT_FALSE(outcome->started);
+  EXPECT_EQ(outcome->error, "Wrong email format!");
   EXPECT_FALSE(composer.lastArguments());
   EXPECT_FALSE(std::filesystem::exists(cache / "share"));
   ASSERT_EQ(log::lines().size(), 1u);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +132,43 @@ class FakeFacebookServer {
         this);
   }
   bool browserBusy() const { return _browserPending > 0; }
+
+  // One GET of `address` by a client of its own (its own connection), without following a
+  // redirect: what another program on the machine could do with an address it has seen.
+  struct Fetch {
+    bool done = false;
+    int status = -1;  // 0 when nothing answered
+    std::string location;
+  };
+  std::shared_ptr<Fetch> fetchOnce(const std::string& address) {
+    auto fetch = std::make_shared<Fetch>();
+    SoupSession* session = soup_session_new();
+    SoupMessage* m = soup_message_new("GET", address.c_str());
+    soup_message_set_flags(m, SOUP_MESSAGE_NO_REDIRECT);
+    auto* box = new std::shared_ptr<Fetch>(fetch);
+    soup_session_send_and_read_async(
+        session, m, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* f = static_cast<std::shared_ptr<Fetch>*>(data);
+          GError* error = nullptr;
+          GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+          SoupMessage* msg = soup_session_get_async_result_message(SOUP_SESSION(source), result);
+          (*f)->status = error ? 0 : static_cast<int>(soup_message_get_status(msg));
+          if (!error) {
+            const char* location =
+                soup_message_headers_get_one(soup_message_get_response_headers(msg), "Location");
+            if (location) (*f)->location = location;
+          }
+          if (body) g_bytes_unref(body);
+          g_clear_error(&error);
+          g_object_unref(msg);
+          (*f)->done = true;
+          delete f;
+          g_object_unref(source);
+        },
+        box);
+    return fetch;
+  }
   int browserStatus = -1;
   std::string browserPage;
 

@@ -175,3 +175,25 @@ TEST_F(HeadlessSocialTest, APictureFetchIsRecordedAndAnsweredOnALaterTick) {
                                       "social: picture \"https://graph.example/2/picture\"",
                                       "social: no picture to answer with"}));
 }
+
+TEST_F(HeadlessSocialTest, AnEmailsOutcomeArrivesOnTheNextTickAndAFailureSetAheadIsUsedOnce) {
+  std::vector<ShareOutcome> outcomes;
+  auto record = [&](const ShareOutcome& o) { outcomes.push_back(o); };
+  SocialService& service = social;
+  service.composeEmail({"My outfit", "ann@example.org", "Look", false, nullptr}, record);
+  EXPECT_TRUE(outcomes.empty()) << "never inside the call";
+  tick();
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(outcomes[0].started);
+
+  social.failNextEmail("the cache folder is full");
+  service.composeEmail({"My outfit", "ann@example.org", "Look", false, nullptr}, record);
+  service.composeEmail({"My outfit", "ann@example.org", "Look", false, nullptr}, record);
+  tick();
+  ASSERT_EQ(outcomes.size(), 3u);
+  EXPECT_FALSE(outcomes[1].started);
+  EXPECT_EQ(outcomes[1].error, "the cache folder is full");
+  EXPECT_TRUE(outcomes[2].started);
+  // Every compose is recorded, the failed one too.
+  EXPECT_EQ(social.requests(Kind::Email).size(), 3u);
+}

@@ -1,4 +1,4 @@
-#include "desktop/OutputFile.h"
+#include "platform/io/OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <system_error>
+
+#include "platform/io/FileWrite.h"
+
+namespace platform {
 
 namespace {
 
@@ -37,26 +42,15 @@ std::filesystem::path followLinks(std::filesystem::path path, std::string& error
   }
 }
 
-// Writes all of `bytes` to `fd`, through short writes and interruptions.
-bool writeAll(int fd, std::span<const uint8_t> bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+bool writeBytes(int fd, std::span<const uint8_t> bytes) {
+  return writeAll(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<std::string> writeDirectly(const std::filesystem::path& path,
                                          std::span<const uint8_t> bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return lastError();
-  const bool written = writeAll(fd, bytes);
+  const bool written = writeBytes(fd, bytes);
   const std::string why = written ? std::string() : lastError();
   if (::close(fd) != 0 && written) return lastError();
   if (!written) return why;
@@ -67,14 +61,11 @@ std::optional<std::string> writeDirectly(const std::filesystem::path& path,
 class Temporary {
  public:
   explicit Temporary(const std::filesystem::path& target) {
-    static unsigned counter = 0;
-    _path = target;
-    _path += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    _fd = ::open(_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    _fd = createTemporaryBeside(target, _path);
   }
   ~Temporary() {
     if (_fd >= 0) ::close(_fd);
-    if (!_renamed) ::unlink(_path.c_str());
+    if (!_renamed && !_path.empty()) ::unlink(_path.c_str());
   }
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
@@ -113,7 +104,7 @@ std::optional<std::string> writeAtomically(const std::filesystem::path& path,
     ::umask(mask);
     if (::fchmod(tmp.fd(), 0666 & ~mask) != 0) return lastError();
   }
-  if (!writeAll(tmp.fd(), bytes)) return lastError();
+  if (!writeBytes(tmp.fd(), bytes)) return lastError();
   if (!tmp.renameTo(path)) return lastError();
   // The rename itself reaches the disk with the folder.
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
@@ -141,3 +132,5 @@ std::optional<std::string> writeOutputFile(const std::filesystem::path& path,
   if (!S_ISREG(st.st_mode)) return writeDirectly(target, bytes);
   return writeAtomically(target, &st, bytes);
 }
+
+}  // namespace platform
