@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/apputils/DeviceProfiles.h"
+#include "app/model/Migrations.h"
 #include "app/model/StartupRecovery.h"
 #include "app/objects/Item.h"
 #include "platform/Log.h"
@@ -83,6 +84,8 @@ Model::~Model() {
 }
 
 std::string Model::databaseFailureText() const {
+  // A database of a newer build is never written, whatever the folder allows.
+  if (_statements.readOnly()) return kDatabaseNotSaved;
   switch (_statements.lastFailure() & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -170,11 +173,16 @@ void Model::initialize() {
   Device::use(profile, stage.stageWidth(), stage.stageHeight());
 
   const bool fresh = prepareDatabase();
-  _statements.open(databasePath(), env.databaseWaitMs);
+  // The schema is brought to this build's version before anything reads a row; a database
+  // of a newer build is only read, never changed (every save then fails and says so).
+  const bool newer =
+      Migrations::run(databasePath(), env.databaseWaitMs) == Migrations::Outcome::Newer;
+  _statements.open(databasePath(), env.databaseWaitMs, /*readOnly=*/newer);
   // Before any screen reads a row: whatever a killed process left half-done is finished or
   // undone, so every row the screens see names whole files.
-  StartupRecovery(_statements, databasePath().parent_path(), Device::thumbSide())
-      .run(/*keepUnnamed=*/fresh);
+  if (!newer)
+    StartupRecovery(_statements, databasePath().parent_path(), Device::thumbSide())
+        .run(/*keepUnnamed=*/fresh);
   types_arr.clear();
   occasion_arr.clear();
   season_arr.clear();
@@ -446,22 +454,36 @@ bool Model::testUserNameTaken(const std::string& userName) {
       [&](const AccountRecord& a) { return a.userName == userName && a.id != userId(); });
 }
 
-void Model::registerUser(const std::string& userName, const std::string& userPass) {
-  if (!_accounts.insertUser(userName, userPass)) {
-    tell(_statements.lastFailure() != 0 ? databaseFailureText() : kDatabaseNotSaved);
-    return;
+bool Model::registerUser(const std::string& userName, const std::string& userPass) {
+  switch (_accounts.insertUser(userName, userPass)) {
+    case AccountStore::Insert::NameTaken:
+      return false;
+    case AccountStore::Insert::Failed:
+      tell(_statements.lastFailure() != 0 ? databaseFailureText() : kDatabaseNotSaved);
+      return true;
+    case AccountStore::Insert::Done:
+      break;
   }
   loadUsers();
-  if (!setLogin(userName, userPass)) return;
+  if (!setLogin(userName, userPass)) return true;
   _shell.startApplication();
+  return true;
 }
 
-void Model::firstLoadUser() {
+bool Model::firstLoadUser() {
   if (const FacebookProfile* p = _shell.facebookProfile()) {
+    // The Facebook account's own local row names its folders and rows, so it never shares a
+    // wardrobe with the local account that happens to carry the Facebook id's number.
+    const std::optional<std::string> local = _accounts.facebookUserId(p->id);
+    _shell.setCurrentUserId(local ? *local : std::string());
+    if (!local) {
+      tell(databaseOpenText());
+      return false;
+    }
     UserRecord user;
-    user._id = userId();
+    user._id = *local;
     user._userName = p->name;
-    user._userImage = std::string(kGraphPictureEndpoint) + "/" + userId() + "/picture?type=large";
+    user._userImage = std::string(kGraphPictureEndpoint) + "/" + p->id + "/picture?type=large";
     user._gender = p->gender;
     user._location = p->locationName;
     user._email = p->email;
@@ -469,6 +491,7 @@ void Model::firstLoadUser() {
   }
   if (_view) _view->setUser(user_obj);
   loadCategories();
+  return true;
 }
 
 void Model::updateUser(const platform::PixelBufferPtr& newImage, SaveOutcome& outcome) {

@@ -226,11 +226,16 @@ class Model {
   // Creates the account (the password stored only as a salted Argon2id hash), reloads the
   // accounts, logs the new user in and starts the app through the start screen. The caller
   // has checked that the name is free. Does nothing further when the hash or the insert
-  // fails.
-  void registerUser(const std::string& userName, const std::string& userPass);
-  // After every successful login: builds user_obj from the Facebook profile for a Facebook
-  // user, hands user_obj to the view and loads the categories.
-  void firstLoadUser();
+  // fails. The insert checks the name again, in the database: when another program took it
+  // in between, nothing is made or told and the answer is false (the form says the name is
+  // taken); true otherwise.
+  bool registerUser(const std::string& userName, const std::string& userPass);
+  // After every successful login: for a Facebook user, the shell's user id becomes the local
+  // id of the account's own row (made at its first login) and user_obj is built from the
+  // Facebook profile; then user_obj goes to the view and the categories are loaded. False,
+  // with the user told and the shell's user id empty, when a Facebook account's row cannot be
+  // read or made; true otherwise.
+  bool firstLoadUser();
   // Saves user_obj's profile fields into the logged-in local user's own row (a Facebook user
   // has none: nothing is written) and re-reads the accounts, so that a changed name is the
   // one the next login takes. A new photo (when given while the user has none) gets the file

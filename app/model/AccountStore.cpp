@@ -1,12 +1,15 @@
 #include "app/model/AccountStore.h"
 
 #include <sodium.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "app/model/RowColumn.h"
+#include "app/model/RowIds.h"
+#include "app/model/TextBounds.h"
 #include "platform/Log.h"
 
 namespace kelmora {
@@ -39,10 +42,15 @@ bool passwordMatches(const std::string& stored, std::string_view password) {
   return crypto_pwhash_str_verify(stored.c_str(), bytes, password.size()) == 0;
 }
 
+// The texts the profile shows are cut to what its fields take.
 AccountRecord accountFrom(const platform::db::Row& row) {
-  return {column(row, "UserId"),    column(row, "UserName"),   column(row, "UserPass"),
-          column(row, "UserImage"), column(row, "UserGender"), column(row, "UserLocation"),
-          column(row, "UserEmail")};
+  return {column(row, "UserId"),
+          bounds::cut(column(row, "UserName"), bounds::kName),
+          column(row, "UserPass"),
+          column(row, "UserImage"),
+          bounds::cut(column(row, "UserGender"), bounds::kName),
+          bounds::cut(column(row, "UserLocation"), bounds::kName),
+          bounds::cut(column(row, "UserEmail"), bounds::kEmail)};
 }
 
 }  // namespace
@@ -62,7 +70,20 @@ bool AccountStore::readUsers() {
   }
   AccountRecords users;
   users.reserve(rows->size());
-  for (const platform::db::Row& row : *rows) users.push_back(accountFrom(row));
+  for (const platform::db::Row& row : *rows) {
+    if (!column(row, "FacebookId").empty()) continue;
+    // The id names the user's folders. (The photo's name is checked where it is read: a
+    // name outside the profile folder is never opened, and the account stays usable.)
+    if (!isRowId(column(row, "UserId"))) {
+      platform::log::line("loadUsers: an account is refused: its id is not a number");
+      continue;
+    }
+    users.push_back(accountFrom(row));
+  }
+  if (users.empty()) {
+    users_arr = std::nullopt;
+    return true;
+  }
   users_arr = std::move(users);
   return true;
 }
@@ -98,13 +119,14 @@ bool AccountStore::exists(const std::string& userName) {
                      [&](const AccountRecord& a) { return a.userName == userName; });
 }
 
-bool AccountStore::insertUser(const std::string& userName, const std::string& userPass) {
+AccountStore::Insert AccountStore::insertUser(const std::string& userName,
+                                              const std::string& userPass) {
   const std::optional<std::string> hash = hashPassword(userPass);
   if (!hash) {
     platform::log::line("registerUser: the password could not be hashed");
-    return false;
+    return Insert::Failed;
   }
-  return _statements.write(
+  const bool inserted = _statements.write(
       "registerUser",
       "INSERT INTO Profile (UserName, UserImage, UserEmail, UserPass, UserGender) VALUES "
       "(:UserName, :UserImage, :UserEmail, :UserPass, :UserGender)",
@@ -113,6 +135,28 @@ bool AccountStore::insertUser(const std::string& userName, const std::string& us
        {":UserEmail", ""},
        {":UserPass", *hash},
        {":UserGender", ""}});
+  if (inserted) return Insert::Done;
+  return _statements.lastFailure() == SQLITE_CONSTRAINT_UNIQUE ? Insert::NameTaken : Insert::Failed;
+}
+
+std::optional<std::string> AccountStore::facebookUserId(const std::string& facebookId) {
+  // The row carries no name and no password: no local login can reach it, and it takes no
+  // name from the local accounts.
+  if (!_statements.write("facebookLogin",
+                         "INSERT OR IGNORE INTO Profile (FacebookId, UserPass, UserImage, "
+                         "UserEmail, UserGender) VALUES (:FacebookId, '', '', '', '')",
+                         {{":FacebookId", facebookId}}))
+    return std::nullopt;
+  const std::optional<platform::db::Rows> rows =
+      _statements.read("facebookLogin", "SELECT UserId FROM Profile WHERE FacebookId = :FacebookId",
+                       {{":FacebookId", facebookId}});
+  if (!rows) return std::nullopt;
+  const std::string id = rows->empty() ? std::string() : column(rows->front(), "UserId");
+  if (!isRowId(id)) {
+    platform::log::line("facebookLogin: the account's row is refused: its id is not a number");
+    return std::nullopt;
+  }
+  return id;
 }
 
 bool AccountStore::updateUser(const UserRecord& user, const std::string& userId) {

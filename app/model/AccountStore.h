@@ -17,8 +17,9 @@ class AccountStore {
   // Logs one line when password hashing is not available on this machine.
   explicit AccountStore(Statements& statements);
 
-  // Reads every Profile row into users_arr (nothing when there are none); false, with
-  // users_arr as it was, when the read failed.
+  // Reads every local account's Profile row into users_arr (nothing when there are none);
+  // false, with users_arr as it was, when the read failed. Facebook accounts' rows are not
+  // local accounts and stay out; a row whose id is not a number is refused with one log line.
   bool readUsers();
   // Reads the accounts again when the last read failed, so that logins work again as soon
   // as the database does.
@@ -29,9 +30,18 @@ class AccountStore {
   std::optional<UserRecord> login(const std::string& userName, const std::string& password);
   // True when an account of exactly that name exists.
   bool exists(const std::string& userName);
+  // What a registration came to.
+  enum class Insert { Done, NameTaken, Failed };
   // Inserts the account with the password's salted hash and the empty text for photo,
-  // e-mail and gender. False (one log line) when the hash or the insert fails.
-  bool insertUser(const std::string& userName, const std::string& userPass);
+  // e-mail and gender. The name is checked by the insert itself (the unique index on
+  // Profile.UserName), so two registrations of one name, from two programs at once, cannot
+  // both succeed: the second is NameTaken. Failed (one log line) when the hash or the insert
+  // fails otherwise.
+  Insert insertUser(const std::string& userName, const std::string& userPass);
+  // The local user id of the Facebook account `facebookId`: its own Profile row, made at its
+  // first login, never a local account's. Nothing (one log line) when the row cannot be read
+  // or made.
+  std::optional<std::string> facebookUserId(const std::string& facebookId);
   // Writes the profile fields of `user` into the row of `userId` (no other row changes) and
   // reads the accounts again, so that a changed name is the one the next login takes. False
   // (one log line) when the update failed.

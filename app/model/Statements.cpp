@@ -9,8 +9,10 @@
 
 namespace kelmora {
 
-void Statements::open(std::filesystem::path file, int waitMs) {
-  _database.emplace(std::move(file), waitMs);
+void Statements::open(std::filesystem::path file, int waitMs, bool readOnly) {
+  _readOnly = readOnly;
+  _database.emplace(std::move(file), waitMs,
+                    readOnly ? platform::db::OpenMode::ReadOnly : platform::db::OpenMode::Existing);
 }
 
 std::optional<platform::db::Rows> Statements::read(std::string_view operation, std::string_view sql,

@@ -16,8 +16,12 @@ namespace kelmora {
 class Statements {
  public:
   // No statement runs before the file is set, once the device profile is known. A lock held
-  // elsewhere is waited for `waitMs` before a statement fails.
-  void open(std::filesystem::path file, int waitMs = platform::db::Connection::kBusyTimeoutMs);
+  // elsewhere is waited for `waitMs` before a statement fails. A read-only database (one
+  // written by a newer version of the app) is opened for reading only: every write fails and
+  // the file never changes.
+  void open(std::filesystem::path file, int waitMs = platform::db::Connection::kBusyTimeoutMs,
+            bool readOnly = false);
+  bool readOnly() const { return _readOnly; }
 
   // Every row of the statement, in the order SQLite stepped them; nothing on failure.
   std::optional<platform::db::Rows> read(std::string_view operation, std::string_view sql,
@@ -34,6 +38,7 @@ class Statements {
  private:
   std::optional<platform::db::Database> _database;
   int _lastFailure = 0;
+  bool _readOnly = false;
 };
 
 }  // namespace kelmora

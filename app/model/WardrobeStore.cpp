@@ -2,8 +2,12 @@
 
 #include <utility>
 
+#include "app/apputils/PlainFileName.h"
 #include "app/model/RowColumn.h"
+#include "app/model/RowIds.h"
+#include "app/model/TextBounds.h"
 #include "app/objects/Item.h"
+#include "platform/Log.h"
 
 namespace kelmora {
 
@@ -13,35 +17,63 @@ using platform::db::Param;
 using platform::db::Row;
 using platform::db::Rows;
 
+// Names are cut to what the input fields take.
+std::string name(const Row& row, std::string_view columnName) {
+  return bounds::cut(column(row, columnName), bounds::kName);
+}
+
 CategoryRecord categoryFrom(const Row& row) {
-  return {column(row, "CatId"), column(row, "CatName")};
+  return {column(row, "CatId"), name(row, "CatName")};
 }
 
 ItemRecord itemFrom(const Row& row) {
-  return {column(row, "ItemId"), column(row, "ItemName"), column(row, "CatId"),
-          column(row, "TypeId"), column(row, "OccId"),    column(row, "SeasonId"),
+  return {column(row, "ItemId"), name(row, "ItemName"), column(row, "CatId"),
+          column(row, "TypeId"), column(row, "OccId"),  column(row, "SeasonId"),
           column(row, "Image"),  column(row, "UserId")};
 }
 
 FavoriteRecord favoriteFrom(const Row& row) {
   // The try-on screen stores "1" or "0".
   const std::string& flag = column(row, "FavItem");
-  return {column(row, "FavId"), column(row, "FavName"), !flag.empty() && flag != "0",
+  return {column(row, "FavId"), name(row, "FavName"), !flag.empty() && flag != "0",
           column(row, "FavImage")};
 }
 
 // A row of Type, Occasion or Season, whose own id is in `idColumn`.
 ChoiceRecord choiceFrom(const Row& row, std::string_view idColumn) {
-  return {column(row, idColumn), column(row, "Name"), column(row, "CatId")};
+  return {column(row, idColumn), name(row, "Name"), column(row, "CatId")};
+}
+
+// Whether a row of pieces or favourites may be taken: its own id (`idColumn`) and its
+// owner's are numbers and its picture (`fileColumn`) a plain file name, or none (a row
+// without a picture shows as one that cannot be read). Their ids and file names go into
+// paths (the owner's folder, the files a delete removes), so any other row is refused, with
+// one log line naming the read.
+bool plainRow(std::string_view operation, const Row& row, std::string_view idColumn,
+              std::string_view fileColumn) {
+  const std::string& file = column(row, fileColumn);
+  if (isRowId(column(row, idColumn)) && isRowId(column(row, "UserId")) &&
+      (file.empty() || isPlainFileName(file)))
+    return true;
+  platform::log::line(std::string(operation) +
+                      ": a row is refused: its ids are not numbers or its file name not plain");
+  return false;
+}
+
+template <class Record, class From, class Accept>
+std::optional<std::vector<Record>> records(const std::optional<Rows>& rows, From from,
+                                           Accept accept) {
+  if (!rows) return std::nullopt;
+  std::vector<Record> out;
+  out.reserve(rows->size());
+  for (const Row& row : *rows)
+    if (accept(row)) out.push_back(from(row));
+  return out;
 }
 
 template <class Record, class From>
 std::optional<std::vector<Record>> records(const std::optional<Rows>& rows, From from) {
-  if (!rows) return std::nullopt;
-  std::vector<Record> out;
-  out.reserve(rows->size());
-  for (const Row& row : *rows) out.push_back(from(row));
-  return out;
+  return records<Record>(rows, from, [](const Row&) { return true; });
 }
 
 std::optional<ChoiceRecords> choices(const std::optional<Rows>& rows, std::string_view idColumn) {
@@ -76,7 +108,9 @@ std::optional<ItemRecords> WardrobeStore::items(const std::string& catId, const 
     sql += " AND SeasonId = ?";
     params.push_back({"", *seasonId});
   }
-  return records<ItemRecord>(_statements.read("loadItems", sql, params), itemFrom);
+  return records<ItemRecord>(
+      _statements.read("loadItems", sql, params), itemFrom,
+      [](const Row& r) { return plainRow("loadItems", r, "ItemId", "Image"); });
 }
 
 std::optional<FavoriteRecords> WardrobeStore::favorites(std::string_view operation,
@@ -84,7 +118,8 @@ std::optional<FavoriteRecords> WardrobeStore::favorites(std::string_view operati
   return records<FavoriteRecord>(
       _statements.read(operation, "SELECT * FROM Favorites WHERE UserId = ? ORDER BY FavId DESC",
                        {{"", userId}}),
-      favoriteFrom);
+      favoriteFrom,
+      [operation](const Row& r) { return plainRow(operation, r, "FavId", "FavImage"); });
 }
 
 std::optional<ChoiceRecords> WardrobeStore::types() {

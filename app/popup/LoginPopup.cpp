@@ -241,7 +241,11 @@ void LoginPopup::registerDone() {
   if (refused) return;
   // The reset below empties the shared texts, so the account is made from copies.
   const std::string userName = user_str, password = pass_str;
-  _model.registerUser(userName, password);
+  if (!_model.registerUser(userName, password)) {
+    // Another program registered the name since the check above.
+    showMessage(_register, kUserExists);
+    return;
+  }
   hideItem();
   reset();
 }

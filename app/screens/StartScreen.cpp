@@ -206,7 +206,11 @@ void StartScreen::facebookLoginEnded() {
 void StartScreen::startAppliacation() {
   dropSlideshow();
   detachTaps(Buttons::LocalOnly);
-  _main.model->firstLoadUser();
+  if (_main.model->firstLoadUser()) return;
+  // The Facebook account could not be set up (the model told why): nobody is logged in.
+  if (_main.facebookLogin_bool) _main.logoutFacebook();
+  _main.facebookLogin_bool = false;
+  attachTaps();
 }
 
 void StartScreen::goToNext() {

@@ -5,7 +5,7 @@
 namespace platform::db {
 
 Connection::Connection(const std::filesystem::path& file, OpenMode mode, int busyTimeoutMs) {
-  int flags = SQLITE_OPEN_READWRITE;
+  int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
@@ -130,7 +130,7 @@ Result Database::run(std::string_view sql, const std::vector<Param>& params) con
   Result result;
   // Declared in this order, the statement is finalised before the connection is closed, on
   // every return.
-  Connection connection(_file, OpenMode::Existing, _busyTimeoutMs);
+  Connection connection(_file, _mode, _busyTimeoutMs);
   Statement statement(connection, sql);
   statement.bind(params);
   for (;;) {

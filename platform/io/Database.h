@@ -56,6 +56,7 @@ struct [[nodiscard]] Result {
 enum class OpenMode {
   Existing,  // the open fails: a missing database is an error, never an empty new file
   Create,    // an empty database file is made
+  ReadOnly,  // an existing file, opened for reading only: every write fails, nothing changes
 };
 
 // An open SQLite connection, closed when the object goes. The open itself can fail (the
@@ -133,16 +134,20 @@ class Statement {
 class Database {
  public:
   // `busyTimeoutMs`: how long a statement waits for a lock held elsewhere (Connection).
-  explicit Database(std::filesystem::path file, int busyTimeoutMs = Connection::kBusyTimeoutMs)
-      : _file(std::move(file)), _busyTimeoutMs(busyTimeoutMs) {}
+  // `mode`: Existing, or ReadOnly for a file that must never change.
+  explicit Database(std::filesystem::path file, int busyTimeoutMs = Connection::kBusyTimeoutMs,
+                    OpenMode mode = OpenMode::Existing)
+      : _file(std::move(file)), _busyTimeoutMs(busyTimeoutMs), _mode(mode) {}
 
   const std::filesystem::path& file() const { return _file; }
+  OpenMode mode() const { return _mode; }
 
   Result run(std::string_view sql, const std::vector<Param>& params = {}) const;
 
  private:
   std::filesystem::path _file;
   int _busyTimeoutMs;
+  OpenMode _mode;
 };
 
 }  // namespace platform::db

@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Navigator.h"
+#include "app/popup/Notice.h"
 #include "app/screens/Profile.h"
 #include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
@@ -88,7 +89,8 @@ TEST_F(Accounts, AnyTextRegistersAndLogsInExactly) {
       {"\xF0\x9F\x91\x97 Zo\xC3\xAB", "\xF0\x9F\x94\x91\xF0\x9F\x94\x91", "\xF0\x9F\x91\x97 Zoe"},
       {"\xD7\xA9\xD7\xA8\xD7\x94", "\xD9\x83\xD9\x84\xD9\x85\xD8\xA9", "\xD7\xA9\xD7\xA8"},
       {"tab\tname\x01", "bell\x07pass\x1F", "tab name\x01"},
-      {std::string(5000, 'n'), std::string(20000, 'p'), std::string(4999, 'n')},
+      // The longest name the fields take (a longer stored one: the next test).
+      {std::string(100, 'n'), std::string(20000, 'p'), std::string(99, 'n')},
       {"Rob ", "x'); DELETE FROM Profile; --", "Rob"},
   };
   for (const Case& c : cases) {
@@ -111,6 +113,29 @@ TEST_F(Accounts, AnyTextRegistersAndLogsInExactly) {
   }
   // Every account is its own row, and none was lost to the hostile password.
   EXPECT_EQ(profileRows().size(), cases.size());
+}
+
+// A name longer than the fields take, stored by other means (an older release took any
+// length), is read cut to 100 characters, between two characters, and logs in by what the
+// name field can hold; the other texts of the row are cut to their fields' lengths too.
+TEST_F(Accounts, AStoredOverLongNameIsReadCutAndLogsInByWhatTheFieldTakes) {
+  ASSERT_TRUE(model().registerUser("seed", "pw"));
+  const std::string hash = profileRows()[0].at("UserPass");
+  // 99 letters, then a two-byte letter across the limit and many more.
+  const std::string longName = std::string(99, 'n') + "\xC3\xA9\xC3\xA9" + std::string(5000, 'n');
+  auto r = db().run(
+      "INSERT INTO Profile (UserName, UserPass, UserEmail, UserLocation) VALUES "
+      "(?, ?, ?, ?)",
+      {{"", longName}, {"", hash}, {"", std::string(100000, 'e')}, {"", std::string(300, 'l')}});
+  ASSERT_TRUE(r.ok()) << r.error;
+  model().loadUsers();
+  const std::string cut = std::string(99, 'n') + "\xC3\xA9";
+  EXPECT_TRUE(model().testUserExist(cut));
+  EXPECT_FALSE(model().testUserExist(longName));
+  ASSERT_TRUE(model().setLogin(cut, "pw"));
+  EXPECT_EQ(model().user_obj._userName, cut);
+  EXPECT_EQ(model().user_obj._email, std::string(254, 'e'));
+  EXPECT_EQ(model().user_obj._location, std::string(100, 'l'));
 }
 
 TEST_F(Accounts, LetterCaseMattersInTheName) {
@@ -174,16 +199,22 @@ TEST_F(Accounts, NewAccountRowAndUserRecord) {
   EXPECT_EQ(model().accounts().users_arr->size(), 1u);
 }
 
-TEST_F(Accounts, WithTwoRowsOfOneNameTheFirstThatMatchesThePasswordWins) {
-  model().registerUser("twin", "one");
+// The database itself refuses a second account of a name, also when the caller skipped its
+// check (another program registered the name in between): nothing is made or told, the
+// answer says the name is taken, and the first account still logs in. (Two rows of one name
+// left by an older release: MigrationsTest.)
+TEST_F(Accounts, ASecondRegistrationOfANameIsRefusedByTheDatabase) {
+  ASSERT_TRUE(model().registerUser("twin", "one"));
   const std::string firstId = app.main->userID;
-  model().registerUser("twin", "two");  // possible only when the caller skips its check
-  const std::string secondId = app.main->userID;
-  ASSERT_NE(firstId, secondId);
-  EXPECT_TRUE(model().setLogin("twin", "two"));
-  EXPECT_EQ(app.main->userID, secondId);
-  EXPECT_TRUE(model().setLogin("twin", "one"));
+  EXPECT_FALSE(model().registerUser("twin", "two"));  // the popup's check skipped
   EXPECT_EQ(app.main->userID, firstId);
+  EXPECT_EQ(profileRows().size(), 1u);
+  EXPECT_EQ(app.main->notice->text(), "");
+  EXPECT_FALSE(model().setLogin("twin", "two"));
+  EXPECT_TRUE(model().setLogin("twin", "one"));
+  // Names are compared exactly, case included, as the login does.
+  EXPECT_TRUE(model().registerUser("Twin", "two"));
+  EXPECT_EQ(profileRows().size(), 2u);
 }
 
 TEST_F(Accounts, AStoredValueThatIsNoHashLogsNobodyIn) {
@@ -237,27 +268,49 @@ TEST_F(Accounts, UpdateUserWritesOnlyTheOwnRow) {
   EXPECT_EQ(profileRows()[0], before[0]);
 }
 
-TEST_F(Accounts, FacebookUserComesFromTheProfileAndChangesNoRow) {
+// A Facebook login gets a local row of its own, never a local account's: the Facebook id
+// "1" is not local user 1. The row has no name and no password (no local login reaches it,
+// it takes no name), and the next login of that Facebook id finds the same row.
+TEST_F(Accounts, AFacebookUserHasALocalRowOfItsOwnAndChangesNoOther) {
   model().registerUser("local", "pw");
   const auto before = profileRows();
   Main& main = *app.main;
   main.facebookLogin_bool = true;
   // An id that is also a local row's id: that row must still stay as it is.
-  main.userID = before[0].at("UserId");
-  main.myProfile = {main.userID, "Face Book", "male", "Riga", "fb@example.org"};
-  model().firstLoadUser();
+  const std::string facebookId = before[0].at("UserId");
+  main.userID = facebookId;
+  main.myProfile = {facebookId, "Face Book", "male", "Riga", "fb@example.org"};
+  ASSERT_TRUE(model().firstLoadUser());
   const UserRecord& u = model().user_obj;
+  const auto rows = profileRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], before[0]);
+  EXPECT_EQ(rows[1].at("FacebookId"), facebookId);
+  EXPECT_EQ(rows[1].at("UserName"), "");
+  EXPECT_EQ(rows[1].at("UserPass"), "");
+  EXPECT_EQ(main.userID, rows[1].at("UserId"));
+  EXPECT_NE(main.userID, facebookId);
   EXPECT_EQ(u._id, main.userID);
   EXPECT_EQ(u._userName, "Face Book");
   EXPECT_EQ(u._gender, "male");
   EXPECT_EQ(u._location, "Riga");
   EXPECT_EQ(u._email, "fb@example.org");
-  EXPECT_EQ(u._userImage, "https://graph.facebook.com/" + main.userID + "/picture?type=large");
+  EXPECT_EQ(u._userImage, "https://graph.facebook.com/" + facebookId + "/picture?type=large");
   EXPECT_EQ(u._userImageBitmap, nullptr);
 
   model().user_obj._userName = "Changed";
   model().updateUser();
-  EXPECT_EQ(profileRows(), before);
+  EXPECT_EQ(profileRows(), rows);
+  // The Facebook row is no local account.
+  model().loadUsers();
+  ASSERT_TRUE(model().accounts().users_arr.has_value());
+  EXPECT_EQ(model().accounts().users_arr->size(), 1u);
+
+  // The same Facebook id again: the same row.
+  main.userID = facebookId;
+  ASSERT_TRUE(model().firstLoadUser());
+  EXPECT_EQ(main.userID, rows[1].at("UserId"));
+  EXPECT_EQ(profileRows().size(), 2u);
   main.facebookLogin_bool = false;
 }
 

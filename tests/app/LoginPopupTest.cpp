@@ -259,6 +259,30 @@ TEST_F(LoginPopupTest, RegistrationChecksRunInOrderAndRefuseToCreate) {
   }
 }
 
+// Another program registers "bob" after this one read the accounts: the popup's own check
+// passes, the database's refuses, and the form says the name is taken as that check would,
+// keeping what was typed; there is still one "bob".
+TEST_F(LoginPopupTest, ANameTakenElsewhereSinceTheAccountsWereReadIsRefusedByTheForm) {
+  app.main->model->loadUsers();
+  app.advance(900);
+  platform::db::Result r = platform::db::Database(db()).run(
+      "INSERT INTO Profile (UserName, UserPass) VALUES ('bob', 'no hash')");
+  ASSERT_TRUE(r.ok()) << r.error;
+  show("register");
+  typeInto("userReg_tf", "bob");
+  typeInto("passReg_tf", "pw");
+  typeInto("passRepeatReg_tf", "pw");
+  ASSERT_FALSE(app.main->model->testUserExist("bob")) << "the accounts in memory are older";
+  ASSERT_TRUE(app.host.tap("registerDone"));
+  EXPECT_TRUE(popup().visible());
+  EXPECT_TRUE(message("register").visible());
+  EXPECT_EQ(message("register").text(), kUserExists);
+  EXPECT_EQ(field("userReg_tf").text(), "bob");
+  EXPECT_EQ(accounts(), 1u);
+  EXPECT_EQ(loggedIn, 0);
+  EXPECT_EQ(Navigator::activScreen(), 0);
+}
+
 TEST_F(LoginPopupTest, EmptyNameAndPasswordRegisterAndLogIn) {
   ASSERT_TRUE(app.host.tap("register_button"));
   ASSERT_TRUE(app.host.tap("registerDone"));

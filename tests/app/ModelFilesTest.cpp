@@ -762,17 +762,22 @@ TEST_F(PictureFiles, AFailedPhotoWriteLeavesTheOlderPhotoWhole) {
   EXPECT_FALSE(app.main->profile->preloadShown());
 }
 
-TEST_F(PictureFiles, AFacebookUsersPhotoIsWrittenUnderTheirIdWithoutARow) {
-  const auto before = table("SELECT * FROM Profile");
+// The photo is named by the account's local id: a Facebook id that is also a local user's
+// number no longer writes over that user's photo. The profile save writes no row.
+TEST_F(PictureFiles, AFacebookUsersPhotoIsWrittenUnderTheirLocalIdWithoutAnUpdate) {
   Main& main = *app.main;
   main.facebookLogin_bool = true;
   main.userID = "10002000300";
   main.myProfile = {main.userID, "Face Book", "", "", ""};
-  model().firstLoadUser();
+  ASSERT_TRUE(model().firstLoadUser());
+  const auto before = table("SELECT * FROM Profile");
+  const std::string localId = main.userID;
+  EXPECT_NE(localId, "10002000300");
   model().user_obj._userImage.clear();
   model().updateUser(PixelBuffer::create(40, 40, false), *app.main->profile);
   finishWrites();
-  EXPECT_TRUE(decode(profilePhotos() / "10002000300.jpg").ok());
+  EXPECT_TRUE(decode(profilePhotos() / (localId + ".jpg")).ok());
+  EXPECT_FALSE(fs::exists(profilePhotos() / "10002000300.jpg"));
   EXPECT_EQ(table("SELECT * FROM Profile"), before);
   main.facebookLogin_bool = false;
 }

@@ -160,7 +160,9 @@ TEST_F(SocialBridge, ALoginThatEndsWithoutAUserGivesTheWayInBackAndASecondTryWor
   const auto graph = social().requests(Kind::Graph);
   ASSERT_EQ(graph.size(), 1u);
   EXPECT_EQ(graph[0].graphPath, "me");
-  EXPECT_EQ(app.main->userID, "1234567");
+  // The account's own local row names its wardrobe, never the Facebook id itself.
+  EXPECT_EQ(app.main->userID, app.localIdOfFacebook("1234567"));
+  EXPECT_NE(app.main->userID, "1234567");
   EXPECT_EQ(app.main->myProfile.id, "1234567");
   EXPECT_EQ(app.main->myProfile.name, "Ada");
   EXPECT_EQ(app.main->myProfile.locationName, "Lisbon");
@@ -177,7 +179,8 @@ TEST_F(SocialBridge, AKeptAuthenticationStillAsksForTheProfileBeforeTheAppStarts
   EXPECT_EQ(graph[0].graphPath, "me");
   EXPECT_TRUE(app.main->facebookLogin_bool);
   settle();
-  EXPECT_EQ(app.main->userID, "555");
+  EXPECT_EQ(app.main->userID, app.localIdOfFacebook("555"));
+  EXPECT_FALSE(app.main->userID.empty());
   EXPECT_EQ(app.main->myProfile.name, "Kept");
   EXPECT_EQ(Navigator::activScreen(), ScreenIndex::MainMenu);
 }

@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Navigator.h"
+#include "app/model/Migrations.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/HelpScreen.h"
 #include "app/screens/MainMenu.h"
@@ -14,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
+#include "platform/io/Database.h"
 #include "tests/support/AppHarness.h"
 
 using namespace kelmora;
@@ -85,7 +87,15 @@ TEST(Startup, TemplateIsCopiedOnlyWhenTheWorkingCopyIsMissing) {
   app.startUp();
   const auto templ = AppHarness::buildInstallDir() / "assets" / "assets.db";
   ASSERT_TRUE(std::filesystem::exists(workingDb(app)));
-  EXPECT_EQ(readFile(workingDb(app)), readFile(templ));
+  // The copy holds the template's rows, brought to the newest schema version.
+  EXPECT_EQ(Migrations::version(templ), 0);
+  EXPECT_EQ(Migrations::version(workingDb(app)), Migrations::kVersion);
+  for (const char* table : {"Categories", "Type", "Occasion", "Season"}) {
+    const std::string sql = std::string("SELECT * FROM ") + table;
+    EXPECT_EQ(platform::db::Database(workingDb(app)).run(sql).rows,
+              platform::db::Database(templ).run(sql).rows)
+        << table;
+  }
 
   // An existing working copy is never replaced, whatever it holds.
   TempDir docs;

@@ -64,7 +64,8 @@ TEST(ShareFlow, LogInWithFacebookComposeAndShareOnEveryChannel) {
   go.tap("facebook_button");
   go.settle();
   ASSERT_EQ(Navigator::activScreen(), ScreenIndex::MainMenu);
-  EXPECT_EQ(app.main->userID, "1029384756");
+  EXPECT_EQ(app.main->userID, app.localIdOfFacebook("1029384756"));
+  EXPECT_NE(app.main->userID, "1029384756");
   EXPECT_TRUE(app.main->facebookLogin_bool);
   // The home screen's picture reached the share form (the home screen cut it square).
   const FacebookView& form = *app.main->socialPopup->facebookView;

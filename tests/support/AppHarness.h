@@ -8,6 +8,7 @@
 
 #include "app/Main.h"
 #include "platform/headless/HeadlessHost.h"
+#include "platform/io/Database.h"
 #include "platform/text/Fonts.h"
 #include "tests/support/TempDir.h"
 
@@ -77,6 +78,15 @@ class AppHarness {
   // it, and a little margin.
   void startUp() { host.advance(2000 + 300 + 300 + 210 + 190); }
   void advance(double ms) { host.advance(ms); }
+
+  // The local user id of the Facebook account `facebookId` (its own Profile row); empty when
+  // it has none.
+  std::string localIdOfFacebook(const std::string& facebookId) const {
+    const platform::db::Result r =
+        platform::db::Database(docs.path() / ".kelmora" / "kelmora.db")
+            .run("SELECT UserId FROM Profile WHERE FacebookId = ?", {{"", facebookId}});
+    return r.ok() && !r.rows.empty() ? r.rows.front().at("UserId") : std::string();
+  }
 
   TempDir docs;
   platform::HeadlessHost host;

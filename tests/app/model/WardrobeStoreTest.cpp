@@ -168,3 +168,68 @@ TEST_F(WardrobeStoreTest, AFailedReadIsNothingAndAReadWithoutRowsAnEmptyList) {
   EXPECT_TRUE(platform::log::contains("loadNewFavorites: database error"));
   EXPECT_TRUE(platform::log::contains("loadSeason: database error"));
 }
+
+// Ids and file names of pieces and outfits go into paths (the owner's folders, what a delete
+// removes): a row whose owner is no number or whose picture is not a plain file name is
+// refused, each with one log line, and the sound rows of the same read still come.
+TEST_F(WardrobeStoreTest, RowsWhoseIdsOrFileNamesCouldLeaveTheirFolderAreRefused) {
+  struct Case {
+    const char* image;
+    const char* user;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"id_rsa", "7", true},  // an odd name, but a plain one
+      {"", "7", true},        // no picture: shown as one that cannot be read
+      {"../../../id_rsa", "7", false},
+      {"/etc/passwd", "7", false},
+      {"sub/a.png", "7", false},
+      {"..", "7", false},
+      {"a.png", "../../../victim3", false},
+      {"a.png", "7a", false},
+      {"a.png", "-7", false},
+      {"a.png", "7.5", false},
+      {"a.png", "0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.image) + " of " + c.user);
+    sql("DELETE FROM Items");
+    sql("DELETE FROM Favorites");
+    sql("INSERT INTO Items (ItemName, CatId, Image, UserId) VALUES ('piece', 1, ?, ?)",
+        {{"", c.image}, {"", c.user}});
+    sql("INSERT INTO Favorites (FavName, FavImage, UserId) VALUES ('look', ?, ?)",
+        {{"", c.image}, {"", c.user}});
+    platform::log::clear();
+    const std::optional<ItemRecords> items = store.items("1", c.user, {}, {}, {});
+    const std::optional<FavoriteRecords> favorites = store.favorites("loadFavorites", c.user);
+    ASSERT_TRUE(items.has_value());
+    ASSERT_TRUE(favorites.has_value());
+    EXPECT_EQ(items->size(), c.taken ? 1u : 0u);
+    EXPECT_EQ(favorites->size(), c.taken ? 1u : 0u);
+    EXPECT_EQ(platform::log::lines().size(), c.taken ? 0u : 2u);
+    EXPECT_EQ(platform::log::contains("loadItems: a row is refused"), !c.taken);
+    EXPECT_EQ(platform::log::contains("loadFavorites: a row is refused"), !c.taken);
+  }
+}
+
+// Names longer than the fields take are read cut to 100 characters, never inside a
+// character; the file name, which must match the file, is never cut.
+TEST_F(WardrobeStoreTest, OverLongNamesAreReadCutBetweenCharacters) {
+  const std::string image = std::string(150, 'i') + ".png";
+  // 99 letters, then a four-byte emoji across the limit.
+  const std::string longName =
+      std::string(99, 'a') + "\xF0\x9F\x91\x97\xF0\x9F\x91\x97" + std::string(1 << 20, 'z');
+  sql("INSERT INTO Items (ItemName, CatId, Image, UserId) VALUES (?, 1, ?, 7)",
+      {{"", longName}, {"", image}});
+  sql("INSERT INTO Favorites (FavName, FavImage, UserId) VALUES (?, 'f.jpg', 7)", {{"", longName}});
+  const std::string cut = std::string(99, 'a') + "\xF0\x9F\x91\x97";
+  const std::optional<ItemRecords> items = store.items("1", "7", {}, {}, {});
+  ASSERT_TRUE(items.has_value());
+  ASSERT_EQ(items->size(), 1u);
+  EXPECT_EQ(items->front().name, cut);
+  EXPECT_EQ(items->front().image, image);
+  const std::optional<FavoriteRecords> favorites = store.favorites("loadFavorites", "7");
+  ASSERT_TRUE(favorites.has_value());
+  ASSERT_EQ(favorites->size(), 1u);
+  EXPECT_EQ(favorites->front().name, cut);
+}

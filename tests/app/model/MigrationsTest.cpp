@@ -1,0 +1,230 @@
+#include "app/model/Migrations.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Model.h"
+#include "platform/Log.h"
+#include "platform/display/PixelBuffer.h"
+#include "platform/io/Database.h"
+#include "tests/support/ModelHarness.h"
+#include "tests/support/TempDir.h"
+
+using namespace kelmora;
+using platform::db::Database;
+using platform::db::Rows;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The password hash an account of the older release stores.
+std::string hashOf(const std::string& password) {
+  EXPECT_GE(sodium_init(), 0);
+  char out[crypto_pwhash_STRBYTES];
+  EXPECT_EQ(crypto_pwhash_str(out, password.c_str(), password.size(),
+                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE),
+            0);
+  return out;
+}
+
+// Runs SQL text (many statements) on a database file, made when missing.
+void execute(const fs::path& file, const std::string& sql) {
+  platform::db::Connection c(file, platform::db::OpenMode::Create);
+  ASSERT_TRUE(c.isOpen()) << c.error();
+  char* error = nullptr;
+  ASSERT_EQ(sqlite3_exec(c.handle(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+}
+
+// A wardrobe of the first release (schema version 0), with rows in it: three accounts, two
+// of them of one name (that release let a race make such pairs), pieces and outfits.
+void makeOldWardrobe(const fs::path& file) {
+  execute(file, readText(fs::path(KELMORA_SOURCE_DIR) / "tests" / "data" / "schema-v0.sql"));
+  const Database db(file);
+  const std::vector<std::pair<std::string, std::string>> accounts = {
+      {"ann", "pw"}, {"twin", "one"}, {"twin", "two"}};
+  for (const auto& [name, password] : accounts)
+    ASSERT_TRUE(db.run("INSERT INTO Profile (UserName, UserPass, UserImage, UserEmail, "
+                       "UserGender, UserLocation) VALUES (?, ?, ?, ?, ?, ?)",
+                       {{"", name}, {"", hashOf(password)}, {"", ""}, {"", name + "@example.org"},
+                        {"", ""}, {"", "Riga"}})
+                    .ok());
+  ASSERT_TRUE(db.run("INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
+                     "VALUES ('Shirt', 1, 2, 1, 1, 'Shirt_1_2_1_1_0.png', 1), "
+                     "('Jeans', 2, 9, 1, 5, 'Jeans_2_9_1_5_0.png', 1), "
+                     "('Coat', 4, 23, 2, 4, 'Coat_4_23_2_4_0.png', 3)")
+                  .ok());
+  ASSERT_TRUE(db.run("INSERT INTO Favorites (FavName, FavImage, FavItem, UserId) VALUES "
+                     "('Monday', 'Monday_0.jpg', '1', 1), ('Party', 'Party_0.jpg', '0', 3)")
+                  .ok());
+}
+
+// The files the old wardrobe's rows name, in place beside it (their bytes are not read here).
+void placeOldFiles(const fs::path& kelmora) {
+  const std::vector<fs::path> files = {
+      kelmora / "items" / "1" / "Shirt_1_2_1_1_0.png", kelmora / "thumbs" / "1" / "Shirt_1_2_1_1_0.png",
+      kelmora / "items" / "1" / "Jeans_2_9_1_5_0.png", kelmora / "thumbs" / "1" / "Jeans_2_9_1_5_0.png",
+      kelmora / "items" / "3" / "Coat_4_23_2_4_0.png", kelmora / "thumbs" / "3" / "Coat_4_23_2_4_0.png",
+      kelmora / "favorites" / "1" / "Monday_0.jpg",    kelmora / "favorites" / "3" / "Party_0.jpg"};
+  for (const fs::path& f : files) {
+    fs::create_directories(f.parent_path());
+    std::ofstream(f, std::ios::binary) << "picture bytes";
+  }
+}
+
+Rows rows(const fs::path& file, const std::string& sql) {
+  const platform::db::Result r = Database(file).run(sql);
+  EXPECT_TRUE(r.ok()) << r.error;
+  return r.rows;
+}
+
+// The rows of the first release's columns, as they were.
+Rows oldColumns(const fs::path& file) {
+  Rows out = rows(file, "SELECT UserId, UserName, UserPass, UserImage, UserGender, UserLocation, "
+                        "UserEmail FROM Profile ORDER BY UserId");
+  for (platform::db::Row& r : rows(file, "SELECT * FROM Items ORDER BY ItemId")) out.push_back(r);
+  for (platform::db::Row& r : rows(file, "SELECT * FROM Favorites ORDER BY FavId")) out.push_back(r);
+  return out;
+}
+
+bool indexExists(const fs::path& file, const std::string& name) {
+  return !rows(file, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = '" + name + "'")
+              .empty();
+}
+
+}  // namespace
+
+// Every step from the first release's database: the data as it was, the version the newest,
+// the new indexes in place; a second run finds nothing to do.
+TEST(Migrations, AnOldWardrobeIsBroughtToTheNewestVersionWithItsDataAsItWas) {
+  testing_support::TempDir dir;
+  const fs::path file = dir / "kelmora.db";
+  makeOldWardrobe(file);
+  ASSERT_EQ(Migrations::version(file), 0);
+  const Rows before = oldColumns(file);
+
+  EXPECT_EQ(Migrations::run(file, 0), Migrations::Outcome::Migrated);
+  EXPECT_EQ(Migrations::version(file), Migrations::kVersion);
+  EXPECT_EQ(oldColumns(file), before);
+  EXPECT_TRUE(indexExists(file, "ProfileByUserName"));
+  EXPECT_TRUE(indexExists(file, "ProfileByFacebookId"));
+  // Every old row stays a local account: none is taken for a Facebook user's.
+  EXPECT_EQ(rows(file, "SELECT COUNT(*) AS n FROM Profile WHERE FacebookId IS NOT NULL")[0].at("n"),
+            "0");
+
+  const std::string bytes = readText(file);
+  EXPECT_EQ(Migrations::run(file, 0), Migrations::Outcome::Current);
+  EXPECT_EQ(readText(file), bytes) << "a current database is not written";
+}
+
+// Two accounts of one name from the older release keep their name and their login; no new
+// account can take a name an account holds, the duplicated one included.
+TEST(Migrations, OldAccountsOfOneNameKeepTheirLoginAndNoNewOneTakesAName) {
+  testing_support::ModelHarness h;
+  const fs::path file = h.docs / ".kelmora" / "kelmora.db";
+  fs::create_directories(file.parent_path());
+  makeOldWardrobe(file);
+  placeOldFiles(file.parent_path());
+  h.startUp();
+  ASSERT_EQ(Migrations::version(file), Migrations::kVersion);
+
+  ASSERT_TRUE(h.model.setLogin("twin", "two"));
+  EXPECT_EQ(h.shell.userID, "3");
+  ASSERT_TRUE(h.model.setLogin("twin", "one"));
+  EXPECT_EQ(h.shell.userID, "2");
+  EXPECT_FALSE(h.model.registerUser("twin", "three"));
+  EXPECT_FALSE(h.model.registerUser("ann", "x"));
+  EXPECT_TRUE(h.model.registerUser("Ann", "x"));
+  EXPECT_EQ(rows(file, "SELECT COUNT(*) AS n FROM Profile")[0].at("n"), "4");
+  EXPECT_TRUE(h.shell.notices.empty());
+
+  // The old rows read as before: ann's pieces and outfit, twin two's.
+  ASSERT_TRUE(h.model.setLogin("ann", "pw"));
+  EXPECT_EQ(h.model.user_obj._email, "ann@example.org");
+  EXPECT_EQ(h.model.user_obj._location, "Riga");
+  h.model.firstLoadUser();
+  h.model.loadItems("1");
+  ASSERT_EQ(h.view.items_arr.size(), 1u);
+  EXPECT_EQ(h.view.items_arr[0].image, "Shirt_1_2_1_1_0.png");
+  h.model.loadFavorites();
+  ASSERT_TRUE(h.view.favorites_arr.has_value());
+  ASSERT_EQ(h.view.favorites_arr->size(), 1u);
+  EXPECT_EQ(h.view.favorites_arr->front().name, "Monday");
+  EXPECT_TRUE(h.view.favorites_arr->front().item);
+}
+
+// A step that cannot be applied leaves the database as the step before left it: here the
+// second step finds its column already there (a database changed by other means).
+TEST(Migrations, AStepThatFailsIsUndoneWholeAndTheEarlierOnesStay) {
+  testing_support::TempDir dir;
+  const fs::path file = dir / "kelmora.db";
+  makeOldWardrobe(file);
+  execute(file, "ALTER TABLE Profile ADD COLUMN FacebookId TEXT;");
+  const Rows before = oldColumns(file);
+  platform::log::clear();
+
+  EXPECT_EQ(Migrations::run(file, 0), Migrations::Outcome::Failed);
+  EXPECT_EQ(Migrations::version(file), 1);
+  EXPECT_TRUE(indexExists(file, "ProfileByUserName"));
+  EXPECT_FALSE(indexExists(file, "ProfileByFacebookId"));
+  EXPECT_EQ(oldColumns(file), before);
+  EXPECT_TRUE(platform::log::contains("Schema step 2 failed"));
+}
+
+// A database of a newer build is opened read-only and never changed: it is read (logins
+// work, the pieces show), every save fails with the wardrobe's own line, and the file keeps
+// every byte.
+TEST(Migrations, ANewerDatabaseIsOnlyReadAndEverySaveSaysItCannotBeWritten) {
+  testing_support::ModelHarness h;
+  const fs::path file = h.docs / ".kelmora" / "kelmora.db";
+  fs::create_directories(file.parent_path());
+  makeOldWardrobe(file);
+  placeOldFiles(file.parent_path());
+  ASSERT_EQ(Migrations::run(file, 0), Migrations::Outcome::Migrated);
+  execute(file, "PRAGMA user_version = " + std::to_string(Migrations::kVersion + 1) + ";");
+  const std::string bytes = readText(file);
+  platform::log::clear();
+
+  h.startUp();
+  EXPECT_TRUE(platform::log::contains("opened read-only"));
+  ASSERT_TRUE(h.model.setLogin("ann", "pw"));
+  h.model.firstLoadUser();
+  h.model.loadItems("1");
+  EXPECT_EQ(h.view.items_arr.size(), 1u);
+
+  EXPECT_TRUE(h.model.registerUser("bob", "pw"));
+  ASSERT_EQ(h.shell.notices.size(), 1u);
+  EXPECT_EQ(h.shell.notices.back(), Model::kDatabaseNotSaved);
+
+  testing_support::FakeOutcome outcome;
+  Item item;
+  item.setName("Hat");
+  item.setCatId("1");
+  h.model.saveItem(item, platform::PixelBuffer::create(20, 20, false), outcome);
+  h.finishWrites();
+  ASSERT_FALSE(outcome.heard.empty());
+  EXPECT_EQ(outcome.heard.back(), std::string("failed: ") + Model::kDatabaseNotSaved);
+
+  h.model.user_obj._location = "Oslo";
+  h.model.updateUser();
+  EXPECT_EQ(h.shell.notices.back(), Model::kDatabaseNotSaved);
+
+  EXPECT_EQ(readText(file), bytes);
+  EXPECT_EQ(Migrations::version(file), Migrations::kVersion + 1);
+}
