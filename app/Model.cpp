@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "app/apputils/DeviceProfiles.h"
@@ -220,6 +223,24 @@ bool holdsNothing(const fs::path& working) {
   return tables.ok() && !tables.rows.empty() && tables.rows[0].at("n") == "0";
 }
 
+// Reads all of `file` into `out`; false with `error` set (an errno) when it cannot be read.
+bool readWholeFile(const fs::path& file, std::string& out, int& error) {
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = errno != 0 ? errno : ENOENT;
+    return false;
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) {
+    error = EIO;
+    return false;
+  }
+  out = std::move(bytes).str();
+  return true;
+}
+
 }  // namespace
 
 bool Model::prepareDatabase() {
@@ -233,19 +254,21 @@ bool Model::prepareDatabase() {
     platform::log::line("The working database holds nothing: it is made again from the template");
   }
 
-  // Copy next to the target and rename, so that an interrupted copy never leaves a
-  // half-written database behind.
-  const fs::path tmp = working.string() + ".part";
-  fs::create_directories(working.parent_path(), ec);
-  if (!ec) fs::copy_file(templ, tmp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(tmp, working, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    platform::log::line("File Error " + ec.message());
+  // The template's bytes are written as a new private file (0600 in a 0700 folder, whatever
+  // the umask and the template's own mode) under a temporary name and renamed into place, so
+  // that an interrupted copy never leaves a half-written database behind, and no file planted
+  // at the temporary name is followed.
+  std::string bytes;
+  int error = 0;
+  if (!readWholeFile(templ, bytes, error)) {
+    platform::log::line("File Error " + std::generic_category().message(error));
     return false;
   }
-  platform::syncFolder(working.parent_path());
+  // The write logs what failed; the line below says that the copy did.
+  if (!platform::writeFileAtomically(working, bytes, platform::MissingFolders::Create, &error)) {
+    platform::log::line("File Error " + std::generic_category().message(error));
+    return false;
+  }
   return true;
 }
 

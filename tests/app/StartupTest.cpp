@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -6,6 +7,7 @@
 #include "app/Model.h"
 #include "app/apputils/Navigator.h"
 #include "app/model/Migrations.h"
+#include "app/popup/Notice.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/HelpScreen.h"
 #include "app/screens/MainMenu.h"
@@ -106,6 +108,39 @@ TEST(Startup, TemplateIsCopiedOnlyWhenTheWorkingCopyIsMissing) {
   std::filesystem::copy(docs.path(), again.docs.path(), std::filesystem::copy_options::recursive);
   again.startUp();
   EXPECT_EQ(readFile(workingDb(again)), "the user's wardrobe");
+}
+
+// The working copy is private and writable whatever the template's mode and the umask: a
+// read-only template (an installed file) and umask 022 still give a 0600 database in a 0700
+// folder, which takes a registration. A link planted where the copy used to be made is not
+// followed.
+TEST(Startup, TheWorkingDatabaseIsPrivateAndWritableWhateverTheTemplatesModeAndTheUmask) {
+  namespace fs = std::filesystem;
+  TempDir install;
+  TempDir elsewhere;
+  fs::create_directories(install.path() / "assets");
+  const fs::path templ = install.path() / "assets" / "assets.db";
+  fs::copy_file(AppHarness::buildInstallDir() / "assets" / "assets.db", templ);
+  fs::permissions(templ, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const mode_t previous = ::umask(022);
+  AppHarness app(640, 960, install.path());
+  fs::create_directories(app.docs.path() / ".kelmora");
+  fs::permissions(app.docs.path() / ".kelmora", fs::perms::owner_all);
+  const fs::path planted = elsewhere.path() / "target";
+  writeFile(planted, "not to be touched");
+  fs::create_symlink(planted, workingDb(app).string() + ".part");
+  app.startUp();
+  ::umask(previous);
+
+  const fs::file_status status = fs::symlink_status(workingDb(app));
+  ASSERT_TRUE(fs::is_regular_file(status));
+  EXPECT_EQ(status.permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(workingDb(app).parent_path()).permissions() & fs::perms::all,
+            fs::perms::owner_all);
+  EXPECT_EQ(readFile(planted), "not to be touched");
+  app.main->model->registerUser("ann", "pw");
+  EXPECT_EQ(app.main->userID, "1");
+  EXPECT_EQ(app.main->notice->text(), "");
 }
 
 TEST(Startup, MissingTemplateIsLoggedAndStartupGoesOn) {

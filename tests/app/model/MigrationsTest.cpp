@@ -36,10 +36,10 @@ std::string readText(const fs::path& file) {
 std::string hashOf(const std::string& password) {
   EXPECT_GE(sodium_init(), 0);
   char out[crypto_pwhash_STRBYTES];
-  EXPECT_EQ(crypto_pwhash_str(out, password.c_str(), password.size(),
-                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE),
-            0);
+  EXPECT_EQ(
+      crypto_pwhash_str(out, password.c_str(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE),
+      0);
   return out;
 }
 
@@ -62,8 +62,12 @@ void makeOldWardrobe(const fs::path& file) {
   for (const auto& [name, password] : accounts)
     ASSERT_TRUE(db.run("INSERT INTO Profile (UserName, UserPass, UserImage, UserEmail, "
                        "UserGender, UserLocation) VALUES (?, ?, ?, ?, ?, ?)",
-                       {{"", name}, {"", hashOf(password)}, {"", ""}, {"", name + "@example.org"},
-                        {"", ""}, {"", "Riga"}})
+                       {{"", name},
+                        {"", hashOf(password)},
+                        {"", ""},
+                        {"", name + "@example.org"},
+                        {"", ""},
+                        {"", "Riga"}})
                     .ok());
   ASSERT_TRUE(db.run("INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
                      "VALUES ('Shirt', 1, 2, 1, 1, 'Shirt_1_2_1_1_0.png', 1), "
@@ -77,11 +81,14 @@ void makeOldWardrobe(const fs::path& file) {
 
 // The files the old wardrobe's rows name, in place beside it (their bytes are not read here).
 void placeOldFiles(const fs::path& kelmora) {
-  const std::vector<fs::path> files = {
-      kelmora / "items" / "1" / "Shirt_1_2_1_1_0.png", kelmora / "thumbs" / "1" / "Shirt_1_2_1_1_0.png",
-      kelmora / "items" / "1" / "Jeans_2_9_1_5_0.png", kelmora / "thumbs" / "1" / "Jeans_2_9_1_5_0.png",
-      kelmora / "items" / "3" / "Coat_4_23_2_4_0.png", kelmora / "thumbs" / "3" / "Coat_4_23_2_4_0.png",
-      kelmora / "favorites" / "1" / "Monday_0.jpg",    kelmora / "favorites" / "3" / "Party_0.jpg"};
+  const std::vector<fs::path> files = {kelmora / "items" / "1" / "Shirt_1_2_1_1_0.png",
+                                       kelmora / "thumbs" / "1" / "Shirt_1_2_1_1_0.png",
+                                       kelmora / "items" / "1" / "Jeans_2_9_1_5_0.png",
+                                       kelmora / "thumbs" / "1" / "Jeans_2_9_1_5_0.png",
+                                       kelmora / "items" / "3" / "Coat_4_23_2_4_0.png",
+                                       kelmora / "thumbs" / "3" / "Coat_4_23_2_4_0.png",
+                                       kelmora / "favorites" / "1" / "Monday_0.jpg",
+                                       kelmora / "favorites" / "3" / "Party_0.jpg"};
   for (const fs::path& f : files) {
     fs::create_directories(f.parent_path());
     std::ofstream(f, std::ios::binary) << "picture bytes";
@@ -96,15 +103,18 @@ Rows rows(const fs::path& file, const std::string& sql) {
 
 // The rows of the first release's columns, as they were.
 Rows oldColumns(const fs::path& file) {
-  Rows out = rows(file, "SELECT UserId, UserName, UserPass, UserImage, UserGender, UserLocation, "
-                        "UserEmail FROM Profile ORDER BY UserId");
+  Rows out = rows(file,
+                  "SELECT UserId, UserName, UserPass, UserImage, UserGender, UserLocation, "
+                  "UserEmail FROM Profile ORDER BY UserId");
   for (platform::db::Row& r : rows(file, "SELECT * FROM Items ORDER BY ItemId")) out.push_back(r);
-  for (platform::db::Row& r : rows(file, "SELECT * FROM Favorites ORDER BY FavId")) out.push_back(r);
+  for (platform::db::Row& r : rows(file, "SELECT * FROM Favorites ORDER BY FavId"))
+    out.push_back(r);
   return out;
 }
 
 bool indexExists(const fs::path& file, const std::string& name) {
-  return !rows(file, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = '" + name + "'")
+  return !rows(file,
+               "SELECT name FROM sqlite_master WHERE type = 'index' AND name = '" + name + "'")
               .empty();
 }
 
