@@ -10,6 +10,7 @@
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
+#include "app/model/TextBounds.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
 
@@ -142,6 +143,7 @@ LoginPopup::Input LoginPopup::addInput(Form& form, const Row& row, double y) {
   tf->setType(platform::TextFieldType::Input);
   tf->setMultiline(false);
   tf->setDisplayAsPassword(row.role != Role::UserName);
+  tf->setMaxChars(row.role == Role::UserName ? bounds::kName : bounds::kPassword);
   tf->setDefaultTextFormat(textFormat(scaledInt(kInputSize), art::colour::kText));
   // The box is one line of text high, centred in the picture behind it.
   const double boxH = lineBoxHeight(tf->defaultTextFormat());

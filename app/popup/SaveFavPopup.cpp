@@ -10,6 +10,7 @@
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
+#include "app/model/TextBounds.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
 
@@ -68,6 +69,7 @@ SaveFavPopup::SaveFavPopup(platform::Stage& stage, Model& model)
   name_tf->setName("favName_tf");
   name_tf->setType(platform::TextFieldType::Input);
   name_tf->setMultiline(false);
+  name_tf->setMaxChars(bounds::kName);
   name_tf->setDefaultTextFormat(
       textFormat(scaledInt(kNameSize), kBlack, platform::TextAlign::Center));
   const double boxH = lineBoxHeight(name_tf->defaultTextFormat());

@@ -18,6 +18,7 @@
 #include "app/mobile/ui/Knob.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
+#include "app/model/TextBounds.h"
 #include "app/objects/ProgressOverlay.h"
 #include "app/popup/FilterAdd.h"
 #include "app/popup/NewItem.h"
@@ -180,6 +181,7 @@ void AddNewItem::buildForm() {
   name_tf->setName("name_tf");
   name_tf->setType(platform::TextFieldType::Input);
   name_tf->setMultiline(false);
+  name_tf->setMaxChars(bounds::kName);
   name_tf->setDefaultTextFormat(
       textFormat(scaled(kNameSize), art::colour::kText, platform::TextAlign::Center));
   const double nameH = lineHeight(*name_tf);

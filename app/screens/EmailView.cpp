@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/apputils/Layout.h"
+#include "app/model/TextBounds.h"
 
 namespace kelmora {
 
@@ -35,6 +36,9 @@ EmailView::EmailView(double width) {
   email_tf = _email.field;
   subject_tf = _subject.field;
   message_tf = _message.field;
+  email_tf->setMaxChars(bounds::kEmail);
+  subject_tf->setMaxChars(bounds::kSubject);
+  message_tf->setMaxChars(bounds::kMessage);
 }
 
 void EmailView::showEmail() {

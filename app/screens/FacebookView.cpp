@@ -6,6 +6,7 @@
 #include "app/Model.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
+#include "app/model/TextBounds.h"
 #include "platform/display/PixelBuffer.h"
 
 namespace kelmora {
@@ -31,6 +32,7 @@ FacebookView::FacebookView(Model& model, double width) : _model(model) {
                                scaled(kTop), contentW, 0,
                                [this](const std::string& text) { userMessage_str = text; });
   message_tf = _message.field;
+  message_tf->setMaxChars(bounds::kMessage);
 
   _picture = platform::Picture::create(nullptr, true);
   _picture->setName("facebookUserImage");

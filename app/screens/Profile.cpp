@@ -18,6 +18,7 @@
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
+#include "app/model/TextBounds.h"
 #include "app/objects/ProgressOverlay.h"
 #include "app/popup/ImageChoose.h"
 #include "app/screens/MainMenu.h"
@@ -159,6 +160,7 @@ void Profile::buildFields() {
     f.hint->setText(hints[i]);
     addChild(f.hint);
     f.text = makeInput(names[i], sizes[i], i == kEmail);
+    f.text->setMaxChars(i == kEmail ? bounds::kEmail : bounds::kName);
     addChild(f.text);
     watch(f);
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/apputils/Layout.h"
+#include "app/model/TextBounds.h"
 
 namespace kelmora {
 
@@ -23,6 +24,7 @@ TwitterWiew::TwitterWiew(std::function<std::string()> availability, double width
                                std::round((width - contentW) / 2), scaled(kTop), contentW, 0,
                                [this](const std::string& text) { userMessage_str = text; });
   message_tf = _message.field;
+  message_tf->setMaxChars(bounds::kMessage);
 }
 
 void TwitterWiew::showTwitter() {

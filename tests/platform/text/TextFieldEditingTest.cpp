@@ -350,3 +350,52 @@ TEST_F(TextFieldEditing, AnyScriptEditsSafely) {
   keys({Key::Backspace});
   EXPECT_EQ(f->text(), "");
 }
+
+// What a paste or an IME delivers arrives as one text: it is cut at the limit, counted in code
+// points, and the cut falls between two characters whatever their byte length; a character
+// whose marks would not all fit is left out whole. A megabyte cut to a short field.
+TEST_F(TextFieldEditing, MaxCharsCutsALongInputBetweenCharactersCountingCodePoints) {
+  auto f = addField(10, 10);
+  tapCentre(*f);
+  struct Case {
+    std::string typed;
+    int limit;
+    std::string kept;
+  };
+  const std::string e2 = "\xC3\xA9";          // é, two bytes
+  const std::string k3 = "\xE3\x81\xAB";      // に, three bytes
+  const std::string g4 = "\xF0\x9F\x91\x97";  // 👗, four bytes
+  const std::string acute = "\xCC\x81";       // a combining mark
+  const Case cases[] = {
+      {"ab" + e2 + "cd", 3, "ab" + e2},
+      {"ab" + k3 + k3, 3, "ab" + k3},
+      {"ab" + g4 + g4, 3, "ab" + g4},
+      {e2 + e2 + e2 + e2, 3, e2 + e2 + e2},
+      {"ab" + g4, 2, "ab"},
+      {"ab" + std::string("e") + acute, 3, "ab"},  // "é" as e + mark: needs 4
+      {"ab" + std::string("e") + acute, 4, "abe" + acute},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    f->setText("");
+    f->setMaxChars(c.limit);
+    stage->textInput(c.typed);
+    EXPECT_EQ(f->text(), c.kept);
+    EXPECT_EQ(utf8::sanitize(f->text()), f->text());
+  }
+
+  f->setText("");
+  f->setMaxChars(254);
+  std::string huge;
+  for (int i = 0; i < (1 << 20) / 4; ++i) huge += g4;
+  stage->textInput(huge);
+  EXPECT_EQ(utf8::length(f->text()), 254u);
+  EXPECT_EQ(f->text().size(), 254u * 4);
+  // A full field takes nothing more; deleting makes room for one character again.
+  stage->textInput("x");
+  EXPECT_EQ(utf8::length(f->text()), 254u);
+  stage->keyDown(Key::Backspace);
+  stage->textInput("xy");
+  EXPECT_EQ(utf8::length(f->text()), 254u);
+  EXPECT_EQ(f->text().back(), 'x');
+}
