@@ -532,8 +532,8 @@ void Model::saveUser(const platform::PixelBufferPtr& newImage, SaveOutcome* outc
   } else if (_view) {
     _view->setUser(user_obj);
   }
-  // A Facebook user has no row; their id must not touch a local account that happens to
-  // carry the same number.
+  // A Facebook user's fields come from Facebook at every login: the profile save writes no
+  // row for them.
   if (_shell.facebookProfile()) return;
   // The row names a new photo only once its file is whole (the photo's commit); until then
   // it names the photo file already there under that name, if any, or none.

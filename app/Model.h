@@ -236,16 +236,16 @@ class Model {
   // with the user told and the shell's user id empty, when a Facebook account's row cannot be
   // read or made; true otherwise.
   bool firstLoadUser();
-  // Saves user_obj's profile fields into the logged-in local user's own row (a Facebook user
-  // has none: nothing is written) and re-reads the accounts, so that a changed name is the
-  // one the next login takes. A new photo (when given while the user has none) gets the file
-  // name user id + ".jpg", and is encoded and written to the profile folder; the row names it
-  // only once the file is whole (until then it names the photo file already there, if any);
-  // then the view gets user_obj again. When the
-  // user already has a photo the view's header is refreshed at once. A failed update or
-  // photo write tells the user; user_obj keeps the fields typed. The photo's save reports to
-  // `outcome`; a photo whose row could not name it is still saved (its file is whole, and
-  // the next save of the profile names it) and only the row's failure is told.
+  // Saves user_obj's profile fields into the logged-in local user's own row (a Facebook
+  // user's fields come from Facebook: nothing is written) and re-reads the accounts, so that a
+  // changed name is the one the next login takes. A new photo (when given while the user has none)
+  // gets the file name user id + ".jpg", and is encoded and written to the profile folder; the row
+  // names it only once the file is whole (until then it names the photo file already there, if
+  // any); then the view gets user_obj again. When the user already has a photo the view's header is
+  // refreshed at once. A failed update or photo write tells the user; user_obj keeps the fields
+  // typed. The photo's save reports to `outcome`; a photo whose row could not name it is still
+  // saved (its file is whole, and the next save of the profile names it) and only the row's failure
+  // is told.
   void updateUser(const platform::PixelBufferPtr& newImage, SaveOutcome& outcome);
   // The same without a new photo.
   void updateUser();

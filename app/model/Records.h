@@ -76,7 +76,7 @@ using AccountRecords = std::vector<AccountRecord>;
 
 // The logged-in user. Replaced as a whole at each login; screens read and edit its fields.
 struct UserRecord {
-  std::string _id;  // the Profile row's UserId, or the Facebook id
+  std::string _id;  // the Profile row's UserId (a Facebook account's own row, too)
   std::string _userName;
   std::string _userImage;  // a photo file name, the Facebook picture address, or empty
   // The photo once the header has loaded it; nothing before.

@@ -38,7 +38,10 @@ class UIButton;
 //                                   the name is taken        "User already exist!"
 //                                   the passwords differ     "Password not matching!"
 //                                 With neither, Model.registerUser(user_str, pass_str), then
-//                                 hide and reset. Empty names and passwords are accepted.
+//                                 hide and reset; when the database finds the name taken
+//                                 (another program registered it since), "User already
+//                                 exist!" and the texts stay. Empty names and passwords are
+//                                 accepted.
 // Cancel:                         hide and reset.
 //
 // Keys while a form shows (the popup on top of the stage's stack): Enter does what Done

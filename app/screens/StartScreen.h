@@ -32,7 +32,9 @@ class StartScreen : public platform::Container {
 
   // After any successful login (login popup, Model.registerUser, the social bridge): ends
   // the slideshow, makes the local login buttons inert and loads the user
-  // (Model.firstLoadUser), which leads to the main menu once the user's header is ready.
+  // (Model.firstLoadUser), which leads to the main menu once the user's header is ready. A
+  // Facebook account whose local row cannot be read or made logs nobody in: the buttons take
+  // taps again.
   void startAppliacation();
   // Moves the navigator forward to the main menu (screen 1); the main menu's startApp()
   // calls it when the user's header is ready.

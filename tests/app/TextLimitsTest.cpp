@@ -46,10 +46,9 @@ TEST(TextLimits, EveryInputFieldHasTheLimitOfItsUse) {
   // The profile's fields are inputs for a local user.
   main.profile->setItems(UserRecord{});
   const std::map<std::string, int> expected = {
-      {"user_tf", 100},         {"userReg_tf", 100},       {"pass_tf", 128},
-      {"passReg_tf", 128},      {"passRepeatReg_tf", 128}, {"userName_tf", 100},
-      {"gender_tf", 100},       {"location_tf", 100},      {"email_tf", 254},
-      {"name_tf", 100},         {"favName_tf", 100},       {"subject_tf", 254},
+      {"user_tf", 100},          {"userReg_tf", 100},  {"pass_tf", 128},    {"passReg_tf", 128},
+      {"passRepeatReg_tf", 128}, {"userName_tf", 100}, {"gender_tf", 100},  {"location_tf", 100},
+      {"email_tf", 254},         {"name_tf", 100},     {"favName_tf", 100}, {"subject_tf", 254},
       {"messageText_tf", 2000},
   };
   std::vector<std::shared_ptr<platform::TextField>> fields;
