@@ -140,19 +140,28 @@ AccountStore::Insert AccountStore::insertUser(const std::string& userName,
 }
 
 std::optional<std::string> AccountStore::facebookUserId(const std::string& facebookId) {
-  // The row carries no name and no password: no local login can reach it, and it takes no
-  // name from the local accounts.
-  if (!_statements.write("facebookLogin",
-                         "INSERT OR IGNORE INTO Profile (FacebookId, UserPass, UserImage, "
-                         "UserEmail, UserGender) VALUES (:FacebookId, '', '', '', '')",
-                         {{":FacebookId", facebookId}}))
-    return std::nullopt;
-  const std::optional<platform::db::Rows> rows =
-      _statements.read("facebookLogin", "SELECT UserId FROM Profile WHERE FacebookId = :FacebookId",
-                       {{":FacebookId", facebookId}});
-  if (!rows) return std::nullopt;
-  const std::string id = rows->empty() ? std::string() : column(rows->front(), "UserId");
-  if (!isRowId(id)) {
+  const auto find = [&]() -> std::optional<std::string> {
+    const std::optional<platform::db::Rows> rows = _statements.read(
+        "facebookLogin", "SELECT UserId FROM Profile WHERE FacebookId = :FacebookId",
+        {{":FacebookId", facebookId}});
+    if (!rows) return std::nullopt;
+    return rows->empty() ? std::string() : column(rows->front(), "UserId");
+  };
+  // Looked for first, so that an account made before logs in also where nothing may be
+  // written (a database of a newer build).
+  std::optional<std::string> id = find();
+  if (id && id->empty()) {
+    // The row carries no name and no password: no local login can reach it, and it takes no
+    // name from the local accounts. A row another program made in between is kept.
+    if (!_statements.write("facebookLogin",
+                           "INSERT OR IGNORE INTO Profile (FacebookId, UserPass, UserImage, "
+                           "UserEmail, UserGender) VALUES (:FacebookId, '', '', '', '')",
+                           {{":FacebookId", facebookId}}))
+      return std::nullopt;
+    id = find();
+  }
+  if (!id) return std::nullopt;
+  if (!isRowId(*id)) {
     platform::log::line("facebookLogin: the account's row is refused: its id is not a number");
     return std::nullopt;
   }

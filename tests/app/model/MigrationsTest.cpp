@@ -207,6 +207,7 @@ TEST(Migrations, ANewerDatabaseIsOnlyReadAndEverySaveSaysItCannotBeWritten) {
   makeOldWardrobe(file);
   placeOldFiles(file.parent_path());
   ASSERT_EQ(Migrations::run(file, 0), Migrations::Outcome::Migrated);
+  execute(file, "INSERT INTO Profile (FacebookId, UserPass) VALUES ('777', '');");
   execute(file, "PRAGMA user_version = " + std::to_string(Migrations::kVersion + 1) + ";");
   const std::string bytes = readText(file);
   platform::log::clear();
@@ -234,6 +235,15 @@ TEST(Migrations, ANewerDatabaseIsOnlyReadAndEverySaveSaysItCannotBeWritten) {
   h.model.user_obj._location = "Oslo";
   h.model.updateUser();
   EXPECT_EQ(h.shell.notices.back(), Model::kDatabaseNotSaved);
+
+  // A Facebook account made before still logs in; a new one cannot be made.
+  h.shell.facebook = FacebookProfile{"777", "Face Book", "", "", ""};
+  EXPECT_TRUE(h.model.firstLoadUser());
+  EXPECT_EQ(h.shell.userID, "4");
+  h.shell.facebook = FacebookProfile{"778", "Other", "", "", ""};
+  EXPECT_FALSE(h.model.firstLoadUser());
+  EXPECT_EQ(h.shell.userID, "");
+  h.shell.facebook.reset();
 
   EXPECT_EQ(readText(file), bytes);
   EXPECT_EQ(Migrations::version(file), Migrations::kVersion + 1);
