@@ -23,9 +23,13 @@ struct Outcome {
 
 // Runs the program with `args` in `dir` (the current folder of the run), without a display.
 Outcome runProgram(const TempDir& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir.path().string() +
-                          "' && env -u DISPLAY -u WAYLAND_DISPLAY '" KELMORA_PROGRAM "' " + args +
-                          " >stdout.txt 2>stderr.txt";
+  // A run without --documents uses the documents folder of a home of its own beside the
+  // test's folder, never the user's (nor one that another run holds locked).
+  const std::string home = dir.path().string() + "-home";
+  const std::string cmd = "cd '" + dir.path().string() + "' && mkdir -p '" + home +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DOCUMENTS_DIR HOME='" +
+                          home + "' XDG_CONFIG_HOME='" + home + "/.config' '" KELMORA_PROGRAM "' " +
+                          args + " >stdout.txt 2>stderr.txt";
   const int raw = std::system(cmd.c_str());
   Outcome o;
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -33,6 +37,7 @@ Outcome runProgram(const TempDir& dir, const std::string& args) {
   o.err = readFile(dir / "stderr.txt");
   std::filesystem::remove(dir / "stdout.txt");
   std::filesystem::remove(dir / "stderr.txt");
+  std::filesystem::remove_all(home);
   return o;
 }
 
