@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/apputils/DeviceProfiles.h"
+#include "app/apputils/PlainFileName.h"
 #include "app/model/StartupRecovery.h"
 #include "app/objects/Item.h"
 #include "platform/Log.h"
@@ -53,6 +54,7 @@ Model::Model(AppShell& shell, platform::Stage& stage, const AppEnvironment& env)
       _stage(stage),
       _env(env),
       _pictures(env.documentsDir),
+      _journal(env.documentsDir / ".kelmora"),
       _itemSave(
           stage.clock(), ImageFormat::Png, [this] { beginPictureWrite(); },
           [this] { endPictureWrite(); }),
@@ -169,16 +171,17 @@ void Model::initialize() {
   _instanceFactor = profile.factor;
   Device::use(profile, stage.stageWidth(), stage.stageHeight());
 
-  const bool fresh = prepareDatabase();
+  prepareDatabase();
   _statements.open(databasePath(), env.databaseWaitMs);
   // Before any screen reads a row: whatever a killed process left half-done is finished or
-  // undone, so every row the screens see names whole files.
-  StartupRecovery(_statements, databasePath().parent_path(), Device::thumbSide())
-      .run(/*keepUnnamed=*/fresh);
+  // undone, as the journal names it; nothing else is touched.
+  StartupRecovery recovery(_statements, databasePath().parent_path(), Device::thumbSide());
+  recovery.run();
   types_arr.clear();
   occasion_arr.clear();
   season_arr.clear();
   _shell.createOthers();
+  if (recovery.unreadable()) tell(kPicturesUnreadable);
 }
 
 fs::path Model::databasePath() const {
@@ -347,20 +350,37 @@ void Model::saveItem(Item& item, const PixelBufferPtr& bitmap, SaveOutcome& outc
   };
   job.failing = [this](const std::string& text) { tell(text); };
   job.ended = [this](bool) { loadItems(savedItem.catId()); };
+  job.journal = &_journal;
+  job.intent = {IntentJournal::Op::Save, IntentJournal::Kind::Piece, userId(), item.image(), {}};
   _itemSave.start(std::move(job), outcome);
 }
 
 void Model::deleteItem(const std::string& itemID, const std::string& file) {
-  // The row goes first: a delete the database refuses keeps the piece whole, and files left
-  // behind by a process killed after the row are removed by the next start's recovery.
+  // The record first, then the row: a delete the database refuses keeps the piece whole,
+  // and files left behind by a process killed after the row are removed by the next start's
+  // recovery, which the record tells of.
+  IntentJournal::Entry intent{
+      IntentJournal::Op::Delete, IntentJournal::Kind::Piece, userId(), file, {}};
+  if (!journalDeletion(intent)) return;
   if (!_wardrobe.deleteItem(itemID)) {
+    _journal.remove(intent);
     tell(kNotDeleted);
     return;
   }
   platform::killPoint("after-commit");
   _pictures.removeItemFiles(userId(), file);
   platform::killPoint("after-remove");
+  _journal.remove(intent);
   loadItems(activCatId);
+}
+
+bool Model::journalDeletion(IntentJournal::Entry& intent) {
+  // A name that is not a plain one removes no file (PictureStore): only the row goes, and
+  // there is nothing for a record to name.
+  if (!isPlainFileName(intent.user) || !isPlainFileName(intent.file)) return true;
+  if (_journal.write(intent)) return true;
+  tell(kNotDeleted);
+  return false;
 }
 
 void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap,
@@ -387,6 +407,8 @@ void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap,
   job.ended = [this](bool saved) {
     if (saved) loadNewFavorites();
   };
+  job.journal = &_journal;
+  job.intent = {IntentJournal::Op::Save, IntentJournal::Kind::Outfit, userId(), favorite.image, {}};
   _favoriteSave.start(std::move(job), outcome);
 }
 
@@ -395,14 +417,19 @@ fs::path Model::favoriteFile(const std::string& file) const {
 }
 
 void Model::deleteFavorite(const std::string& itemID, const std::string& file) {
-  // As for a piece: the row first, then its file.
+  // As for a piece: the record, the row, then its file.
+  IntentJournal::Entry intent{
+      IntentJournal::Op::Delete, IntentJournal::Kind::Outfit, userId(), file, {}};
+  if (!journalDeletion(intent)) return;
   if (!_wardrobe.deleteFavorite(itemID)) {
+    _journal.remove(intent);
     tell(kNotDeleted);
     return;
   }
   platform::killPoint("after-commit");
   _pictures.removeFavoriteFile(userId(), file);
   platform::killPoint("after-remove");
+  _journal.remove(intent);
   loadNewFavorites();
 }
 
@@ -508,8 +535,12 @@ bool Model::startPhotoSave(const PixelBufferPtr& photo, SaveOutcome& outcome) {
   if (!_shell.facebookProfile())
     job.commit = [this] {
       // The file is whole: now the row may name it. Should that fail, the file stays (the
-      // next save of the profile names it) and the user is told.
-      if (!_accounts.setUserImage(userId(), user_obj._userImage)) tell(databaseFailureText());
+      // next save of the profile names it) and the user is told; the record stays too, so
+      // that the next start removes the file if no row has named it by then.
+      if (!_accounts.setUserImage(userId(), user_obj._userImage)) {
+        _photoSave.keepRecord();
+        tell(databaseFailureText());
+      }
       return std::string();
     };
   job.failing = [this, before](const std::string& text) {
@@ -520,6 +551,9 @@ bool Model::startPhotoSave(const PixelBufferPtr& photo, SaveOutcome& outcome) {
   job.ended = [this](bool) {
     if (_view) _view->setUser(user_obj);
   };
+  job.journal = &_journal;
+  job.intent = {
+      IntentJournal::Op::Save, IntentJournal::Kind::Photo, userId(), user_obj._userImage, {}};
   return _photoSave.start(std::move(job), outcome);
 }
 
