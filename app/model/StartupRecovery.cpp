@@ -267,12 +267,13 @@ void StartupRecovery::sweepTemporaries(const Parts& folder, const Named& named) 
     temp.push_back(entry.name);
     dest.push_back(finalName);
     // A whole temporary a row waits for (an older app committed the row first) becomes
-    // the file; the folder was opened without following a link, and so is renamed in.
+    // the file (the folder was listed without following a link).
     const fs::path tempPath = joined(_dir, temp);
     const fs::path destPath = joined(_dir, dest);
+    std::error_code ec;
     if (named.count(finalName) && stateOf(destPath) == FileState::Missing &&
-        !fs::is_symlink(fs::symlink_status(tempPath)) && platform::decodeImageFile(tempPath).ok()) {
-      std::error_code ec;
+        fs::is_regular_file(fs::symlink_status(tempPath, ec)) &&
+        platform::decodeImageFile(tempPath).ok()) {
       fs::rename(tempPath, destPath, ec);
       if (!ec) {
         platform::syncFolder(destPath.parent_path());
