@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/apputils/DeviceProfiles.h"
+#include "app/apputils/PlainFileName.h"
 #include "app/model/Migrations.h"
 #include "app/model/StartupRecovery.h"
 #include "app/objects/Item.h"
@@ -57,6 +58,7 @@ Model::Model(AppShell& shell, platform::Stage& stage, const AppEnvironment& env)
       _stage(stage),
       _env(env),
       _pictures(env.documentsDir),
+      _journal(env.documentsDir / ".kelmora"),
       _itemSave(
           stage.clock(), ImageFormat::Png, [this] { beginPictureWrite(); },
           [this] { endPictureWrite(); }),
@@ -175,21 +177,22 @@ void Model::initialize() {
   _instanceFactor = profile.factor;
   Device::use(profile, stage.stageWidth(), stage.stageHeight());
 
-  const bool fresh = prepareDatabase();
+  prepareDatabase();
   // The schema is brought to this build's version before anything reads a row; a database
   // of a newer build is only read, never changed (every save then fails and says so).
   const bool newer =
       Migrations::run(databasePath(), env.databaseWaitMs) == Migrations::Outcome::Newer;
   _statements.open(databasePath(), env.databaseWaitMs, /*readOnly=*/newer);
   // Before any screen reads a row: whatever a killed process left half-done is finished or
-  // undone, so every row the screens see names whole files.
-  if (!newer)
-    StartupRecovery(_statements, databasePath().parent_path(), Device::thumbSide())
-        .run(/*keepUnnamed=*/fresh);
+  // undone, as the journal names it; nothing else is touched. A newer build's database and
+  // journal are its own.
+  StartupRecovery recovery(_statements, databasePath().parent_path(), Device::thumbSide());
+  if (!newer) recovery.run();
   types_arr.clear();
   occasion_arr.clear();
   season_arr.clear();
   _shell.createOthers();
+  if (recovery.unreadable()) tell(kPicturesUnreadable);
 }
 
 fs::path Model::databasePath() const {
@@ -378,20 +381,37 @@ void Model::saveItem(Item& item, const PixelBufferPtr& bitmap, SaveOutcome& outc
   };
   job.failing = [this](const std::string& text) { tell(text); };
   job.ended = [this](bool) { loadItems(savedItem.catId()); };
+  job.journal = &_journal;
+  job.intent = {IntentJournal::Op::Save, IntentJournal::Kind::Piece, userId(), item.image(), {}};
   _itemSave.start(std::move(job), outcome);
 }
 
 void Model::deleteItem(const std::string& itemID, const std::string& file) {
-  // The row goes first: a delete the database refuses keeps the piece whole, and files left
-  // behind by a process killed after the row are removed by the next start's recovery.
+  // The record first, then the row: a delete the database refuses keeps the piece whole,
+  // and files left behind by a process killed after the row are removed by the next start's
+  // recovery, which the record tells of.
+  IntentJournal::Entry intent{
+      IntentJournal::Op::Delete, IntentJournal::Kind::Piece, userId(), file, {}};
+  if (!journalDeletion(intent)) return;
   if (!_wardrobe.deleteItem(itemID)) {
+    _journal.remove(intent);
     tell(kNotDeleted);
     return;
   }
   platform::killPoint("after-commit");
   _pictures.removeItemFiles(userId(), file);
   platform::killPoint("after-remove");
+  _journal.remove(intent);
   loadItems(activCatId);
+}
+
+bool Model::journalDeletion(IntentJournal::Entry& intent) {
+  // A name that is not a plain one removes no file (PictureStore): only the row goes, and
+  // there is nothing for a record to name.
+  if (!isPlainFileName(intent.user) || !isPlainFileName(intent.file)) return true;
+  if (_journal.write(intent)) return true;
+  tell(kNotDeleted);
+  return false;
 }
 
 void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap,
@@ -418,6 +438,8 @@ void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap,
   job.ended = [this](bool saved) {
     if (saved) loadNewFavorites();
   };
+  job.journal = &_journal;
+  job.intent = {IntentJournal::Op::Save, IntentJournal::Kind::Outfit, userId(), favorite.image, {}};
   _favoriteSave.start(std::move(job), outcome);
 }
 
@@ -426,14 +448,19 @@ fs::path Model::favoriteFile(const std::string& file) const {
 }
 
 void Model::deleteFavorite(const std::string& itemID, const std::string& file) {
-  // As for a piece: the row first, then its file.
+  // As for a piece: the record, the row, then its file.
+  IntentJournal::Entry intent{
+      IntentJournal::Op::Delete, IntentJournal::Kind::Outfit, userId(), file, {}};
+  if (!journalDeletion(intent)) return;
   if (!_wardrobe.deleteFavorite(itemID)) {
+    _journal.remove(intent);
     tell(kNotDeleted);
     return;
   }
   platform::killPoint("after-commit");
   _pictures.removeFavoriteFile(userId(), file);
   platform::killPoint("after-remove");
+  _journal.remove(intent);
   loadNewFavorites();
 }
 
@@ -554,8 +581,12 @@ bool Model::startPhotoSave(const PixelBufferPtr& photo, SaveOutcome& outcome) {
   if (!_shell.facebookProfile())
     job.commit = [this] {
       // The file is whole: now the row may name it. Should that fail, the file stays (the
-      // next save of the profile names it) and the user is told.
-      if (!_accounts.setUserImage(userId(), user_obj._userImage)) tell(databaseFailureText());
+      // next save of the profile names it) and the user is told; the record stays too, so
+      // that the next start removes the file if no row has named it by then.
+      if (!_accounts.setUserImage(userId(), user_obj._userImage)) {
+        _photoSave.keepRecord();
+        tell(databaseFailureText());
+      }
       return std::string();
     };
   job.failing = [this, before](const std::string& text) {
@@ -566,6 +597,9 @@ bool Model::startPhotoSave(const PixelBufferPtr& photo, SaveOutcome& outcome) {
   job.ended = [this](bool) {
     if (_view) _view->setUser(user_obj);
   };
+  job.journal = &_journal;
+  job.intent = {
+      IntentJournal::Op::Save, IntentJournal::Kind::Photo, userId(), user_obj._userImage, {}};
   return _photoSave.start(std::move(job), outcome);
 }
 

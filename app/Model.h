@@ -12,6 +12,7 @@
 #include "app/apputils/Device.h"
 #include "app/model/AccountStore.h"
 #include "app/model/AppShell.h"
+#include "app/model/IntentJournal.h"
 #include "app/model/PictureSave.h"
 #include "app/model/PictureStore.h"
 #include "app/model/Records.h"
@@ -59,8 +60,12 @@ namespace kelmora {
 //
 // Saves are whole or nothing, whenever the process dies: a piece's picture and thumbnail,
 // an outfit's picture and a profile photo are each written in full (temporary name, flush,
-// rename, folder flushed) before the row that names them is committed, and a start-up pass
-// (StartupRecovery) finishes or undoes whatever a killed process left half-done.
+// rename, folder flushed) before the row that names them is committed. Every save and
+// deletion first writes a record of itself to the journal (IntentJournal) and removes it
+// once done, and the start-up pass (StartupRecovery) finishes or undoes exactly the
+// operations whose records a killed process left, and nothing else: a row whose picture is
+// missing stays (shown as missing, and deletable), a file no row names is left alone, and
+// a folder that cannot be read is told (kPicturesUnreadable), never taken as missing.
 class Model {
  public:
   // `shell` and `env` (Main's) and `stage` outlive the model.
@@ -99,6 +104,9 @@ class Model {
   static constexpr const char* kDatabaseUnreadable = "The wardrobe cannot be opened.";
   static constexpr const char* kDatabaseInUse = "The wardrobe is in use by another program.";
   static constexpr const char* kPictureUnreadable = "This picture cannot be read.";
+  static constexpr const char* kPieceMissing = "The picture of this piece is missing.";
+  static constexpr const char* kPicturesUnreadable =
+      "Some pictures cannot be read: the folder is not readable.";
   // The line for a file write that failed with `error` (an errno).
   static const char* writeFailureText(int error) { return PictureSave::writeFailureText(error); }
   // Shows `text` in the shell's notice (and nothing before the screens are built).
@@ -163,8 +171,9 @@ class Model {
   // add-item form keeps what was typed for the next try). Nothing happens (one log line)
   // without pixels or while an item is still being saved.
   void saveItem(Item& item, const platform::PixelBufferPtr& bitmap, SaveOutcome& outcome);
-  // Removes the item's picture and thumbnail files (a missing file is no obstacle), then its
-  // row, then reloads the items of the active category.
+  // Writes the deletion's record, removes the item's row, then its picture and thumbnail
+  // files (a missing file is no obstacle), then the record, then reloads the items of the
+  // active category.
   void deleteItem(const std::string& itemID, const std::string& file);
   // Saves a new outfit: sets favorite.image to favoriteFileName(name, number of favourites),
   // with a copy number like an item's when the name is taken, then encodes and writes the
@@ -177,8 +186,8 @@ class Model {
                     SaveOutcome& outcome);
   // The outfit file `file` of the current user's favourites folder.
   std::filesystem::path favoriteFile(const std::string& file) const;
-  // Removes the outfit's file (a missing file is no obstacle), then its row, then reloads the
-  // favourites.
+  // As deleteItem: the record, the row, the outfit's file (a missing file is no obstacle),
+  // then reloads the favourites.
   void deleteFavorite(const std::string& itemID, const std::string& file);
   // BMPFunctions::scaleBitmapData.
   static platform::PixelBufferPtr scaleBitmapData(const platform::PixelBufferPtr& bitmapData,
@@ -263,6 +272,8 @@ class Model {
   void installDeviceHandlers();
 
   bool readFavorites(std::string_view operation);
+  // Writes a deletion's record; false (the user told) when it cannot be written.
+  bool journalDeletion(IntentJournal::Entry& intent);
 
   // Starts the photo's save; whether it is under way.
   bool startPhotoSave(const platform::PixelBufferPtr& photo, SaveOutcome& outcome);
@@ -291,6 +302,8 @@ class Model {
   AccountStore _accounts{_statements};
   WardrobeStore _wardrobe{_statements};
   PictureStore _pictures;
+  // The operations in flight on the picture files, for the next start should one be cut.
+  IntentJournal _journal;
 
   // The saves, each running one at a time: pieces as PNG in 50 ms slices, outfits and
   // profile photos as JPEG in 4 ms slices.

@@ -1,7 +1,12 @@
 #include "app/art/Artwork.h"
 
+#include <algorithm>
+
 #include "app/art/AssetTable.h"
+#include "app/art/Drawing.h"
 #include "app/art/Families.h"
+#include "app/art/Marks.h"
+#include "app/art/Style.h"
 
 namespace kelmora::art {
 
@@ -77,6 +82,28 @@ platform::PixelBufferPtr drawAsset(std::string_view name) {
 
 platform::PixelBufferPtr drawSplash() {
   return drawSplashPicture(kSplashSide);
+}
+
+platform::PixelBufferPtr drawMissingPicture(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  Sketch s(width, height);
+  Drawing& d = s.draw();
+  const platform::Rect r = s.bounds();
+  const double side = std::min(width, height);
+  const platform::Rect tile = inset(r, std::max(1.0, side * 0.04));
+  d.roundRect(tile, side * 0.08, colour::kSurfaceDeep);
+  d.roundFrame(tile, side * 0.08, std::max(1.0, side * 0.012), colour::kBorder);
+  // The words come below the mark when the tile is tall enough to hold them legibly.
+  const double textSize = side * 0.085;
+  const bool words = textSize >= 14;
+  const double markSize = std::min(side * 0.42, 220.0);
+  const platform::Point centre = centreOf(tile);
+  const double markY = words ? centre.y - textSize * 0.9 : centre.y;
+  missingPictureMark(d, {centre.x, markY}, markSize);
+  if (words)
+    d.text({.text = "Picture missing", .size = textSize, .color = colour::kGrey},
+           {tile.x, markY + markSize * 0.39 + textSize * 0.5, tile.width, textSize * 1.4});
+  return s.render();
 }
 
 bool isTitlePicture(std::string_view name) {

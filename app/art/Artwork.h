@@ -22,6 +22,10 @@ bool hasAsset(std::string_view name);
 platform::PixelBufferPtr drawAsset(std::string_view name);
 // The splash picture (square; shown scaled to the stage by the app).
 platform::PixelBufferPtr drawSplash();
+// What stands in for a picture whose file is missing or cannot be read, `width` x `height`
+// pixels: a soft tile with a crossed-out picture mark and the words "Picture missing" when
+// there is room for them; nullptr for an empty size.
+platform::PixelBufferPtr drawMissingPicture(int width, int height);
 
 // The screen a title picture is drawn for, in the picture's own pixels: its size, and the
 // factor by which the start screen's reference measures (its name at the top, its buttons at

@@ -40,6 +40,30 @@ void brandMark(Drawing& d, Point centre, double size) {
   d.icon(glyph::kTryOn, {centre.x, centre.y + size * 0.03}, size * 0.66, colour::kWhite);
 }
 
+void missingPictureMark(Drawing& d, Point centre, double size) {
+  const double w = size, h = size * 0.78;
+  const Rect frame{centre.x - w / 2, centre.y - h / 2, w, h};
+  const double stroke = std::max(1.5, size * 0.06);
+  d.roundRect(frame, size * 0.1, colour::kWhite);
+  // The landscape inside the frame: a sun and two hills, in the app's soft colours.
+  const Rect inner = inset(frame, stroke * 1.6);
+  d.circle({inner.x + inner.width * 0.3, inner.y + inner.height * 0.32}, size * 0.09,
+           colour::kWarmSoft);
+  const Point hills[] = {{inner.x, inner.bottom()},
+                         {inner.x + inner.width * 0.34, inner.y + inner.height * 0.5},
+                         {inner.x + inner.width * 0.55, inner.y + inner.height * 0.72},
+                         {inner.x + inner.width * 0.74, inner.y + inner.height * 0.44},
+                         {inner.right(), inner.y + inner.height * 0.7},
+                         {inner.right(), inner.bottom()}};
+  d.polygon(hills, 6, colour::kGreyLight);
+  d.roundFrame(frame, size * 0.1, stroke, colour::kGrey);
+  // The slash, with a gap of the tile's colour around it so that it reads over the hills.
+  const Point from{frame.x - size * 0.06, frame.bottom() + size * 0.06};
+  const Point to{frame.right() + size * 0.06, frame.y - size * 0.06};
+  d.line(from, to, stroke * 2.6, colour::kSurfaceDeep);
+  d.line(from, to, stroke, colour::kGrey);
+}
+
 uint32_t mix(uint32_t a, uint32_t b, double t) {
   t = std::clamp(t, 0.0, 1.0);
   auto channel = [t](uint32_t x, uint32_t y, int shift) {

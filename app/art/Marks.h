@@ -18,6 +18,10 @@ void eraserMark(Drawing& d, platform::Point centre, double size, uint32_t rgb, d
 // The app's mark: a hanger on an accent tile with rounded corners, `size` pixels square.
 void brandMark(Drawing& d, platform::Point centre, double size);
 
+// A small framed landscape (a hill and a sun) crossed out by a slash: a picture that is not
+// there, `size` pixels wide.
+void missingPictureMark(Drawing& d, platform::Point centre, double size);
+
 // `a` blended towards `b` by t in 0..1, channel by channel.
 uint32_t mix(uint32_t a, uint32_t b, double t);
 

@@ -58,8 +58,15 @@ bool PictureSave::start(Job job, SaveOutcome& outcome) {
   _job = std::move(job);
   _outcome = &outcome;
   _next = 0;
+  _keepRecord = false;
   _outcome->saveProgress(0);
   _beginWrite();
+  // The record is on the disk before any file of the save is touched.
+  int error = 0;
+  if (_job.journal && !_job.journal->write(_job.intent, &error)) {
+    fail(writeFailureText(error));
+    return false;
+  }
   if (!encodeNext()) {
     fail(kNotWritten);
     return false;
@@ -108,6 +115,8 @@ void PictureSave::end(bool saved, const std::string& text) {
   Job job = std::exchange(_job, Job{});
   SaveOutcome* outcome = std::exchange(_outcome, nullptr);
   _next = 0;
+  // The row is committed, or the files are gone: nothing is left for a start to settle.
+  if (job.journal && !std::exchange(_keepRecord, false)) job.journal->remove(job.intent);
   if (!saved && job.failing) job.failing(text);
   if (saved)
     outcome->saveDone();

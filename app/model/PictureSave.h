@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/IntentJournal.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/io/AsyncImageEncoder.h"
 #include "platform/time/FrameClock.h"
@@ -18,18 +19,22 @@ class SaveOutcome;
 // One save of a piece, an outfit or a profile photo, whole or not at all: the files first,
 // then the row that names them.
 //
-//   start       the outcome hears 0 %, the picture write span begins, the first picture's
-//               encoding starts
+//   start       the outcome hears 0 %, the picture write span begins, the job's journal
+//               record is written (a failure to write it fails the save before any file),
+//               the first picture's encoding starts
 //   each file   encoded in frame slices by the encoder (PNG in 50 ms slices, JPEG in 4 ms),
 //               then written whole by PictureStore::write; the first file's encoding is the
 //               progress the outcome hears, in whole percentages rounded down, and the files
 //               after it (a piece's thumbnail) are encoded with the progress as it stands
 //   the row     killPoint("before-commit"), the commit, killPoint("after-commit")
-//   the end     Model's own part of the ending, the outcome's saveDone() or saveFailed(text),
-//               then the span ends (a desktop quit asked for meanwhile happens then)
+//   the end     the journal record is removed (unless keepRecord()), Model's own part of the
+//               ending, the outcome's saveDone() or saveFailed(text), then the span ends (a
+//               desktop quit asked for meanwhile happens then)
 //
-// On a failure (an encoding, a write, the commit) the files written so far are removed, the
-// job's failing() runs with the line to tell, the outcome hears it and the span ends. A job
+// On a failure (an encoding, a write, the commit) the files written so far are removed, then
+// the record, the job's failing() runs with the line to tell, the outcome hears it and the
+// span ends. A process killed in between leaves the record: the next start undoes the save
+// when no row names its files, and keeps them when one does (StartupRecovery). A job
 // without a commit (a Facebook user's photo, which has no row) ends once its files are whole.
 // One save at a time.
 class PictureSave {
@@ -57,6 +62,9 @@ class PictureSave {
     std::function<void(const std::string& text)> failing;
     // Runs after the outcome heard the end (true: saved), before the span ends.
     std::function<void(bool saved)> ended;
+    // The journal the save's record goes to, and the record; no journal: none is written.
+    const IntentJournal* journal = nullptr;
+    IntentJournal::Entry intent;
   };
 
   // `beginWrite` and `endWrite` open and close the picture write span around each save.
@@ -75,6 +83,10 @@ class PictureSave {
   // The pictures held for encodings not yet started (a piece's thumbnail while its picture
   // is encoded); the encoder keeps its own copy of the one it encodes.
   std::size_t picturesHeld() const;
+  // Called from a job's commit that could not write its row yet keeps the files: the record
+  // stays for the next start, which keeps the files when a row names them by then and
+  // removes them otherwise.
+  void keepRecord() { _keepRecord = true; }
 
  private:
   bool encodeNext();
@@ -89,6 +101,7 @@ class PictureSave {
   SaveOutcome* _outcome = nullptr;
   // The file being encoded.
   std::size_t _next = 0;
+  bool _keepRecord = false;
 };
 
 }  // namespace kelmora

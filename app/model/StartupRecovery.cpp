@@ -1,9 +1,16 @@
 #include "app/model/StartupRecovery.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <functional>
-#include <set>
+#include <cstring>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -13,6 +20,7 @@
 #include "app/apputils/BMPFunctions.h"
 #include "app/apputils/PlainFileName.h"
 #include "app/model/RowColumn.h"
+#include "app/model/RowIds.h"
 #include "platform/Log.h"
 #include "platform/io/AsyncImageEncoder.h"
 #include "platform/io/FileWrite.h"
@@ -25,46 +33,141 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// (user id, file name) of every row that names a file.
-using Named = std::set<std::pair<std::string, std::string>, std::less<>>;
+using Parts = std::vector<std::string>;
 
-bool wholeFile(const fs::path& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (!fs::is_regular_file(status)) return false;
-  return fs::file_size(path, ec) > 0 && !ec;
+std::string joined(const fs::path& root, const Parts& parts) {
+  fs::path path = root;
+  for (const std::string& p : parts) path /= p;
+  return path.string();
 }
 
-void removeFile(const fs::path& path, const std::string& why) {
-  std::error_code ec;
-  if (fs::remove(path, ec))
-    platform::log::line("Recovery: removed " + path.string() + " (" + why + ")");
-  else if (ec)
-    platform::log::line("Recovery: cannot remove " + path.string() + ": " + ec.message());
-}
-
-// The regular files of one folder, in name order (stable logs); none when it is missing.
-std::vector<fs::path> filesOf(const fs::path& folder) {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code fileEc;
-    if (it->is_regular_file(fileEc) || it->is_symlink(fileEc)) out.push_back(it->path());
+// An open folder descriptor, closed at the end of its scope.
+class Folder {
+ public:
+  Folder() = default;
+  explicit Folder(int fd) : _fd(fd) {}
+  ~Folder() {
+    if (_fd >= 0) ::close(_fd);
   }
-  std::sort(out.begin(), out.end());
+  Folder(Folder&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
+  Folder& operator=(Folder&& other) noexcept {
+    std::swap(_fd, other._fd);
+    return *this;
+  }
+  int fd() const { return _fd; }
+  int release() { return std::exchange(_fd, -1); }
+
+ private:
+  int _fd = -1;
+};
+
+// Opens the folder `root`/`parts`, each folder below `root` opened without following a
+// symbolic link (a link there is no folder of the wardrobe: ENOTDIR). `error` gets 0 or the
+// errno of the step that failed (ENOENT for a folder that is not there).
+Folder openBelow(const fs::path& root, const Parts& parts, int& error) {
+  Folder folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.fd() < 0) {
+    error = errno;
+    return {};
+  }
+  for (const std::string& part : parts) {
+    Folder next(
+        ::openat(folder.fd(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.fd() < 0) {
+      // O_NOFOLLOW on a link answers ELOOP.
+      error = errno == ELOOP ? ENOTDIR : errno;
+      return {};
+    }
+    folder = std::move(next);
+  }
+  error = 0;
+  return folder;
+}
+
+// Removes the entry `parts`.back() of the folder `root`/`parts` without following a symbolic
+// link on the way (a link itself is removed, never what it points at; a folder never). 0 when
+// it was removed, ENOENT when it is not there, or the errno that stopped it.
+int removeBelow(const fs::path& root, const Parts& parts) {
+  if (parts.empty()) return EINVAL;
+  int error = 0;
+  const Folder folder = openBelow(root, Parts(parts.begin(), parts.end() - 1), error);
+  if (error) return error;
+  struct stat st;
+  if (::fstatat(folder.fd(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (::unlinkat(folder.fd(), parts.back().c_str(), 0) != 0) return errno;
+  ::fsync(folder.fd());
+  return 0;
+}
+
+struct Entry {
+  std::string name;
+  bool folder = false;
+  bool file = false;  // a regular file or a symbolic link
+};
+
+// The entries of the folder `root`/`parts` (opened as openBelow does), in name order.
+// `error` as openBelow's, or the errno of the listing.
+std::vector<Entry> listBelow(const fs::path& root, const Parts& parts, int& error) {
+  std::vector<Entry> out;
+  Folder folder = openBelow(root, parts, error);
+  if (error) return out;
+  DIR* dir = ::fdopendir(folder.fd());
+  if (!dir) {
+    error = errno;
+    return out;
+  }
+  const int fd = folder.release();
+  errno = 0;
+  while (const dirent* d = ::readdir(dir)) {
+    const std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    Entry e;
+    e.name = name;
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      e.folder = S_ISDIR(st.st_mode);
+      e.file = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+    }
+    out.push_back(std::move(e));
+    errno = 0;
+  }
+  if (errno != 0) error = errno;
+  ::closedir(dir);
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return out;
 }
 
-// The sub-folders of a kind's folder: one per user id.
-std::vector<fs::path> userFoldersOf(const fs::path& folder) {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code dirEc;
-    if (it->is_directory(dirEc) && !it->is_symlink(dirEc)) out.push_back(it->path());
+// What stat() says of a file a row names.
+enum class FileState { Whole, Empty, Missing, Unreadable };
+
+// `error`, when given, gets the errno of a file that cannot be read.
+FileState stateOf(const fs::path& path, int* error = nullptr) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return FileState::Missing;
+    if (error) *error = errno;
+    return FileState::Unreadable;
   }
-  std::sort(out.begin(), out.end());
-  return out;
+  if (!S_ISREG(st.st_mode)) {
+    if (error) *error = EISDIR;
+    return FileState::Unreadable;
+  }
+  return st.st_size > 0 ? FileState::Whole : FileState::Empty;
+}
+
+// Whether each folder of `root`/`parts` that exists is a folder, not a link: a file written
+// there stays in the app's tree.
+bool noLinkOnTheWay(const fs::path& root, const Parts& parts) {
+  fs::path path = root;
+  for (const std::string& part : parts) {
+    path /= part;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (!fs::exists(status)) return status.type() == fs::file_type::not_found;
+    if (!fs::is_directory(status)) return false;
+  }
+  return true;
 }
 
 // The file as PNG bytes, encoded in one go.
@@ -79,9 +182,114 @@ std::vector<uint8_t> encodePng(const platform::PixelBufferPtr& pixels) {
 }  // namespace
 
 StartupRecovery::StartupRecovery(Statements& statements, fs::path kelmoraDir, double thumbLongSide)
-    : _statements(statements), _dir(std::move(kelmoraDir)), _thumbLongSide(thumbLongSide) {}
+    : _statements(statements),
+      _dir(std::move(kelmoraDir)),
+      _journal(_dir),
+      _thumbLongSide(thumbLongSide) {}
 
-int StartupRecovery::run(bool keepUnnamed) {
+void StartupRecovery::cannotRead(const std::string& what, int error) {
+  platform::log::line("Recovery: cannot read " + what + ": " + std::strerror(error));
+  _unreadable = true;
+}
+
+bool StartupRecovery::removeNamed(const Parts& parts, const std::string& why) {
+  const int error = removeBelow(_dir, parts);
+  if (error == 0) {
+    platform::log::line("Recovery: removed " + joined(_dir, parts) + " (" + why + ")");
+    ++_changes;
+    return true;
+  }
+  if (error == ENOENT) return true;
+  platform::log::line("Recovery: cannot remove " + joined(_dir, parts) + ": " +
+                      std::strerror(error));
+  return false;
+}
+
+std::optional<bool> StartupRecovery::rowNames(const IntentJournal::Entry& e) {
+  std::optional<platform::db::Rows> rows;
+  switch (e.kind) {
+    case IntentJournal::Kind::Piece:
+      rows = _statements.read("recovery",
+                              "SELECT ItemId FROM Items WHERE UserId = :user AND Image = :file",
+                              {{":user", e.user}, {":file", e.file}});
+      break;
+    case IntentJournal::Kind::Outfit:
+      rows = _statements.read(
+          "recovery", "SELECT FavId FROM Favorites WHERE UserId = :user AND FavImage = :file",
+          {{":user", e.user}, {":file", e.file}});
+      break;
+    case IntentJournal::Kind::Photo:
+      rows = _statements.read(
+          "recovery", "SELECT UserId FROM Profile WHERE UserId = :user AND UserImage = :file",
+          {{":user", e.user}, {":file", e.file}});
+      break;
+  }
+  if (!rows) return std::nullopt;
+  return !rows->empty();
+}
+
+void StartupRecovery::settle(const IntentJournal::Entry& e) {
+  const std::optional<bool> named = rowNames(e);
+  // The database cannot tell: the record stays for a later start.
+  if (!named) return;
+  const std::string what = e.file + " of user " + e.user;
+  bool settled = true;
+  if (e.op == IntentJournal::Op::Save && !*named) {
+    // Killed before the row was committed: the files written so far go.
+    for (const Parts& parts : IntentJournal::files(e))
+      settled &= removeNamed(parts, "its save was interrupted before its row");
+    platform::log::line("Recovery: undid the interrupted save of " + what);
+  } else if (e.op == IntentJournal::Op::Delete && !*named) {
+    // Killed after the row went: the files left go too.
+    for (const Parts& parts : IntentJournal::files(e))
+      settled &= removeNamed(parts, "its row was deleted");
+    platform::log::line("Recovery: finished the deletion of " + what);
+  } else if (e.op == IntentJournal::Op::Save) {
+    platform::log::line("Recovery: the save of " + what + " was committed");
+  } else {
+    platform::log::line("Recovery: the deletion of " + what + " was not committed");
+  }
+  if (!settled) return;
+  _journal.remove(e);
+  ++_changes;
+}
+
+void StartupRecovery::sweepTemporaries(const Parts& folder, const Named& named) {
+  int error = 0;
+  const std::vector<Entry> entries = listBelow(_dir, folder, error);
+  if (error && error != ENOENT) {
+    if (error != ENOTDIR) cannotRead(joined(_dir, folder), error);
+    return;
+  }
+  for (const Entry& entry : entries) {
+    std::string finalName;
+    if (!entry.file || !platform::isTemporaryWriteName(entry.name, &finalName)) continue;
+    Parts temp = folder, dest = folder;
+    temp.push_back(entry.name);
+    dest.push_back(finalName);
+    // A whole temporary a row waits for (an older app committed the row first) becomes
+    // the file (the folder was listed without following a link).
+    const fs::path tempPath = joined(_dir, temp);
+    const fs::path destPath = joined(_dir, dest);
+    std::error_code ec;
+    if (named.count(finalName) && stateOf(destPath) == FileState::Missing &&
+        fs::is_regular_file(fs::symlink_status(tempPath, ec)) &&
+        platform::decodeImageFile(tempPath).ok()) {
+      fs::rename(tempPath, destPath, ec);
+      if (!ec) {
+        platform::syncFolder(destPath.parent_path());
+        platform::log::line("Recovery: finished " + destPath.string());
+        ++_changes;
+        continue;
+      }
+    }
+    removeNamed(temp, "an unfinished write");
+  }
+}
+
+int StartupRecovery::run() {
+  _changes = 0;
+  _unreadable = false;
   // A database that cannot be read is the first screen's to report (the start screen's
   // read of the accounts logs it and tells the user); nothing is touched then.
   const auto items = _statements.readQuietly("SELECT ItemId, Image, UserId FROM Items");
@@ -90,120 +298,85 @@ int StartupRecovery::run(bool keepUnnamed) {
   if (!favorites) return 0;
   const auto profiles = _statements.readQuietly("SELECT UserId, UserImage FROM Profile");
   if (!profiles) return 0;
-  int changes = 0;
-  Named itemNames, favoriteNames;
-  std::set<std::string, std::less<>> photoNames;
-  for (const auto& r : *items) itemNames.emplace(column(r, "UserId"), column(r, "Image"));
-  for (const auto& r : *favorites)
-    favoriteNames.emplace(column(r, "UserId"), column(r, "FavImage"));
-  for (const auto& r : *profiles)
-    if (!column(r, "UserImage").empty()) photoNames.insert(column(r, "UserImage"));
 
-  // 1. Temporary files: renamed into place when a row waits for them and they are whole,
-  // removed otherwise.
-  auto sweepTemporaries = [&](const fs::path& folder,
-                              const std::function<bool(const std::string&)>& wanted) {
-    for (const fs::path& file : filesOf(folder)) {
-      std::string finalName;
-      if (!platform::isTemporaryWriteName(file.filename().string(), &finalName)) continue;
-      const fs::path dest = folder / finalName;
-      std::error_code ec;
-      if (wanted(finalName) && !fs::exists(fs::symlink_status(dest, ec)) &&
-          platform::decodeImageFile(file).ok()) {
-        fs::rename(file, dest, ec);
-        if (!ec) {
-          platform::syncFolder(folder);
-          platform::log::line("Recovery: finished " + dest.string());
-          ++changes;
-          continue;
-        }
-      }
-      removeFile(file, "an unfinished write");
-      ++changes;
-    }
-  };
-  for (const char* kind : {"items", "thumbs", "favorites"}) {
-    const Named& named = std::string_view(kind) == "favorites" ? favoriteNames : itemNames;
-    for (const fs::path& folder : userFoldersOf(_dir / kind)) {
-      const std::string user = folder.filename().string();
-      sweepTemporaries(folder, [&](const std::string& f) { return named.count({user, f}) > 0; });
-    }
-  }
-  sweepTemporaries(_dir / "images" / "profile",
-                   [&](const std::string& f) { return photoNames.count(f) > 0; });
+  // 1. The operations the journal names, each finished or undone.
+  const IntentJournal::Found found = _journal.read();
+  if (found.error) cannotRead(_journal.folder().string(), found.error);
+  for (const IntentJournal::Entry& e : found.entries) settle(e);
+  for (const std::string& name : found.unknown)
+    platform::log::line("Recovery: " + (_journal.folder() / name).string() +
+                        " is no record; it is left alone");
+  for (const std::string& name : found.temporaries)
+    removeNamed({"journal", name}, "an unfinished write");
 
-  // 2. Rows whose files are missing.
+  // The names the rows hold, by folder.
+  std::map<Parts, Named> named;
   for (const auto& r : *items) {
-    const std::string& id = column(r, "ItemId");
+    named[{"items", column(r, "UserId")}].insert(column(r, "Image"));
+    named[{"thumbs", column(r, "UserId")}].insert(column(r, "Image"));
+  }
+  for (const auto& r : *favorites)
+    named[{"favorites", column(r, "UserId")}].insert(column(r, "FavImage"));
+  for (const auto& r : *profiles) named[{"images", "profile"}].insert(column(r, "UserImage"));
+
+  // 2. Temporaries of the atomic writer: a process killed in the middle of a write.
+  for (const char* kind : {"items", "thumbs", "favorites"}) {
+    int error = 0;
+    const std::vector<Entry> users = listBelow(_dir, {kind}, error);
+    if (error && error != ENOENT && error != ENOTDIR) cannotRead((_dir / kind).string(), error);
+    for (const Entry& user : users)
+      if (user.folder) sweepTemporaries({kind, user.name}, named[{kind, user.name}]);
+  }
+  sweepTemporaries({"images", "profile"}, named[{"images", "profile"}]);
+
+  // 3. The rows' files: a missing one stays missing (the screens show it so), one that
+  // cannot be read is said; a missing thumbnail is made again from a whole picture.
+  int missing = 0;
+  auto look = [&](const fs::path& path) {
+    int error = 0;
+    const FileState state = stateOf(path, &error);
+    if (state == FileState::Missing) ++missing;
+    if (state == FileState::Unreadable) cannotRead(path.string(), error);
+    return state;
+  };
+  for (const auto& r : *items) {
     const std::string& user = column(r, "UserId");
     const std::string& image = column(r, "Image");
-    if (!isPlainFileName(image)) continue;
+    if (!isRowId(user) || !isPlainFileName(image)) continue;
     const fs::path picture = _dir / "items" / user / image;
     const fs::path thumb = _dir / "thumbs" / user / image;
-    platform::DecodedImage decoded;
-    if (wholeFile(picture) && !wholeFile(thumb)) decoded = platform::decodeImageFile(picture);
-    if (!wholeFile(picture) || (!wholeFile(thumb) && !decoded.ok())) {
-      if (_statements.write("recovery", "DELETE FROM Items WHERE ItemId = :id", {{":id", id}})) {
-        platform::log::line("Recovery: removed the piece " + image + " of user " + user +
-                            ": its picture is missing or damaged");
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(picture, ec))) removeFile(picture, "damaged");
-        if (fs::exists(fs::symlink_status(thumb, ec))) removeFile(thumb, "its piece is gone");
-        itemNames.erase({user, image});
-        ++changes;
-      }
+    const FileState pictureState = look(picture);
+    int thumbError = 0;
+    const FileState thumbState = stateOf(thumb, &thumbError);
+    if (thumbState == FileState::Unreadable) cannotRead(thumb.string(), thumbError);
+    if (pictureState != FileState::Whole || thumbState != FileState::Missing ||
+        !noLinkOnTheWay(_dir, {"thumbs", user}))
       continue;
-    }
-    if (decoded.ok()) {
-      const platform::PixelBufferPtr& p = decoded.pixels;
-      const int longer = std::max(p->width(), p->height());
-      const auto small = BMPFunctions::scaleBitmapData(p, _thumbLongSide / longer);
-      const std::vector<uint8_t> bytes = encodePng(small);
-      if (!bytes.empty() && platform::writeFileAtomically(thumb, std::span<const uint8_t>(bytes),
-                                                          platform::MissingFolders::Create)) {
-        platform::log::line("Recovery: made the thumbnail of " + picture.string() + " again");
-        ++changes;
-      }
+    const platform::DecodedImage decoded = platform::decodeImageFile(picture);
+    if (!decoded.ok()) continue;
+    const platform::PixelBufferPtr& p = decoded.pixels;
+    const int longer = std::max(p->width(), p->height());
+    const auto small = BMPFunctions::scaleBitmapData(p, _thumbLongSide / longer);
+    const std::vector<uint8_t> bytes = encodePng(small);
+    if (!bytes.empty() && platform::writeFileAtomically(thumb, std::span<const uint8_t>(bytes),
+                                                        platform::MissingFolders::Create)) {
+      platform::log::line("Recovery: made the thumbnail of " + picture.string() + " again");
+      ++_changes;
     }
   }
   for (const auto& r : *favorites) {
     const std::string& user = column(r, "UserId");
     const std::string& image = column(r, "FavImage");
-    if (!isPlainFileName(image) || wholeFile(_dir / "favorites" / user / image)) continue;
-    if (_statements.write("recovery", "DELETE FROM Favorites WHERE FavId = :id",
-                          {{":id", column(r, "FavId")}})) {
-      platform::log::line("Recovery: removed the outfit " + image + " of user " + user +
-                          ": its picture is missing");
-      favoriteNames.erase({user, image});
-      ++changes;
-    }
+    if (isRowId(user) && isPlainFileName(image)) look(_dir / "favorites" / user / image);
   }
   for (const auto& r : *profiles) {
     const std::string& image = column(r, "UserImage");
-    if (image.empty() || !isPlainFileName(image) || wholeFile(_dir / "images" / "profile" / image))
-      continue;
-    if (_statements.write("recovery", "UPDATE Profile SET UserImage = '' WHERE UserId = :id",
-                          {{":id", column(r, "UserId")}})) {
-      platform::log::line("Recovery: user " + column(r, "UserId") + " has no photo: " + image +
-                          " is missing");
-      ++changes;
-    }
+    if (isPlainFileName(image)) look(_dir / "images" / "profile" / image);
   }
-
-  // 3. Files no row names: a save killed after its files and before its row.
-  if (keepUnnamed) return changes;
-  for (const char* kind : {"items", "thumbs", "favorites"}) {
-    const Named& named = std::string_view(kind) == "favorites" ? favoriteNames : itemNames;
-    for (const fs::path& folder : userFoldersOf(_dir / kind)) {
-      const std::string user = folder.filename().string();
-      for (const fs::path& file : filesOf(folder)) {
-        if (named.count({user, file.filename().string()})) continue;
-        removeFile(file, "no row names it");
-        ++changes;
-      }
-    }
-  }
-  return changes;
+  if (missing > 0)
+    platform::log::line("Recovery: " + std::to_string(missing) +
+                        " pictures named by rows are missing; the rows stay");
+  return _changes;
 }
 
 }  // namespace kelmora

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "app/apputils/Assets.h"
 #include "app/apputils/Device.h"
 #include "app/apputils/Layout.h"
+#include "app/art/Artwork.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIList.h"
 #include "platform/Log.h"
@@ -25,6 +27,15 @@ constexpr double kTitleX = -4;
 // (not rounded, as the files' own scale is not).
 double thumbnailSide() {
   return Device::thumbSide();
+}
+
+// The "picture missing" drawing for the thumbnail square, drawn once for each size and
+// shared by every row that shows it.
+platform::PixelBufferPtr missingPicture(int side) {
+  static std::map<int, platform::PixelBufferPtr> drawn;
+  platform::PixelBufferPtr& pixels = drawn[side];
+  if (!pixels) pixels = art::drawMissingPicture(side, side);
+  return pixels;
 }
 
 }  // namespace
@@ -93,11 +104,13 @@ void ListItem::destroyItem() {
 // --- the thumbnail --------------------------------------------------------------------------
 
 void ListItem::loadThumbnail() {
+  // A missing thumbnail let go of far from the window shows its drawing again when near.
+  if (_state == Thumbnail::Missing && !_cached) showMissing();
   if (_state != Thumbnail::None) return;
   const std::filesystem::path file = _owner.thumbnailFile(itemImage);
   if (file.empty()) {
-    _state = Thumbnail::Missing;
     platform::log::line("A thumbnail has no usable file name: " + itemImage);
+    showMissing();
     return;
   }
   _state = Thumbnail::Loading;
@@ -113,8 +126,8 @@ void ListItem::loadThumbnail() {
 void ListItem::thumbnailLoaded(platform::DecodedImage image) {
   if (_state != Thumbnail::Loading) return;
   if (!image.ok()) {
-    _state = Thumbnail::Missing;
     platform::log::line("A thumbnail could not be loaded: " + image.error);
+    showMissing();
     return;
   }
   const double side = thumbnailSide();
@@ -132,6 +145,17 @@ void ListItem::thumbnailLoaded(platform::DecodedImage image) {
   thumb->setPosition(side / 2 - thumb->width() / 2, side / 2 - thumb->height() / 2);
   _holder->addChild(thumb);
   _state = Thumbnail::Shown;
+  cacheAsBitmap();
+}
+
+void ListItem::showMissing() {
+  _state = Thumbnail::Missing;
+  const int side = static_cast<int>(std::round(thumbnailSide()));
+  const platform::PixelBufferPtr pixels = missingPicture(side);
+  if (!pixels) return;
+  auto drawing = platform::Picture::create(pixels);
+  drawing->setName("missingPicture");
+  _holder->addChild(drawing);
   cacheAsBitmap();
 }
 

@@ -31,7 +31,10 @@ namespace kelmora {
 //   None      construction, releaseThumbnail() name only
 //   Loading   loadThumbnail()                  name only; the file is decoded off the UI thread
 //   Shown     the decode arriving              the one bitmap of thumbnail and name
-//   Missing   a file that cannot be loaded     name only, for good; the row stays selectable
+//   Missing   a file that cannot be loaded     for good: the one bitmap of the "picture
+//                                              missing" drawing and name (let go of and
+//                                              drawn again like a thumbnail); the row stays
+//                                              selectable, and its piece deletable
 //
 // Touches: a row never reports "Tap" for a press that became a drag of the list, whatever
 // its status; the press is cancelled as the list cancels the presses of other rows.
@@ -57,7 +60,7 @@ class ListItem : public UIListItem {
   // Starts loading the thumbnail when the row has none and is not loading one.
   void loadThumbnail();
   // Lets go of the thumbnail's pixels (and of a load under way) and of the name's drawn
-  // pixels, back to None; a Missing thumbnail stays Missing.
+  // pixels, back to None; a Missing thumbnail stays Missing (and lets go of its drawing).
   void releaseThumbnail();
   Thumbnail thumbnailState() const { return _state; }
   // The width and height the shown thumbnail was decoded at (0 by 0 before any), whatever
@@ -84,6 +87,7 @@ class ListItem : public UIListItem {
  private:
   std::shared_ptr<platform::TextField> makeTitle(double width) const;
   void thumbnailLoaded(platform::DecodedImage image);
+  void showMissing();
   void cacheAsBitmap();
   void dropPictures();
 

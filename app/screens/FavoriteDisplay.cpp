@@ -13,6 +13,7 @@
 #include "app/apputils/PlainFileName.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/apputils/ScreenTransEvent.h"
+#include "app/art/Artwork.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
@@ -185,7 +186,7 @@ void FavoriteDisplay::loadFavorite() {
   if (!isPlainFileName(favorite.image)) {
     // A name that is no file of the favourites folder is read as a missing file.
     platform::log::line("The favourite's picture could not be loaded: " + favorite.image);
-    change(nullptr);
+    change(missingPicture());
     return;
   }
   // Shown and shared at the size it was saved at; a file past the picture limit is none the
@@ -205,7 +206,7 @@ void FavoriteDisplay::pictureLoaded(const platform::PictureLoad* load,
   if (!image.ok()) {
     platform::log::line("The favourite's picture could not be loaded: " + image.error);
     _main.model->getDressedImage.reset();
-    change(nullptr);
+    change(missingPicture());
     return;
   }
   // The share picture shares the loaded pixels.
@@ -213,6 +214,17 @@ void FavoriteDisplay::pictureLoaded(const platform::PictureLoad* load,
   auto picture = std::make_shared<platform::Picture>(image.pixels, true);
   picture->setName("favPicture");
   change(picture);
+}
+
+std::shared_ptr<platform::Picture> FavoriteDisplay::missingPicture() const {
+  // The area between the header and the footer, where the outfit would be.
+  const int w = static_cast<int>(std::round(Device::viewWidth()));
+  const int h = static_cast<int>(std::round(_footer->y() - _headerHeight));
+  platform::PixelBufferPtr pixels = art::drawMissingPicture(w, h);
+  if (!pixels) return nullptr;
+  auto picture = std::make_shared<platform::Picture>(std::move(pixels), true);
+  picture->setName("favMissing");
+  return picture;
 }
 
 void FavoriteDisplay::change(const std::shared_ptr<platform::Picture>& incoming) {

@@ -61,7 +61,8 @@ class FavoriteDisplay : public platform::Container {
   // +1 after next, -1 after previous or a deletion.
   int direction = 1;
 
-  // The picture shown (or sliding in last); null when none is.
+  // The picture shown (or sliding in last), the "picture missing" drawing for an outfit
+  // whose file cannot be loaded; null when none is.
   const std::shared_ptr<platform::Picture>& shownPicture() const { return _shown; }
   const std::shared_ptr<platform::Container>& pictureArea() const { return _pictures; }
   std::string nameText() const { return _name->text(); }
@@ -82,6 +83,9 @@ class FavoriteDisplay : public platform::Container {
   void pictureLoaded(const platform::PictureLoad* load, platform::DecodedImage image);
   // The change animation: `incoming` (null for none) slides in, the shown picture out.
   void change(const std::shared_ptr<platform::Picture>& incoming);
+  // The "picture missing" drawing over the picture area, shown for an outfit whose file is
+  // missing or cannot be read (its name stays, and Delete still removes it).
+  std::shared_ptr<platform::Picture> missingPicture() const;
   void slide(const std::shared_ptr<platform::Picture>& picture, double toX, bool removeAtEnd);
   // Stops every slide and load and empties the picture area.
   void clearPictures();

@@ -350,7 +350,9 @@ void Tryon::addNewLayer(const std::string& image) {
 
 void Tryon::layerLoaded(Layer& layer, bool ok) {
   if (ok) return;
-  // A layer without its picture could never be seen nor touched: it leaves the list.
+  // A layer without its picture could never be seen nor touched: it leaves the list, and
+  // the user hears why nothing came.
+  _main.model->tell(Model::kPieceMissing);
   const auto it = std::find_if(_layers.begin(), _layers.end(),
                                [&](const auto& l) { return l.get() == &layer; });
   if (it == _layers.end()) return;

@@ -16,6 +16,7 @@ struct Target {
   std::string step;
   long pass = 1;
   long seen = 0;
+  int paused = 0;
 };
 
 Target& target() {
@@ -44,11 +45,19 @@ bool killPointsArmed() {
 
 void killPoint(std::string_view step) {
   Target& t = target();
-  if (!t.armed || (t.step != "any" && t.step != step)) return;
+  if (!t.armed || t.paused > 0 || (t.step != "any" && t.step != step)) return;
   if (++t.seen < t.pass) return;
   ::kill(::getpid(), SIGKILL);
   // SIGKILL cannot be caught; the process ends before the call returns.
   ::_exit(137);
+}
+
+KillPointsPaused::KillPointsPaused() {
+  ++target().paused;
+}
+
+KillPointsPaused::~KillPointsPaused() {
+  --target().paused;
 }
 
 }  // namespace platform

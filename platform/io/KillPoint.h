@@ -20,4 +20,14 @@ void killPoint(std::string_view step);
 // Whether KELMORA_KILL_AT is set (read once).
 bool killPointsArmed();
 
+// While one lives, the kill points passed are neither counted nor taken: writes of their own
+// around a save (a journal record) leave the pass numbers naming the same steps as before.
+class KillPointsPaused {
+ public:
+  KillPointsPaused();
+  ~KillPointsPaused();
+  KillPointsPaused(const KillPointsPaused&) = delete;
+  KillPointsPaused& operator=(const KillPointsPaused&) = delete;
+};
+
 }  // namespace platform

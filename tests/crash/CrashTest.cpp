@@ -7,7 +7,8 @@
 // - every row committed before the kill is still there, and no other;
 // - every file a row names is there and decodes (a piece's picture and its thumbnail, an
 //   outfit's picture, a profile photo);
-// - no temporary file is left, and no picture that no row names;
+// - no temporary file is left, no picture that no row names, and no record of an operation
+//   in flight (the start finished or undid the one the kill interrupted);
 // - the start screen is reached.
 //
 // KELMORA_CRASH_KILLS sets the number of random kills per journey (scripts/crash.sh runs a
@@ -169,6 +170,8 @@ void expectNothingLost(const fs::path& kelmora, const Snapshot& before) {
     if (kind == "items" || kind == "thumbs" || kind == "favorites") {
       EXPECT_TRUE(named[folder].count(name)) << entry.path() << " is named by no row";
     }
+    // The start settled every operation the kill interrupted.
+    EXPECT_NE(entry.path().parent_path().filename(), "journal") << "unsettled " << entry.path();
   }
 }
 

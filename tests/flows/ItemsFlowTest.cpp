@@ -9,8 +9,10 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Navigator.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/objects/ListItem.h"
+#include "app/popup/Notice.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
 #include "platform/Log.h"
@@ -300,4 +302,39 @@ TEST_F(ItemsFlow, ALongCategoryScrollsToItsLastPieceWhichCanBePicked) {
   ASSERT_TRUE(app.host.tap(first.name()));
   app.advance(400);
   EXPECT_EQ(app.main->model->activItem.value().name, "Piece 1");
+}
+
+// A piece whose files are gone (its folders emptied by hand, or restored from an older copy)
+// keeps its row: the grid shows the "picture missing" drawing in its place, and the piece is
+// picked and deleted like any other, without a word of failure.
+TEST_F(ItemsFlow, APieceWhosePictureIsGoneShowsItsDrawingAndIsDeleted) {
+  registerAccount("ines", "pw");
+  writeWardrobe(app.main->userID);
+  const auto thumbs = app.docs.path() / ".kelmora" / "thumbs" / app.main->userID;
+  std::filesystem::remove(thumbs / "tee.png");
+  ASSERT_TRUE(app.host.tap("Tops"));
+  settle();
+  ASSERT_EQ(sheet().listItems_arr.size(), 3u);
+  ASSERT_EQ(sheet().listItems_arr[1]->thumbnailState(), ListItem::Thumbnail::Missing);
+  // The drawing's tile is on screen where the tee's thumbnail would be.
+  EXPECT_GT(pixelsOf(kelmora::art::colour::kSurfaceDeep), 100 * 100);
+  EXPECT_EQ(pixelsOf(0x2980B9), 0);
+
+  ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
+  app.advance(400);
+  ASSERT_EQ(app.main->model->activItem.value().name, "Striped tee");
+  ASSERT_TRUE(app.host.tap("removeButton"));
+  ASSERT_TRUE(app.host.tap("deleteConfirm"));
+  settle();
+
+  platform::db::Database db(app.docs.path() / ".kelmora" / "kelmora.db");
+  const platform::db::Result left = db.run("SELECT ItemName FROM Items ORDER BY ItemId");
+  ASSERT_TRUE(left.ok()) << left.error;
+  ASSERT_EQ(left.rows.size(), 3u);
+  for (const auto& row : left.rows) EXPECT_NE(row.at("ItemName"), "Striped tee");
+  ASSERT_EQ(sheet().listItems_arr.size(), 2u);
+  EXPECT_FALSE(app.main->notice->showing()) << app.main->notice->text();
+  EXPECT_EQ(pixelsOf(kelmora::art::colour::kSurfaceDeep), 0) << "no drawing is left";
+  EXPECT_TRUE(std::filesystem::exists(thumbs / "shirt.png"));
+  EXPECT_TRUE(std::filesystem::exists(thumbs / "jumper.png"));
 }

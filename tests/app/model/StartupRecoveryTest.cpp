@@ -3,17 +3,24 @@
 // over it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Main.h"
 #include "app/Model.h"
+#include "app/model/IntentJournal.h"
+#include "app/model/StartupRecovery.h"
+#include "app/model/Statements.h"
 #include "app/objects/Item.h"
+#include "app/popup/Notice.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/Profile.h"
 #include "app/screens/Tryon.h"
@@ -28,6 +35,7 @@ using namespace kelmora;
 using platform::db::Database;
 using testing_support::AppHarness;
 using testing_support::readFile;
+using testing_support::TempDir;
 using testing_support::writeFile;
 namespace fs = std::filesystem;
 
@@ -106,18 +114,38 @@ class Recovery : public testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  // A start over the wardrobe as it now is, in place.
-  void restart() {
+  // A start over the wardrobe as it now is, in place. `meddle`, when given, changes the copy
+  // the app starts over, and is undone before the copy comes back (its folders made
+  // readable again).
+  void restart(const std::function<void(const fs::path&)>& meddle = {}) {
     _first->main.reset();
     AppHarness app(640, 960);
     fs::remove_all(app.docs.path());
     fs::create_directories(app.docs.path());
     fs::copy(saved.kelmora, app.docs.path() / ".kelmora", fs::copy_options::recursive);
+    if (meddle) meddle(app.docs.path() / ".kelmora");
     platform::log::clear();
     app.startUp();
     logged = platform::log::lines();
+    shownNotice = app.main->notice->showing() ? app.main->notice->text() : "";
+    if (meddle)
+      for (const char* kind : {"items", "thumbs", "favorites"})
+        for (const auto& e : fs::directory_iterator(app.docs.path() / ".kelmora" / kind))
+          fs::permissions(e.path(), fs::perms::owner_all);
     fs::remove_all(saved.kelmora);
     fs::copy(app.docs.path() / ".kelmora", saved.kelmora, fs::copy_options::recursive);
+  }
+  // Every file of the wardrobe but the database's and the lock's, by path below the app's
+  // folder, with its bytes.
+  using Files = std::map<std::string, std::string>;
+  Files files() const {
+    Files out;
+    for (const auto& e : fs::recursive_directory_iterator(saved.kelmora)) {
+      const std::string rel = fs::relative(e.path(), saved.kelmora).string();
+      if (!e.is_regular_file() || rel.starts_with("kelmora.")) continue;
+      out[rel] = readFile(e.path());
+    }
+    return out;
   }
   size_t loggedWith(const std::string& text) const {
     return std::count_if(logged.begin(), logged.end(), [&](const std::string& l) {
@@ -127,6 +155,7 @@ class Recovery : public testing::Test {
 
   Saved saved;
   std::vector<std::string> logged;
+  std::string shownNotice;
 
  private:
   std::unique_ptr<AppHarness> _first;
@@ -161,82 +190,126 @@ TEST_F(Recovery, AMissingThumbnailIsMadeAgainFromItsPicture) {
   EXPECT_EQ(loggedWith("made the thumbnail"), 1u);
 }
 
-// What cannot be finished is undone, one log line each; the rest of the wardrobe stays.
-TEST_F(Recovery, WhatCannotBeFinishedIsRemovedWithOneLineEach) {
+// A stray temporary of the atomic writer is removed, one log line each; the rest stays.
+TEST_F(Recovery, StrayTemporariesAreRemovedWithOneLineEach) {
   struct Case {
     const char* what;
     std::function<void(const Recovery&)> leave;
-    std::vector<std::string> pieces;
-    const char* line;
-    size_t lines;  // one for each file or row
   };
   const Case cases[] = {
-      {"a piece whose picture is missing",
-       [](const Recovery& t) { fs::remove(t.item("items", t.saved.coat)); },
-       {"hat"},
-       "removed the piece",
-       1},
-      {"a piece whose picture is damaged and whose thumbnail is missing",
-       [](const Recovery& t) {
-         writeFile(t.item("items", t.saved.coat), "not a picture");
-         fs::remove(t.item("thumbs", t.saved.coat));
-       },
-       {"hat"},
-       "removed the piece",
-       1},
       {"an empty temporary (killed before its bytes reached the disk)",
        [](const Recovery& t) {
-         const fs::path p = t.item("items", t.saved.coat);
-         fs::remove(p);
-         writeFile(p.string() + ".tmp-4242-0", "");
-       },
-       {"hat"},
-       "an unfinished write",
-       1},
+         writeFile(t.item("items", t.saved.coat).string() + ".tmp-4242-0", "");
+       }},
       {"a stray temporary beside a whole picture",
        [](const Recovery& t) {
          writeFile(t.item("thumbs", t.saved.hat).string() + ".tmp-99-3", "half");
-       },
-       {"coat", "hat"},
-       "an unfinished write",
-       1},
-      {"files no row names (killed before the commit)",
-       [](const Recovery& t) {
-         fs::copy_file(t.item("items", t.saved.coat), t.item("items", "Shirt_7.png"));
-         fs::copy_file(t.item("thumbs", t.saved.coat), t.item("thumbs", "Shirt_7.png"));
-       },
-       {"coat", "hat"},
-       "no row names it",
-       2},
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
+    const Files before = files();
     c.leave(*this);
     restart();
-    EXPECT_EQ(pieces(), c.pieces);
-    EXPECT_EQ(loggedWith(c.line), c.lines) << testing::PrintToString(logged);
-    // Whatever is left is whole: every row's files decode and no other file is there.
-    std::vector<std::string> images;
-    for (const auto& r : rows("SELECT Image FROM Items")) images.push_back(r.at("Image"));
-    std::sort(images.begin(), images.end());
-    for (const char* kind : {"items", "thumbs"}) {
-      EXPECT_EQ(names(saved.kelmora / kind / saved.uid), images) << kind;
-      for (const std::string& f : images)
-        EXPECT_TRUE(platform::decodeImageFile(item(kind, f)).ok()) << f;
-    }
+    EXPECT_EQ(pieces(), (std::vector<std::string>{"coat", "hat"}));
+    EXPECT_EQ(loggedWith("an unfinished write"), 1u) << testing::PrintToString(logged);
+    EXPECT_EQ(files(), before);
   }
 }
 
-TEST_F(Recovery, AnOutfitOrPhotoWhoseFileIsMissingIsNoLongerNamed) {
+// The folders and the database disagreeing for any reason other than a crash is no work of
+// the recovery's: every row and every file is still there after each start.
+TEST_F(Recovery, DisagreementsBetweenRowsAndFoldersChangeNothing) {
+  struct Case {
+    const char* what;
+    // Makes the disagreement and starts over it (once or more), then puts things back.
+    std::function<void(Recovery&)> run;
+    // The pieces the database holds at the end.
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"the picture folders moved away and back, a start each time",
+       [](Recovery& t) {
+         TempDir away;
+         for (const char* kind : {"items", "thumbs", "favorites"})
+           fs::rename(t.saved.kelmora / kind, away / kind);
+         t.restart();
+         EXPECT_EQ(t.pieces(), (std::vector<std::string>{"coat", "hat"}));
+         EXPECT_EQ(t.rows("SELECT * FROM Favorites").size(), 1u);
+         for (const char* kind : {"items", "thumbs", "favorites"})
+           fs::rename(away / kind, t.saved.kelmora / kind);
+         t.restart();
+       },
+       {"coat", "hat"}},
+      {"an older database, restored from before the hat and the outfit",
+       [](Recovery& t) {
+         t.rows("DELETE FROM Items WHERE ItemName = 'hat'");
+         t.rows("DELETE FROM Favorites");
+         t.restart();
+       },
+       {"coat"}},
+      {"an empty database (made again from the template), then a second start",
+       [](Recovery& t) {
+         std::ofstream(t.saved.kelmora / "kelmora.db", std::ios::trunc).flush();
+         t.restart();
+         t.restart();
+       },
+       {}},
+      {"a piece whose picture is missing",
+       [](Recovery& t) {
+         TempDir away;
+         fs::rename(t.item("items", t.saved.coat), away / "coat.png");
+         t.restart();
+         EXPECT_EQ(t.loggedWith("are missing; the rows stay"), 1u);
+         fs::rename(away / "coat.png", t.item("items", t.saved.coat));
+       },
+       {"coat", "hat"}},
+      {"a damaged picture whose thumbnail is missing",
+       [](Recovery& t) {
+         const fs::path picture = t.item("items", t.saved.coat);
+         const fs::path thumb = t.item("thumbs", t.saved.coat);
+         const std::string bytes = readFile(picture), thumbBytes = readFile(thumb);
+         writeFile(picture, "not a picture");
+         fs::remove(thumb);
+         t.restart();
+         EXPECT_EQ(readFile(picture), "not a picture");
+         writeFile(picture, bytes);
+         writeFile(thumb, thumbBytes);
+       },
+       {"coat", "hat"}},
+      {"files no row names",
+       [](Recovery& t) {
+         fs::copy_file(t.item("items", t.saved.coat), t.item("items", "Shirt_7.png"));
+         fs::copy_file(t.item("thumbs", t.saved.coat), t.item("thumbs", "Shirt_7.png"));
+         t.restart();
+         EXPECT_TRUE(fs::exists(t.item("items", "Shirt_7.png")));
+         EXPECT_TRUE(fs::exists(t.item("thumbs", "Shirt_7.png")));
+         fs::remove(t.item("items", "Shirt_7.png"));
+         fs::remove(t.item("thumbs", "Shirt_7.png"));
+       },
+       {"coat", "hat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const Files before = files();
+    c.run(*this);
+    EXPECT_EQ(pieces(), c.pieces);
+    EXPECT_EQ(files(), before) << "every picture is still there, unchanged";
+    EXPECT_EQ(loggedWith("removed"), 0u) << testing::PrintToString(logged);
+  }
+}
+
+TEST_F(Recovery, AnOutfitOrPhotoWhoseFileIsMissingStaysNamed) {
   fs::remove(item("favorites", saved.look));
   fs::remove(saved.kelmora / "images" / "profile" / (saved.uid + ".jpg"));
   restart();
-  EXPECT_TRUE(rows("SELECT * FROM Favorites").empty());
-  EXPECT_EQ(rows("SELECT UserImage FROM Profile")[0].at("UserImage"), "");
+  EXPECT_EQ(rows("SELECT * FROM Favorites").size(), 1u);
+  EXPECT_EQ(rows("SELECT UserImage FROM Profile")[0].at("UserImage"), saved.uid + ".jpg");
   EXPECT_EQ(pieces(), (std::vector<std::string>{"coat", "hat"}));
-  EXPECT_EQ(loggedWith("removed the outfit"), 1u);
-  EXPECT_EQ(loggedWith("has no photo"), 1u);
+  EXPECT_EQ(loggedWith("2 pictures named by rows are missing"), 1u)
+      << testing::PrintToString(logged);
 }
 
 // A wardrobe with nothing left over is left exactly as it was, and nothing is logged.
@@ -250,3 +323,150 @@ TEST_F(Recovery, AWholeWardrobeIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The recovery itself over the fixture's wardrobe, in place.
+struct InPlace {
+  explicit InPlace(const fs::path& kelmora) : kelmora(kelmora) {
+    statements.open(kelmora / "kelmora.db", 50);
+  }
+  int run() {
+    platform::log::clear();
+    StartupRecovery recovery(statements, kelmora, 80);
+    const int changes = recovery.run();
+    unreadable = recovery.unreadable();
+    logged = platform::log::lines();
+    return changes;
+  }
+  fs::path kelmora;
+  Statements statements;
+  bool unreadable = false;
+  std::vector<std::string> logged;
+};
+
+}  // namespace
+
+// A folder that cannot be read is said, once, and taken for nothing: not for missing pictures
+// (their rows stay), and nothing in it is touched.
+TEST_F(Recovery, AnUnreadableFolderIsSaidAndNothingIsTaken) {
+  const Files before = files();
+  const fs::path folder = saved.kelmora / "items" / saved.uid;
+  fs::permissions(folder, fs::perms::none);
+  if (::access(folder.c_str(), R_OK) == 0) {
+    fs::permissions(folder, fs::perms::owner_all);
+    GTEST_SKIP() << "running as a user every folder is readable to";
+  }
+  InPlace recovery(saved.kelmora);
+  recovery.run();
+  EXPECT_TRUE(recovery.unreadable);
+  // The whole app over it: the notice says it.
+  restart(
+      [&](const fs::path& copy) { fs::permissions(copy / "items" / saved.uid, fs::perms::none); });
+  EXPECT_EQ(shownNotice, Model::kPicturesUnreadable);
+  EXPECT_EQ(loggedWith("removed"), 0u) << testing::PrintToString(logged);
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(pieces(), (std::vector<std::string>{"coat", "hat"}));
+  EXPECT_EQ(files(), before);
+}
+
+// A picture whose stat fails for another reason than its absence (here a folder that is a
+// link to itself, which even an all-powerful user cannot read through) is said, not taken
+// for missing.
+TEST_F(Recovery, AFailedStatIsSaidAndNothingIsTaken) {
+  const Files before = files();
+  TempDir aside;
+  const fs::path folder = saved.kelmora / "items" / saved.uid;
+  fs::rename(folder, aside / "pieces");
+  fs::create_directory_symlink(folder, folder);
+  InPlace recovery(saved.kelmora);
+  recovery.run();
+  EXPECT_TRUE(recovery.unreadable) << testing::PrintToString(recovery.logged);
+  fs::remove(folder);
+  fs::rename(aside / "pieces", folder);
+  EXPECT_EQ(pieces(), (std::vector<std::string>{"coat", "hat"}));
+  EXPECT_EQ(files(), before);
+}
+
+// A folder of the wardrobe that is a link to a place elsewhere: nothing there is removed,
+// neither a stray temporary nor a file a journal record names.
+TEST_F(Recovery, NothingIsRemovedThroughALinkedFolder) {
+  TempDir elsewhere;
+  fs::rename(saved.kelmora / "favorites", elsewhere / "favorites");
+  fs::create_directory_symlink(elsewhere / "favorites", saved.kelmora / "favorites");
+  const fs::path outside = elsewhere / "favorites" / saved.uid;
+  writeFile(outside / "notes.txt", "mine");
+  writeFile(outside / (saved.look + ".tmp-77-ab"), "half");
+  writeFile(outside / "Gone.jpg", "an outfit no row names");
+  IntentJournal journal(saved.kelmora);
+  IntentJournal::Entry save{
+      IntentJournal::Op::Save, IntentJournal::Kind::Outfit, saved.uid, "Gone.jpg", {}};
+  ASSERT_TRUE(journal.write(save));
+  std::map<std::string, std::string> there;
+  for (const auto& e : fs::directory_iterator(outside)) there[e.path()] = readFile(e.path());
+
+  InPlace recovery(saved.kelmora);
+  recovery.run();
+  std::map<std::string, std::string> after;
+  for (const auto& e : fs::directory_iterator(outside)) after[e.path()] = readFile(e.path());
+  EXPECT_EQ(after, there) << testing::PrintToString(recovery.logged);
+  EXPECT_EQ(rows("SELECT * FROM Favorites").size(), 1u);
+}
+
+// The journal's records are what the recovery works from: each interrupted operation is
+// finished or undone by what its row says, the record then goes, and nothing else changes.
+TEST_F(Recovery, TheJournalsOperationsAreFinishedOrUndone) {
+  using Op = IntentJournal::Op;
+  using Kind = IntentJournal::Kind;
+  const fs::path photo = saved.kelmora / "images" / "profile" / (saved.uid + ".jpg");
+  // A save killed after its files and before its row: a piece's picture and thumbnail.
+  fs::copy_file(item("items", saved.coat), item("items", "Shirt_7.png"));
+  fs::copy_file(item("thumbs", saved.coat), item("thumbs", "Shirt_7.png"));
+  // An outfit killed the same way, and a file beside it no record names.
+  fs::copy_file(item("favorites", saved.look), item("favorites", "Monday_2.jpg"));
+  fs::copy_file(item("favorites", saved.look), item("favorites", "Mine.jpg"));
+  // A deletion of the hat killed after its row, and one of the outfit killed before it.
+  rows("DELETE FROM Items WHERE ItemName = 'hat'");
+  const struct {
+    Op op;
+    Kind kind;
+    std::string file;
+  } records[] = {
+      {Op::Save, Kind::Piece, "Shirt_7.png"}, {Op::Save, Kind::Outfit, "Monday_2.jpg"},
+      {Op::Save, Kind::Piece, saved.coat},    {Op::Save, Kind::Photo, saved.uid + ".jpg"},
+      {Op::Delete, Kind::Piece, saved.hat},   {Op::Delete, Kind::Outfit, saved.look},
+      {Op::Save, Kind::Photo, "other.jpg"},
+  };
+  writeFile(saved.kelmora / "images" / "profile" / "other.jpg", "a photo no row names");
+  IntentJournal journal(saved.kelmora);
+  for (const auto& r : records) {
+    IntentJournal::Entry e{r.op, r.kind, saved.uid, r.file, {}};
+    ASSERT_TRUE(journal.write(e));
+  }
+  writeFile(journal.folder() / "odd.intent", "no record");
+
+  InPlace recovery(saved.kelmora);
+  recovery.run();
+  SCOPED_TRACE(testing::PrintToString(recovery.logged));
+  // Undone: the uncommitted saves.
+  EXPECT_FALSE(fs::exists(item("items", "Shirt_7.png")));
+  EXPECT_FALSE(fs::exists(item("thumbs", "Shirt_7.png")));
+  EXPECT_FALSE(fs::exists(item("favorites", "Monday_2.jpg")));
+  EXPECT_FALSE(fs::exists(saved.kelmora / "images" / "profile" / "other.jpg"));
+  // Finished: the hat's deletion.
+  EXPECT_FALSE(fs::exists(item("items", saved.hat)));
+  EXPECT_FALSE(fs::exists(item("thumbs", saved.hat)));
+  // Kept: the committed saves, the outfit whose deletion never reached its row, the file no
+  // record names.
+  EXPECT_TRUE(platform::decodeImageFile(item("items", saved.coat)).ok());
+  EXPECT_TRUE(platform::decodeImageFile(item("thumbs", saved.coat)).ok());
+  EXPECT_TRUE(platform::decodeImageFile(item("favorites", saved.look)).ok());
+  EXPECT_TRUE(platform::decodeImageFile(photo).ok());
+  EXPECT_TRUE(fs::exists(item("favorites", "Mine.jpg")));
+  EXPECT_EQ(pieces(), (std::vector<std::string>{"coat"}));
+  EXPECT_EQ(rows("SELECT * FROM Favorites").size(), 1u);
+  // Every record is settled; what is no record stays.
+  EXPECT_EQ(names(journal.folder()), (std::vector<std::string>{"odd.intent"}));
+  // A second start finds nothing to do.
+  EXPECT_EQ(recovery.run(), 0);
+}

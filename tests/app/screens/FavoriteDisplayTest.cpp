@@ -206,14 +206,18 @@ TEST_F(Viewer, ASingleFavouriteCannotBePagedUntilASecondIsSaved) {
   EXPECT_EQ(viewer().nameText(), "Mon");
 }
 
-TEST_F(Viewer, AMissingPictureShowsAnEmptyFrameWithItsNameAndCanBeDeleted) {
+TEST_F(Viewer, AMissingPictureShowsItsDrawingWithItsNameAndCanBeDeleted) {
   std::filesystem::remove(home.favoriteFile(ann, "Tue"));
   open(0);
   platform::log::clear();
   ASSERT_TRUE(tap("nextFav"));
   settle();
   EXPECT_EQ(viewer().nameText(), "Tue");
-  EXPECT_EQ(shown(), 0);
+  // The "picture missing" drawing covers the picture area, in place of the outfit.
+  EXPECT_EQ(shown(), 640);
+  ASSERT_TRUE(viewer().shownPicture());
+  EXPECT_EQ(viewer().shownPicture()->name(), "favMissing");
+  EXPECT_GT(viewer().shownPicture()->height(), 400);
   size_t lines = 0;
   for (const std::string& l : platform::log::lines())
     if (l.find("could not be loaded") != std::string::npos) ++lines;

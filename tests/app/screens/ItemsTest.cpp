@@ -10,6 +10,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Navigator.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIList.h"
 #include "app/objects/ListItem.h"
@@ -446,7 +447,7 @@ TEST_F(ItemsTest, ThumbnailLargerThanTheSquareIsShrunkIntoIt) {
   EXPECT_EQ(px.getPixel32(120 - cx, 28 - cy) >> 24, 0u);
 }
 
-TEST_F(ItemsTest, MissingOrUnsafeThumbnailLeavesASelectableRowWithItsName) {
+TEST_F(ItemsTest, MissingOrUnsafeThumbnailShowsItsDrawingInASelectableRowWithItsName) {
   writeThumb("p1.png", 80, 80);
   ItemRecords rows = pieces(3);
   rows[0].image = "gone.png";
@@ -459,8 +460,15 @@ TEST_F(ItemsTest, MissingOrUnsafeThumbnailLeavesASelectableRowWithItsName) {
   for (size_t i : {0u, 2u}) {
     SCOPED_TRACE(i);
     EXPECT_EQ(row(i).thumbnailState(), Thumbnail::Missing);
-    EXPECT_FALSE(row(i).cachedBitmap());
-    EXPECT_TRUE(row(i).title()->visible());
+    // The "picture missing" drawing and the name, in one bitmap like a thumbnail's: the
+    // drawing's tile fills the middle of the square, the name stays below it.
+    ASSERT_TRUE(row(i).cachedBitmap());
+    EXPECT_FALSE(row(i).title()->visible());
+    const platform::PixelBuffer& px = *row(i).cachedBitmap()->buffer();
+    const int cx = static_cast<int>(row(i).cachedBitmap()->x()),
+              cy = static_cast<int>(row(i).cachedBitmap()->y());
+    EXPECT_EQ(px.getPixel32(20 - cx, 120 - cy), 0xFF000000u | kelmora::art::colour::kSurfaceDeep);
+    EXPECT_GT(px.height(), 240) << "the name is drawn under the square";
     ASSERT_TRUE(tapRow(i));
     EXPECT_EQ(activItem().value().id, std::to_string(i + 1));
   }

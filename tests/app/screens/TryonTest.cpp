@@ -14,6 +14,7 @@
 #include "app/popup/DeleteLayerPopup.h"
 #include "app/popup/DeletePopup.h"
 #include "app/popup/ImageChoose.h"
+#include "app/popup/Notice.h"
 #include "app/popup/SaveFavPopup.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/ResizeItem.h"
@@ -215,6 +216,9 @@ TEST_F(TryonLayers, AMissingPictureLogsOnceAndLeavesNoLayer) {
   EXPECT_EQ(tryon().layers().size(), 1u);
   EXPECT_EQ(tryon().activLayer(), 0);
   EXPECT_EQ(platform::log::lines().size(), 1u);
+  // The user hears why nothing came.
+  EXPECT_TRUE(app.main->notice->showing());
+  EXPECT_EQ(app.main->notice->text(), Model::kPieceMissing);
   expectBookkeeping(tryon());
   // An unreadable file likewise.
   std::ofstream(items() / "junk.png") << "not a picture";
