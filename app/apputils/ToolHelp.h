@@ -10,7 +10,8 @@
 namespace kelmora {
 
 // The help line the canvas tools show near the top of their panel until their first use:
-// wrapping, centred, in the text colour, taking no touches. `width` is the panel's.
+// wrapping, centred, in white on a dark translucent band of its own that keeps it legible on
+// any photo, taking no touches. `width` is the panel's.
 std::shared_ptr<platform::TextField> makeToolHelp(const std::string& name, const std::string& text,
                                                   double width);
 
