@@ -70,22 +70,30 @@ class ToolHelpField : public platform::TextField {
 
 }  // namespace
 
-std::shared_ptr<platform::TextField> makeToolHelp(const std::string& name, const std::string& text,
-                                                  double width) {
+std::shared_ptr<platform::TextField> makeBandedText(const std::string& name,
+                                                    const std::string& text, double width,
+                                                    double size) {
   auto tf = std::make_shared<ToolHelpField>();
   tf->setName(name);
   tf->setTakesTouches(false);
   tf->setSelectable(false);
-  tf->setDefaultTextFormat(textFormat(scaled(kHelpSize), kHelpColour, platform::TextAlign::Center));
+  tf->setDefaultTextFormat(textFormat(size, kHelpColour, platform::TextAlign::Center));
   tf->setMultiline(true);
   tf->setWordWrap(true);
-  const double w = std::max(1.0, width - 2 * scaled(kHelpSide));
-  tf->setSize(w, 100);
+  tf->setSize(std::max(1.0, width), 100);
   tf->setText(text);
   tf->setHeight(std::ceil(tf->textHeight() + 2 * platform::TextField::kGutter));
+  return tf;
+}
+
+std::shared_ptr<platform::TextField> makeToolHelp(const std::string& name, const std::string& text,
+                                                  double width) {
+  const double w = std::max(1.0, width - 2 * scaled(kHelpSide));
+  auto tf = makeBandedText(name, text, w, scaled(kHelpSize));
   tf->setPosition(std::round((width - w) / 2), scaled(kHelpTop));
   return tf;
 }
+
 platform::TweenPtr fadeToolHelpOnce(platform::Stage& stage,
                                     const std::shared_ptr<platform::TextField>& help,
                                     double delaySeconds, const platform::TweenPtr& running) {

@@ -28,48 +28,12 @@
 using namespace kelmora;
 using testing_support::AppHarness;
 using testing_support::contrastRatio;
+using testing_support::measure;
+using testing_support::TextContrast;
 
 namespace {
 
 constexpr double kSmallText = 4.5;
-
-// The lowest contrast between a text and the pixels behind it on the frame: the text's own
-// rendering says which of its pixels are ink (the brightest of them gives the text colour
-// as drawn) and which, inside the box round the ink, are the background between the letters.
-struct TextContrast {
-  double worst = std::numeric_limits<double>::infinity();
-  uint32_t ink = 0;
-  long background = 0;
-};
-
-TextContrast measure(const platform::PixelBuffer& frame, const platform::TextField& text) {
-  TextContrast out;
-  const platform::PixelBufferPtr& glyphs = text.renderedBuffer();
-  if (!glyphs) return out;
-  const platform::Matrix m = text.concatenatedTransform();
-  const int ox = static_cast<int>(std::lround(m.tx)), oy = static_cast<int>(std::lround(m.ty));
-  int x0 = glyphs->width(), y0 = glyphs->height(), x1 = -1, y1 = -1;
-  for (int y = 0; y < glyphs->height(); ++y)
-    for (int x = 0; x < glyphs->width(); ++x)
-      if (glyphs->getPixel32(x, y) >> 24) {
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-      }
-  if (x1 < 0) return out;
-  // The ink as drawn: the frame's pixel under the most covered glyph pixel.
-  uint32_t best = 0;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) {
-      const uint32_t a = glyphs->getPixel32(x, y) >> 24;
-      if (a > best) best = a, out.ink = frame.getPixel(ox + x, oy + y);
-    }
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) {
-      if (glyphs->getPixel32(x, y) >> 24) continue;
-      out.worst = std::min(out.worst, contrastRatio(out.ink, frame.getPixel(ox + x, oy + y)));
-      ++out.background;
-    }
-  return out;
-}
 
 enum class Photo { White, Black, Person };
 
@@ -103,8 +67,7 @@ TEST_P(ToolHelpOnPhotos, TheHelpKeepsFourAndAHalfToOneOnTheWorstPixelBehindIt) {
                                             photo == Photo::White ? 0xFFFFFFFF : 0xFF000000);
   }
   tryon.showMedia(picture);
-  const std::filesystem::path items =
-      app.docs.path() / ".kelmora" / "items" / "7" / "piece.png";
+  const std::filesystem::path items = app.docs.path() / ".kelmora" / "items" / "7" / "piece.png";
   testing_support::writePiece(items, 220, 220, 10, 10, 200, 200, 0x7F4F9F);
   tryon.addNewLayer("piece.png");
   app.advance(100);
@@ -123,8 +86,8 @@ TEST_P(ToolHelpOnPhotos, TheHelpKeepsFourAndAHalfToOneOnTheWorstPixelBehindIt) {
 
   const TextContrast c = measure(*app.host.renderer().frame(), *help);
   ASSERT_GT(c.background, 100) << "the help has letters with room between them";
-  EXPECT_GE(c.worst, kSmallText) << tool << " over " << photoName(photo) << ", ink 0x"
-                                 << std::hex << c.ink;
+  EXPECT_GE(c.worst, kSmallText) << tool << " over " << photoName(photo) << ", ink 0x" << std::hex
+                                 << c.ink;
   platform::log::setEcho(true);
 }
 
@@ -177,9 +140,9 @@ struct Captions : testing_support::TryonScene {
 TEST_F(Captions, TheTryonFooterAndToolBarCaptionsKeepFourAndAHalfToOne) {
   ASSERT_TRUE(app.host.tap("toolButton"));
   app.advance(400);
-  for (const char* name : {"camButton", "clearButton", "saveButton", "UNDO_BUTTON",
-                           "RESIZE_BUTTON", "ROTATE_BUTTON", "ERASE_BUTTON", "MAGIC_BUTTON",
-                           "TRANS_BUTTON", "TRASH_BUTTON"})
+  for (const char* name :
+       {"camButton", "clearButton", "saveButton", "UNDO_BUTTON", "RESIZE_BUTTON", "ROTATE_BUTTON",
+        "ERASE_BUTTON", "MAGIC_BUTTON", "TRANS_BUTTON", "TRASH_BUTTON"})
     EXPECT_GE(of(name), kSmallText) << name;
 }
 
