@@ -15,11 +15,13 @@ namespace kelmora {
 // view's centre over a backdrop that blocks touches to what lies below. The opener names what
 // goes by the mode and hands the popup what "Delete" does:
 //
-//   mode            opened by                          the opener's "Delete"        it asks
-//   kSelectedPiece  the items sheet's remove button    the selected piece goes      "Delete this
-//   piece?" kFavorite       the favourite viewer               the favourite on view goes   "Delete
-//   this outfit?" kTryonCanvas    the try-on screen's clear button   the canvas is cleared "Clear
-//   the canvas?"
+//   mode            opened by                          the opener's "Delete"
+//   kSelectedPiece  the items sheet's remove button    the selected piece goes
+//   kFavorite       the favourite viewer               the favourite on view goes
+//   kTryonCanvas    the try-on screen's clear button   the canvas is cleared
+//
+// Above the buttons it asks, by mode: "Delete this piece?", "Delete this outfit?", "Clear the
+// canvas?".
 //
 // "Delete" runs the action once and closes; "Cancel" (and Escape while the popup is the top
 // of the stage's stack) only closes. The mode stays until the next showPopup.
