@@ -288,6 +288,8 @@ TEST_F(HomeList, ASecondLoginShowsOnlyTheNewUsersFavourites) {
   EXPECT_EQ(home.list().count(), 9) << "with the empty favourites section's row";
   EXPECT_TRUE(home.view().favlistItems_arr.empty());
   EXPECT_FALSE(home.view().favorites_arr.has_value());
+  EXPECT_EQ(home.rowNames(7), (Names{"FAVOURITES", "noFavourites"}))
+      << "an empty section says how to fill it";
   home.addFavorite(bob, "Gym");
   home.logOut();
   home.logIn("bob", "pw 2");
