@@ -177,7 +177,8 @@ std::shared_ptr<UIListItem> Categories::makeEmptyFavouritesRow() const {
   platform::TextField& text = *row->textField();
   text.setMultiline(true);
   text.setWordWrap(true);
-  fitLabel(text, w - pad, h, row->fontPadding);
+  // Its words stop left of the items sheet where it lies parked.
+  fitLabel(text, std::round(art::measure::kSheetParkedX * f) - pad, h, row->fontPadding);
   auto picture = platform::Picture::create(
       art::drawEmptyScene(art::EmptyScene::Favourites, side / art::kEmptySceneSide), true);
   picture->setName("noFavouritesPicture");
