@@ -1,5 +1,5 @@
-// Draws every picture of the asset registry, and the splash, onto one labelled sheet and
-// writes it as a PNG: a reviewer's overview of the app's artwork.
+// Draws every picture of the asset registry, the splash and the empty states' pictures, onto one
+// labelled sheet and writes it as a PNG: a reviewer's overview of the app's artwork.
 //
 //   kelmora_contact_sheet [OUTPUT.png] [--only PREFIXES] [--full | --zoom FACTOR]
 //
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/art/Artwork.h"
+#include "app/art/EmptyScenes.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/Shape.h"
@@ -153,6 +154,10 @@ int main(int argc, char** argv) {
     add(name, kelmora::art::drawAsset(name));
   }
   add("(splash)", kelmora::art::drawSplash());
+  // The empty states' pictures, drawn by the screens that show them.
+  add("(empty category)", kelmora::art::drawEmptyScene(kelmora::art::EmptyScene::Category, 1));
+  add("(no favourites)", kelmora::art::drawEmptyScene(kelmora::art::EmptyScene::Favourites, 1));
+  add("(empty canvas)", kelmora::art::drawEmptyScene(kelmora::art::EmptyScene::Canvas, 1));
 
   // Tallest first, so that rows fill evenly; the sort is stable, so pairs stay side by side.
   std::stable_sort(entries.begin(), entries.end(),

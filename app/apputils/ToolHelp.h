@@ -9,8 +9,17 @@
 
 namespace kelmora {
 
+// Words in white on a dark translucent band of their own size (as wide as the widest line,
+// reaching a little past the box), wrapping and centred in a box `width` wide and as high as
+// the text, taking no touches: legible on any picture. `size` is in device pixels. A text
+// changed later keeps the box's height.
+std::shared_ptr<platform::TextField> makeBandedText(const std::string& name,
+                                                    const std::string& text, double width,
+                                                    double size);
+
 // The help line the canvas tools show near the top of their panel until their first use:
-// wrapping, centred, in the text colour, taking no touches. `width` is the panel's.
+// wrapping, centred, in white on a dark translucent band of its own that keeps it legible on
+// any photo, taking no touches. `width` is the panel's.
 std::shared_ptr<platform::TextField> makeToolHelp(const std::string& name, const std::string& text,
                                                   double width);
 

@@ -4,6 +4,7 @@
 
 #include "app/art/Drawing.h"
 #include "app/art/Families.h"
+#include "app/art/HelpLayout.h"
 #include "app/art/Marks.h"
 #include "app/art/Schematics.h"
 #include "app/art/Style.h"
@@ -72,6 +73,7 @@ constexpr std::array<HelpText, 11> kPages = {{
 }};
 
 // Page layout, in the page's pixels.
+// HelpLayout.h places the page dots on this card.
 constexpr Rect kCard{28, 34, 584, 892};
 constexpr double kPad = 36;
 constexpr double kBadge = 26;
@@ -79,7 +81,6 @@ constexpr double kSchematicTop = 132;
 constexpr double kSchematicHeight = 452;
 constexpr double kLinesTop = 612;
 constexpr double kLineGap = 18;
-constexpr double kDotsFromBottom = 40;
 
 }  // namespace
 
@@ -131,14 +132,11 @@ platform::PixelBufferPtr drawHelpPage(const AssetSpec& vars) {
          kLineGap;
   }
 
-  // Which page of how many.
-  const int count = static_cast<int>(kPages.size());
-  const double dotsY = kCard.bottom() - kDotsFromBottom, pitch = 22;
-  const double dotsX = kCard.x + kCard.width / 2 - (count - 1) * pitch / 2;
-  for (int i = 0; i < count; ++i) {
+  // Which page of how many (the help screen makes each dot lead to its page).
+  static_assert(kHelpPageCount == kPages.size());
+  for (int i = 0; i < kHelpPageCount; ++i) {
     const bool current = i == page;
-    d.circle({dotsX + i * pitch, dotsY}, current ? 6 : 4.5,
-             current ? colour::kAccent : colour::kGreyLight);
+    d.circle(helpDotCentre(i), current ? 6 : 4.5, current ? colour::kAccent : colour::kGreyLight);
   }
   return s.render();
 }

@@ -47,9 +47,10 @@ platform::PixelBufferPtr drawCaptionIcon(const AssetSpec& vars) {
     d.roundRect(inset(s.bounds(), m::kPressedInset), m::kRadius - 2, colour::kAccent);
   }
   symbol(d, vars.glyph, {vars.width / 2.0, iconY}, iconSize, down ? colour::kWhite : colour::kText);
-  d.text(
-      {.text = vars.caption, .size = captionSize, .color = down ? colour::kWhite : colour::kGrey},
-      {0, captionY - captionSize, static_cast<double>(vars.width), 2 * captionSize});
+  d.text({.text = vars.caption,
+          .size = captionSize,
+          .color = down ? colour::kWhite : colour::kGreyInk},
+         {0, captionY - captionSize, static_cast<double>(vars.width), 2 * captionSize});
   return s.render();
 }
 
@@ -67,7 +68,10 @@ platform::PixelBufferPtr drawTab(const AssetSpec& vars) {
     edge.roundRect(tab, Corners::top(m::kRadius), colour::kAccent);
   }
   d.icon(vars.glyph, {vars.width / 2.0, 44}, type::kIcon, ink);
-  d.text({.text = vars.caption, .size = type::kSmall - 2, .color = ink},
+  // The words are small: they take the deeper shades, which keep 4.5:1 on the band and the tab.
+  d.text({.text = vars.caption,
+          .size = type::kSmall - 2,
+          .color = down ? colour::kAccentDeep : colour::kGreyInk},
          {0, 74, static_cast<double>(vars.width), 24});
   return s.render();
 }

@@ -35,6 +35,13 @@ inline constexpr uint32_t kCanvasTop = 0xFFFFFF;
 inline constexpr uint32_t kCanvasBottom = 0xEEF3F6;
 inline constexpr uint32_t kScrim = 0x1B2023;
 inline constexpr uint32_t kShadow = 0x000000;
+// Small text on the light bars and panels (captions, field titles): the greys' darker shade,
+// which keeps 4.5:1 against white and the light surfaces where kGrey does not.
+inline constexpr uint32_t kGreyInk = 0x5E6A70;
+// What cannot be undone (the delete confirmations' "Delete"): a red that keeps 4.5:1 under a
+// white label.
+inline constexpr uint32_t kDanger = 0xC62828;
+inline constexpr uint32_t kDangerDeep = 0x9E1F1F;
 
 // The illustrations' few extra tones: a warm coral and its tints beside the accent family,
 // so that garments read as different pieces without leaving the flat palette.

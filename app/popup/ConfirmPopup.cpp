@@ -18,9 +18,14 @@ ConfirmPopup::ConfirmPopup(platform::Stage& stage, const std::string& prefix,
 
 ConfirmPopup::~ConfirmPopup() = default;
 
-void ConfirmPopup::open(std::function<void()> onConfirm) {
+void ConfirmPopup::open(const std::string& message, std::function<void()> onConfirm) {
+  _buttons.setMessage(message);
   _action = std::move(onConfirm);
   _layer.show();
+}
+
+std::string ConfirmPopup::message() const {
+  return _buttons.message->text();
 }
 
 void ConfirmPopup::hidePopup() {

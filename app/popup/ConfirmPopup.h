@@ -19,7 +19,7 @@ class UIButton;
 // The wiring of the delete confirmations (see ConfirmButtons for their look): the opener
 // hands the popup what "Delete" does. "Delete" runs that action once and closes the popup;
 // "Cancel", and Escape while the popup is the top of the stage's stack, only close it. A
-// closed popup lets its action go.
+// closed popup lets its action go. The opener's sentence says what "Delete" throws away.
 class ConfirmPopup : public platform::Container {
  public:
   ~ConfirmPopup() override;
@@ -34,8 +34,14 @@ class ConfirmPopup : public platform::Container {
   ConfirmPopup(platform::Stage& stage, const std::string& prefix, const std::string& confirmName,
                const std::string& cancelName);
 
-  // Shows the popup on top of the stack with `onConfirm` as the action of "Delete".
-  void open(std::function<void()> onConfirm);
+  // Shows the popup on top of the stack with `onConfirm` as the action of "Delete", under the
+  // sentence `message` that says what will go.
+  void open(const std::string& message, std::function<void()> onConfirm);
+
+ public:
+  // The sentence shown above the buttons.
+  std::string message() const;
+  const std::shared_ptr<platform::TextField>& messageField() const { return _buttons.message; }
 
  private:
   void onConfirm();

@@ -10,7 +10,7 @@ DeleteLayerPopup::DeleteLayerPopup(platform::Stage& stage)
 DeleteLayerPopup::~DeleteLayerPopup() = default;
 
 void DeleteLayerPopup::showPopup(std::function<void()> onDelete) {
-  open(std::move(onDelete));
+  open("Remove this layer?", std::move(onDelete));
 }
 
 }  // namespace kelmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "app/popup/ConfirmPopup.h"
 
@@ -19,6 +20,9 @@ namespace kelmora {
 //   kFavorite       the favourite viewer               the favourite on view goes
 //   kTryonCanvas    the try-on screen's clear button   the canvas is cleared
 //
+// Above the buttons it asks, by mode: "Delete this piece?", "Delete this outfit?", "Clear the
+// canvas?".
+//
 // "Delete" runs the action once and closes; "Cancel" (and Escape while the popup is the top
 // of the stage's stack) only closes. The mode stays until the next showPopup.
 class DeletePopup : public ConfirmPopup {
@@ -32,6 +36,9 @@ class DeletePopup : public ConfirmPopup {
 
   // Keeps the mode and shows the popup with `onDelete` as what "Delete" does.
   void showPopup(int type, std::function<void()> onDelete);
+
+  // The sentence for a mode.
+  static std::string messageFor(int type);
 
   int deleteType = 0;
 };

@@ -83,6 +83,7 @@ SaveFavPopup::SaveFavPopup(platform::Stage& stage, Model& model)
                             [this](platform::Event&) { name_str = name_tf->text(); });
   name_tf->addEventListener(platform::FocusEvent::kFocusIn, [this](platform::Event&) {
     _nameBack->setColorTransform(kFocusTint);
+    setNameColour(kBlack);
     name_tf->setText("");
   });
   name_tf->addEventListener(platform::FocusEvent::kFocusOut, [this](platform::Event&) {
@@ -145,6 +146,7 @@ void SaveFavPopup::onDone() {
 
 void SaveFavPopup::keepName(const std::string& name) {
   name_str = name;
+  setNameColour(kBlack);
   name_tf->setText(name);
   show();
 }
@@ -154,7 +156,16 @@ void SaveFavPopup::onCancel() {
   reset();
 }
 
+void SaveFavPopup::setNameColour(uint32_t rgb) {
+  platform::TextFormat f = name_tf->defaultTextFormat();
+  f.color = rgb;
+  name_tf->setDefaultTextFormat(f);
+  name_tf->setTextFormat(f);
+}
+
 void SaveFavPopup::reset() {
+  // The placeholder in the light grey of hints, so that it is not taken for a name.
+  setNameColour(art::colour::kGreyLight);
   name_tf->setText(kPlaceholder);
   name_str.clear();
 }

@@ -57,6 +57,7 @@ class SaveFavPopup : public platform::Container {
   void keepName(const std::string& name);
 
  private:
+  void setNameColour(uint32_t rgb);
   std::shared_ptr<UIButton> makeButton(const std::string& label, const std::string& name);
   void onDone();
   void onCancel();

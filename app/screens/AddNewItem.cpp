@@ -14,6 +14,7 @@
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/apputils/ScreenTransEvent.h"
+#include "app/apputils/ToolHelp.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/Knob.h"
 #include "app/mobile/ui/UIButton.h"
@@ -34,6 +35,18 @@ namespace {
 
 constexpr const char* kNameHint = "Enter Item Name";
 constexpr const char* kThresholdCaption = "Threshold: ";
+// The small words beside a chosen value, saying what the value is.
+constexpr const char* kTypeCaption = "Type";
+constexpr const char* kOccasionCaption = "Occasion";
+constexpr const char* kSeasonCaption = "Season";
+constexpr double kChoiceCaptionSize = 22;
+constexpr double kChoiceCaptionInset = 26;
+// The sliders' names, in white on a dark band so that they read over any picture.
+constexpr const char* kThresholdSlider = "Threshold";
+constexpr const char* kBrushSlider = "Brush size";
+constexpr double kSliderLabelSize = 20;
+constexpr double kSliderLabelX = 38;
+constexpr double kSliderLabelGap = 40;
 
 // The focused name box, tinted blue by its colour multipliers.
 const platform::ColorTransform kNameFocusTint{0.4, 0.6, 1, 1};
@@ -117,7 +130,8 @@ void AddNewItem::setEnabled(UIButton& button, bool enabled) {
   button.setTakesTouches(enabled);
 }
 
-std::shared_ptr<UIButton> AddNewItem::makeSelectButton(const std::string& name, double y) {
+std::shared_ptr<UIButton> AddNewItem::makeSelectButton(const std::string& name, double y,
+                                                       const char* caption) {
   auto b = std::make_shared<UIButton>(Assets::getTexture("NEWITEM_UP"),
                                       Assets::getTexture("NEWITEM_DOWN"));
   b->setName(name);
@@ -126,8 +140,30 @@ std::shared_ptr<UIButton> AddNewItem::makeSelectButton(const std::string& name, 
   b->setFontColor(art::colour::kText);
   b->setFontColorDown(art::colour::kWhite);
   b->setPosition(std::round((Device::viewWidth() - b->width()) / 2), y);
+  // Shown once a value is chosen, at the face's left: what the value is.
+  const platform::TextFormat f = textFormat(scaled(kChoiceCaptionSize), art::colour::kGreyInk);
+  auto words = makeLabel(name + "Caption", f);
+  words->setText(caption);
+  words->setSize(std::ceil(words->textWidth() + 2 * platform::TextField::kGutter),
+                 std::ceil(lineBoxHeight(f)));
+  words->setPosition(scaled(kChoiceCaptionInset),
+                     std::round((b->upTexture()->height() - words->height()) / 2));
+  words->setVisible(false);
+  b->addChild(words);
   _form->addChild(b);
   return b;
+}
+
+void AddNewItem::showChoiceCaption(UIButton& button, bool shown) {
+  if (const platform::DisplayObjectPtr words = button.getChildByName(button.name() + "Caption"))
+    words->setVisible(shown);
+}
+
+void AddNewItem::setNameColour(uint32_t rgb) {
+  platform::TextFormat f = name_tf->defaultTextFormat();
+  f.color = rgb;
+  name_tf->setDefaultTextFormat(f);
+  name_tf->setTextFormat(f);
 }
 
 std::shared_ptr<UIButton> AddNewItem::makeTextButton(const std::string& name,
@@ -208,11 +244,11 @@ void AddNewItem::buildForm() {
                                        });
 
   double y = _nameBack->y() + _nameBack->height() + scaled(kFirstSelectGap);
-  selectType = makeSelectButton("selectType", y);
+  selectType = makeSelectButton("selectType", y, kTypeCaption);
   y += selectType->height() + scaled(kSelectGap);
-  selectOccasion = makeSelectButton("selectOccasion", y);
+  selectOccasion = makeSelectButton("selectOccasion", y, kOccasionCaption);
   y += selectOccasion->height() + scaled(kSelectGap);
-  selectSeason = makeSelectButton("selectSeason", y);
+  selectSeason = makeSelectButton("selectSeason", y, kSeasonCaption);
   selectType->addEventListener(TapEvent::TAP,
                                [this](platform::Event&) { openList(PickKind::Type); });
   selectOccasion->addEventListener(TapEvent::TAP,
@@ -278,6 +314,20 @@ void AddNewItem::buildEditor() {
     _sizeKnob->stopDrag();
   };
   _thresholdKnob->onMove = [this] { onThresholdMove(); };
+  auto thresholdName = makeSliderLabel("thresholdLabel", kThresholdSlider);
+  thresholdName->setPosition(scaled(kSliderLabelX),
+                             std::round(_thresholdKnob->trackY() + scaled(kSliderLabelGap)));
+  _editor->addChild(thresholdName);
+
+  // The eraser's strokes, undone one at a time, newest first.
+  undoButton = std::make_shared<UIButton>(Assets::getTexture("UNDO_BUTTON_UP"),
+                                          Assets::getTexture("UNDO_BUTTON_DOWN"));
+  undoButton->setName("editorUndo");
+  undoButton->setPosition(std::round((viewW - undoButton->width()) / 2),
+                          std::round((headerH - undoButton->height()) / 2));
+  _editor->addChild(undoButton);
+  undoButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { undoStroke(); });
+  showUndo();
 
   std::shared_ptr<platform::Picture> footer = Assets::getTexture("FOOTER");
   footer->setName("editorFooter");
@@ -319,6 +369,11 @@ void AddNewItem::buildEditor() {
   _sizeKnob->onPress = [this] { onSizePress(); };
   _sizeKnob->onMove = [this] { onSizeMove(); };
   _sizeKnob->onRelease = [this] { onSizeRelease(); };
+  auto sizeName = makeSliderLabel("brushSizeLabel", kBrushSlider);
+  sizeName->setPosition(
+      scaled(kSliderLabelX),
+      std::round(_sizeKnob->trackY() - scaled(kSliderLabelGap) - sizeName->height()));
+  _sizeHolder->addChild(sizeName);
 
   _guide = platform::Shape::create();
   _guide->setName("eraserGuide");
@@ -371,7 +426,11 @@ void AddNewItem::resetScreen() {
     setLabel(*selectType, FilterAdd::heading(PickKind::Type));
     setLabel(*selectOccasion, FilterAdd::heading(PickKind::Occasion));
     setLabel(*selectSeason, FilterAdd::heading(PickKind::Season));
+    // The hint in the light grey of hints, so that it is not taken for a name.
+    setNameColour(art::colour::kGreyLight);
     name_tf->setText(kNameHint);
+    for (UIButton* b : {selectType.get(), selectOccasion.get(), selectSeason.get()})
+      showChoiceCaption(*b, false);
     for (UIButton* b :
          {selectType.get(), selectOccasion.get(), selectSeason.get(), photoButton.get()})
       setEnabled(*b, false);
@@ -421,10 +480,7 @@ void AddNewItem::startItem() {
 }
 
 void AddNewItem::onNameFocus(bool focused) {
-  platform::TextFormat f = name_tf->defaultTextFormat();
-  f.color = focused ? art::colour::kWhite : art::colour::kText;
-  name_tf->setDefaultTextFormat(f);
-  name_tf->setTextFormat(f);
+  setNameColour(focused ? art::colour::kWhite : art::colour::kText);
   _nameBack->setColorTransform(focused ? kNameFocusTint : platform::ColorTransform{});
   if (focused) {
     name_tf->setText("");
@@ -477,6 +533,7 @@ NewItem::Receivers AddNewItem::photoReceivers() {
 
 void AddNewItem::addType(const std::string& id, const std::string& name) {
   setLabel(*selectType, name);
+  showChoiceCaption(*selectType, true);
   selectType->setTakesTouches(false);
   item.setTypeId(id);
   _typeGiven = true;
@@ -485,6 +542,7 @@ void AddNewItem::addType(const std::string& id, const std::string& name) {
 
 void AddNewItem::addOccasion(const std::string& id, const std::string& name) {
   setLabel(*selectOccasion, name);
+  showChoiceCaption(*selectOccasion, true);
   selectOccasion->setTakesTouches(false);
   item.setOccasionId(id);
   _occasionGiven = true;
@@ -493,6 +551,7 @@ void AddNewItem::addOccasion(const std::string& id, const std::string& name) {
 
 void AddNewItem::addSeason(const std::string& id, const std::string& name) {
   setLabel(*selectSeason, name);
+  showChoiceCaption(*selectSeason, true);
   selectSeason->setTakesTouches(false);
   item.setSeasonId(id);
   _seasonGiven = true;
@@ -559,6 +618,9 @@ void AddNewItem::processPhoto() {
 }
 
 void AddNewItem::showProcessed() {
+  // Strokes on another picture cannot be undone on this one.
+  _strokes.clear();
+  showUndo();
   _picture->setBuffer(_processed);
   _picture->setPosition(std::round((Device::viewWidth() - _processed->width()) / 2.0),
                         std::round((Device::viewHeight() - _processed->height()) / 2.0));
@@ -583,6 +645,8 @@ void AddNewItem::cancelPendingRecalc() {
 }
 
 void AddNewItem::releaseBitmaps() {
+  _strokes.clear();
+  showUndo();
   _picture->setBuffer(nullptr);
   _photoPicture->setBuffer(nullptr);
   _processed.reset();
@@ -676,12 +740,48 @@ void AddNewItem::onPictureTouch(const platform::TouchEvent& e) {
   if (!eraserActiv_bool || !_processed) return;
   stopKnobDrag();
   showGuideAt(e.stage);
+  // The pixels before the stroke, kept if the stroke erases anything.
+  PixelRecord before;
+  before.take(_picture);
+  _strokes.push_back(std::move(before));
+  if (_strokes.size() > kMaxStrokes) _strokes.pop_front();
   _brush.begin(
       _stage, *_picture,
       {.pixels = [this] { return _processed.get(); },
        .centre = [this](platform::Point p) { return _picture->globalToLocal(discCentre(p)); },
        .moved = [this](platform::Point p) { showGuideAt(p); },
-       .ended = [this] { _guide->setVisible(false); }});
+       .ended = [this] { strokeEnded(); }});
+}
+
+void AddNewItem::strokeEnded() {
+  _guide->setVisible(false);
+  // A press that erased nothing leaves nothing to undo.
+  if (!_strokes.empty() && _processed) {
+    const platform::PixelBufferPtr& was = _strokes.back().bitmap();
+    if (!was || (was->width() == _processed->width() && was->height() == _processed->height() &&
+                 was->getPixels(was->rect()) == _processed->getPixels(_processed->rect())))
+      _strokes.pop_back();
+  }
+  showUndo();
+}
+
+void AddNewItem::undoStroke() {
+  endStroke();
+  if (_strokes.empty()) return;
+  _strokes.back().restore();
+  _strokes.pop_back();
+  showUndo();
+}
+
+void AddNewItem::showUndo() {
+  if (undoButton) setEnabled(*undoButton, !_strokes.empty());
+}
+
+std::shared_ptr<platform::TextField> AddNewItem::makeSliderLabel(const std::string& name,
+                                                                 const char* text) {
+  auto label = makeBandedText(name, text, Device::viewWidth(), scaled(kSliderLabelSize));
+  label->setSize(std::ceil(label->textWidth() + 2 * platform::TextField::kGutter), label->height());
+  return label;
 }
 
 void AddNewItem::endStroke() {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 
 #include "app/apputils/BrushStroke.h"
 #include "app/model/SaveOutcome.h"
 #include "app/objects/Item.h"
+#include "app/objects/PixelRecord.h"
 #include "app/popup/FilterAdd.h"
 #include "app/popup/NewItem.h"
 #include "platform/display/Container.h"
@@ -47,6 +49,9 @@ enum class PickKind;
 //   selectSeason     addOccasion                              label = the season, inert
 //   photoButton      testItem() with all four fields given    opens the new-piece popup
 //
+// A chosen value keeps a small caption at the face's left ("Type", "Occasion", "Season");
+// the name's hint ("Enter Item Name") is drawn in the light grey of hints.
+//
 // Only "TransComplete" with index 3 (arrival, and leaving backwards) disables the photo
 // button again, and resetScreen() the rest.
 //
@@ -60,6 +65,10 @@ enum class PickKind;
 //   Cancel                  editor hidden, bitmaps released, the form still complete
 //   Done                    saveItem(item, processed), back to the previous screen, bitmaps
 //                           released
+//
+// The editor's sliders are named ("Threshold" under the top one, "Brush size" over the
+// eraser's); each eraser stroke that erased something can be undone, newest first, with the
+// header's undo button (the last kMaxStrokes of them; a new picture forgets them).
 //
 // The threshold and its knob's position carry over from one piece to the next.
 class AddNewItem : public platform::Container, public SaveOutcome {
@@ -110,6 +119,9 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   static constexpr int toolsize = 100;
   static constexpr int kMaxThreshold = 120;
   static constexpr int kStartThreshold = 30;
+  // The eraser's strokes that can be undone, newest first.
+  static constexpr size_t kMaxStrokes = 5;
+  size_t undoableStrokes() const { return _strokes.size(); }
   bool eraserActiv() const { return eraserActiv_bool; }
   // The current brush diameter in pixels.
   int brushDiameter() const { return _brush.diameter(); }
@@ -122,7 +134,11 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   void buildForm();
   void buildEditor();
   void buildOverlay();
-  std::shared_ptr<UIButton> makeSelectButton(const std::string& name, double y);
+  // A select button whose chosen value shows `caption` (its child `name` + "Caption") beside it.
+  std::shared_ptr<UIButton> makeSelectButton(const std::string& name, double y,
+                                             const char* caption);
+  static void showChoiceCaption(UIButton& button, bool shown);
+  void setNameColour(uint32_t rgb);
   std::shared_ptr<UIButton> makeTextButton(const std::string& name, const std::string& label,
                                            double x, double y);
   std::shared_ptr<platform::TextField> makeText(const std::string& name, double size,
@@ -152,6 +168,12 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   void onSizeRelease();
   void stopKnobDrag();
   void onPictureTouch(const platform::TouchEvent& e);
+  void strokeEnded();
+  // Puts the pixels back as they were before the newest stroke kept.
+  void undoStroke();
+  void showUndo();
+  static std::shared_ptr<platform::TextField> makeSliderLabel(const std::string& name,
+                                                              const char* text);
   void endStroke();
   // The disc's centre for a finger at `stagePoint`, in the stage's space.
   platform::Point discCentre(platform::Point stagePoint) const;
@@ -191,6 +213,9 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   std::shared_ptr<UIButton> editorCancel;
   std::shared_ptr<UIButton> eraseButton;
   std::shared_ptr<UIButton> editorDone;
+  std::shared_ptr<UIButton> undoButton;
+  // The pixels before each of the newest strokes that erased something, oldest first.
+  std::deque<PixelRecord> _strokes;
   std::shared_ptr<platform::Shape> _guide;
 
   // --- "Removing Background" overlay ---

@@ -12,6 +12,7 @@
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
 #include "app/apputils/ScreenIndex.h"
+#include "app/art/EmptyScenes.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/UIDivider.h"
@@ -56,6 +57,11 @@ constexpr double kRowPadding = 28;
 constexpr double kRowFontTransSeconds = 0.1;
 
 constexpr const char* kFavoriteType = "fav";
+// The favourites section while it has none: one row with a small picture and a line.
+constexpr const char* kNoFavourites = "No favourites yet: save an outfit on the try-on screen.";
+constexpr double kEmptyRowPicture = 112;
+constexpr double kEmptyRowPadding = 14;
+constexpr double kEmptyRowTextSize = 25;
 
 // The kit makes a label's field the text size + 12 high, at the top of its row and as wide
 // as the row from fontPadding on, so past the row's right end. Here it ends with the row (a
@@ -150,6 +156,36 @@ void Categories::buildList() {
   // The dividers are built once and go back into the list at every login.
   _divider0 = makeDivider("DIV_CAT", "CATEGORIES", 0);
   divider1 = makeDivider("DIV_FAV", "FAVOURITES", 1);
+  _noFavourites = makeEmptyFavouritesRow();
+}
+
+std::shared_ptr<UIListItem> Categories::makeEmptyFavouritesRow() const {
+  const double f = Device::screenFactor();
+  const double side = std::round(kEmptyRowPicture * f), pad = std::round(kEmptyRowPadding * f);
+  const int w = Device::viewWidth(), h = static_cast<int>(side + 2 * pad);
+  auto face = [&] { return platform::Picture::create(platform::PixelBuffer::create(w, h), false); };
+  auto row = std::make_shared<UIListItem>(face(), face(), face());
+  row->setName("noFavourites");
+  row->toggle = false;
+  row->setFont(platform::kFontRegular);
+  row->setFontSize(scaledInt(kEmptyRowTextSize));
+  row->setFontColor(art::colour::kText);
+  row->setFontColorDown(art::colour::kText);
+  row->fontPadding = static_cast<int>(side + 3 * pad);
+  row->setAligment("left");
+  row->setLabel(kNoFavourites);
+  platform::TextField& text = *row->textField();
+  text.setMultiline(true);
+  text.setWordWrap(true);
+  // Its words stop left of the items sheet where it lies parked.
+  fitLabel(text, std::round(art::measure::kSheetParkedX * f) - pad, h, row->fontPadding);
+  auto picture = platform::Picture::create(
+      art::drawEmptyScene(art::EmptyScene::Favourites, side / art::kEmptySceneSide), true);
+  picture->setName("noFavouritesPicture");
+  picture->setPosition(2 * pad, pad);
+  row->addChild(picture);
+  row->changeSize();
+  return row;
 }
 
 std::shared_ptr<UIDivider> Categories::makeDivider(const char* texture, const char* label,
@@ -223,6 +259,7 @@ void Categories::addCategories(const CategoryRecords& rows) {
     _categoryRows.push_back(std::move(row));
   }
   list->addDividerItem(divider1);
+  showNoFavourites(true);
   if (rows.empty()) return;
 
   MainMenu& menu = *_main.mainMenu;
@@ -263,6 +300,7 @@ void Categories::addNewFavorites(const FavoriteRecords& rows) {
 void Categories::removeFavorites() {
   dropFavoriteRows();
   favorites_arr.reset();
+  showNoFavourites(true);
 }
 
 int Categories::firstFavoritePosition() const {
@@ -270,7 +308,15 @@ int Categories::firstFavoritePosition() const {
   return static_cast<int>(categories_arr.size()) + 2;
 }
 
+void Categories::showNoFavourites(bool shown) {
+  const bool listed = _noFavourites->parent_class() != nullptr;
+  if (shown && !listed) list->addItem(_noFavourites);
+  if (!shown && listed) list->removeItems(std::vector<std::shared_ptr<UIListItem>>{_noFavourites});
+}
+
 void Categories::addFavoriteRows(const FavoriteRecords& rows) {
+  // The first favourite takes the place of the empty section's row.
+  showNoFavourites(rows.empty());
   for (const FavoriteRecord& favorite : rows) {
     std::shared_ptr<UIListItem> row = makeFavoriteRow(favorite.name);
     list->addItem(row);

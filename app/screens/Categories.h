@@ -94,6 +94,9 @@ class Categories : public platform::Container {
   std::shared_ptr<UIListItem> makeRow(const std::string& name, double labelSize) const;
   std::shared_ptr<UIListItem> makeCategoryRow(const std::string& name) const;
   std::shared_ptr<UIListItem> makeFavoriteRow(const std::string& name) const;
+  std::shared_ptr<UIListItem> makeEmptyFavouritesRow() const;
+  // Lists the empty favourites section's row, or takes it out of the list.
+  void showNoFavourites(bool shown);
   void addFavoriteRows(const FavoriteRecords& rows);
   void dropFavoriteRows();
   void onCategoryTap(const UIListItem& row);
@@ -115,6 +118,8 @@ class Categories : public platform::Container {
   std::shared_ptr<platform::Container> _header;
   std::shared_ptr<platform::Container> _footer;
   std::shared_ptr<UIDivider> _divider0;
+  // "No favourites yet": listed after the "FAVOURITES" divider while there is none.
+  std::shared_ptr<UIListItem> _noFavourites;
   std::vector<std::shared_ptr<UIListItem>> _categoryRows;
   platform::PictureLoad _photoLoad;
   // A photo was handed over (setUserImage) since the load under way began.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "app/Main.h"
 #include "app/apputils/Assets.h"
@@ -11,6 +12,12 @@
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/apputils/ScreenTransEvent.h"
+#include "app/art/AssetTable.h"
+#include "app/art/Families.h"
+#include "app/art/HelpLayout.h"
+#include "app/art/Style.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/events/TapEvent.h"
 #include "platform/tween/TweenEngine.h"
 
 namespace kelmora {
@@ -19,6 +26,22 @@ namespace {
 constexpr double kSlideSeconds = 0.3;
 constexpr double kHintFadeSeconds = 0.5;
 constexpr double kHintOutAfterSeconds = 3;
+// The close button's face, in reference pixels.
+constexpr int kCloseSide = 64;
+// A dot's touch area: the pitch between dots wide, this high.
+constexpr double kDotTouchHeight = 48;
+
+std::shared_ptr<platform::Picture> closeFace(art::Face face) {
+  const art::AssetSpec spec{.name = "HELP_CLOSE",
+                            .family = art::Family::HeaderIcon,
+                            .width = kCloseSide,
+                            .height = kCloseSide,
+                            .face = face,
+                            .glyph = art::glyph::kClose};
+  auto picture = platform::Picture::create(art::drawHeaderIcon(spec), true);
+  picture->setScale(Device::screenFactor());
+  return picture;
+}
 }  // namespace
 
 HelpScreen::HelpScreen(Main& main) : _main(main), _stage(main.appStage()) {
@@ -46,6 +69,7 @@ HelpScreen::HelpScreen(Main& main) : _main(main), _stage(main.appStage()) {
   hint->setPosition(std::round((Device::viewWidth() - hint->width()) / 2),
                     std::round((Device::viewHeight() - hint->height()) / 2));
   addChild(hint);
+  buildCloseAndDots();
 
   on<platform::SwipeEvent>(platform::SwipeEvent::kSwipe,
                            [this](platform::SwipeEvent& e) { onSwipe(e); });
@@ -56,6 +80,78 @@ HelpScreen::HelpScreen(Main& main) : _main(main), _stage(main.appStage()) {
     leave();
     return true;
   });
+  _keys = _stage.addEventListener<platform::KeyboardEvent>(
+      platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
+}
+
+void HelpScreen::buildCloseAndDots() {
+  _close = std::make_shared<UIButton>(closeFace(art::Face::Up), closeFace(art::Face::Down));
+  _close->setName("helpClose");
+  _close->setX(std::round(Device::viewWidth() - _close->width()));
+  addChild(_close);
+  _close->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
+    if (Navigator::activScreen() == ScreenIndex::Help && !_goBackPress) leave();
+  });
+
+  for (int i = 0; i < kPages; ++i) {
+    auto dot = platform::Shape::create();
+    dot->setName("helpDot" + std::to_string(i));
+    dot->graphics().beginFill(0, 0);
+    dot->graphics().drawRect(-art::kHelpDotPitch / 2, -kDotTouchHeight / 2, art::kHelpDotPitch,
+                             kDotTouchHeight);
+    dot->graphics().endFill();
+    dot->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
+                                  [this, i](platform::TouchEvent&) { _pressedDot = i; });
+    dot->on<platform::TouchEvent>(platform::TouchEvent::kEnd, [this, i](platform::TouchEvent&) {
+      if (_pressedDot == i) goToPage(i);
+      _pressedDot = -1;
+    });
+    _dots.push_back(dot);
+    addChild(dot);
+  }
+  placeDots();
+}
+
+// Over the dots of the page on view, wherever its pictures are placed and scaled.
+void HelpScreen::placeDots() {
+  const std::shared_ptr<platform::Picture>& page = images_arr.front();
+  const double scale = page->buffer() ? page->scaleX() : Device::screenFactor();
+  const double top =
+      page->buffer() ? page->y()
+                     : std::round((Device::viewHeight() - art::measure::kViewHeight * scale) / 2);
+  for (int i = 0; i < kPages; ++i) {
+    const platform::Point c = art::helpDotCentre(i);
+    _dots[static_cast<size_t>(i)]->setScale(scale);
+    _dots[static_cast<size_t>(i)]->setPosition(c.x * scale, top + c.y * scale);
+  }
+}
+
+void HelpScreen::goToPage(int index) {
+  if (Navigator::activScreen() != ScreenIndex::Help || _goBackPress) return;
+  if (anim || index < 0 || index >= kPages || index == activItem_int) return;
+  anim = true;
+  direction_int = index > activItem_int ? -1 : 1;
+  activItem_int = index;
+  preparePage(activItem_int);
+  showPage();
+}
+
+void HelpScreen::onKey(platform::KeyboardEvent& e) {
+  if (e.isDefaultPrevented() || Navigator::activScreen() != ScreenIndex::Help || _goBackPress)
+    return;
+  if (e.key != platform::Key::Left && e.key != platform::Key::Right) return;
+  e.preventDefault();
+  if (anim) return;
+  anim = true;
+  if (e.key == platform::Key::Right) {
+    direction_int = -1;
+    activItem_int = activItem_int + 1 >= kPages ? 0 : activItem_int + 1;
+  } else {
+    direction_int = 1;
+    activItem_int = activItem_int - 1 < 0 ? kPages - 1 : activItem_int - 1;
+  }
+  preparePage(activItem_int);
+  showPage();
 }
 
 HelpScreen::~HelpScreen() {
@@ -74,6 +170,7 @@ void HelpScreen::preparePage(int index) {
   // The pages are drawn for the reference view's proportions: on a taller view they sit in
   // the middle of its height, on the canvas.
   page->setY(std::round((Device::viewHeight() - page->height()) / 2));
+  if (index == 0) placeDots();
 }
 
 void HelpScreen::releasePages() {

@@ -9,6 +9,7 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Device.h"
+#include "app/apputils/EmptyState.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
@@ -46,6 +47,8 @@ constexpr double kFilterWidth = 300, kFilterY = 62, kFilterSize = 25;
 constexpr double kKeepWindows = 2;
 
 constexpr const char* kAllItems = "All Items";
+constexpr const char* kNoPieces = "No pieces yet: tap + to add one.";
+constexpr const char* kNoMatch = "No pieces match this filter.";
 
 }  // namespace
 
@@ -84,6 +87,12 @@ Items::Items(Main& main) : _main(main) {
   itemsList->gapX = kGridGap;
   itemsList->visibleRangeChanged = [this](int first, int last) { onNearRange(first, last); };
   addChild(itemsList);
+  // Over the grid's middle while it has no row; it takes no touches.
+  EmptyState empty = makeEmptyState("emptyItems", art::EmptyScene::Category, kNoPieces, viewW);
+  _empty = empty.holder;
+  _emptyText = empty.line;
+  _empty->setY(std::round(headerH + (viewH - headerH - empty.height) / 2));
+  addChild(_empty);
   // Inert until the sheet is first shown.
   activateItemsList(false);
 
@@ -197,6 +206,7 @@ void Items::onRemoveTap() {
 void Items::addItems(const ItemRecords& rows) {
   if (!listItems_arr.empty()) clearList();
   items_arr = rows;
+  showEmpty();
   if (rows.empty()) return;
   listItems_arr.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -209,6 +219,7 @@ void Items::addItems(const ItemRecords& rows) {
     listItems_arr.push_back(std::move(row));
   }
   deactivateItem();
+  showEmpty();
   itemsList->populate(
       std::vector<std::shared_ptr<UIListItem>>(listItems_arr.begin(), listItems_arr.end()));
 }
@@ -224,6 +235,13 @@ void Items::clearList() {
   _holding.clear();
   _pressedRow = nullptr;
   deactivateItem();
+  showEmpty();
+}
+
+void Items::showEmpty() {
+  _empty->setVisible(listItems_arr.empty());
+  // A filter that leaves nothing is not an empty category.
+  _emptyText->setText(filter_tf && filter_tf->text() != kAllItems ? kNoMatch : kNoPieces);
 }
 
 void Items::onRowTap(ListItem& row) {

@@ -44,6 +44,9 @@ class UIList;
 // behaviour whether its picture is held or not.
 class Items : public platform::Container, public ListItemOwner {
  public:
+  // The line and picture of an empty grid, and the line's text.
+  const std::shared_ptr<platform::Container>& emptyState() const { return _empty; }
+  std::string emptyText() const { return _emptyText->text(); }
   explicit Items(Main& main);
   ~Items() override;
 
@@ -92,6 +95,8 @@ class Items : public platform::Container, public ListItemOwner {
   std::shared_ptr<ProgressOverlay> preloader;
 
  private:
+  // The empty grid's line and picture show while no row is listed.
+  void showEmpty();
   void buildHeader();
   std::shared_ptr<UIButton> addHeaderButton(const std::string& name, const std::string& picture,
                                             double x);
@@ -112,6 +117,8 @@ class Items : public platform::Container, public ListItemOwner {
   std::shared_ptr<platform::Picture> _header;
   std::shared_ptr<UIButton> _itemButton;
   std::shared_ptr<UIButton> _filterButton;
+  std::shared_ptr<platform::Container> _empty;
+  std::shared_ptr<platform::TextField> _emptyText;
   std::shared_ptr<UIButton> _addButton;
   std::shared_ptr<UIButton> _removeButton;
   std::shared_ptr<UIButton> _tryonButton;

@@ -36,7 +36,7 @@ ShareField ShareField::build(platform::Container& form, const std::string& capti
                              std::function<void(const std::string&)> onEdit) {
   ShareField f;
   const platform::TextFormat captionFormat =
-      textFormat(scaledInt(kCaptionSize), art::colour::kGreyLight);
+      textFormat(scaledInt(kCaptionSize), art::colour::kGreyInk);
   f.caption = makeLabel(fieldName + "_caption", captionFormat);
   f.caption->setSize(width, std::ceil(lineBoxHeight(captionFormat)));
   f.caption->setText(captionText);

@@ -8,6 +8,7 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Device.h"
+#include "app/apputils/EmptyState.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
@@ -18,6 +19,7 @@
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/objects/Layer.h"
 #include "app/objects/ProgressOverlay.h"
+#include "app/objects/SelectionOutline.h"
 #include "app/popup/DeleteLayerPopup.h"
 #include "app/popup/DeletePopup.h"
 #include "app/popup/ImageChoose.h"
@@ -43,6 +45,8 @@ constexpr uint32_t kTitleColor = art::colour::kText;
 // Reference pixels, multiplied by the screen factor.
 constexpr double kTitleSize = 38;
 constexpr double kQuarterTurn = 90;
+constexpr double kOutlineWidth = 2;
+constexpr const char* kEmptyCanvasText = "Tap the camera to add your photo.";
 
 // The tools' tool-bar buttons.
 constexpr const char* kResizeTool = "RESIZE_BUTTON";
@@ -83,6 +87,11 @@ Tryon::Tryon(Main& main) : _main(main), _stage(main.appStage()) {
   container_sp->addChild(userImage_sp);
   container_sp->addChild(layers_sp);
   addChild(container_sp);
+  // Beside the canvas, not in it: the composite is drawn from the canvas alone.
+  _outline = std::make_shared<SelectionOutline>([this] { return outlinedPicture(); },
+                                                art::colour::kAccent, scaled(kOutlineWidth));
+  _outline->setName("selectionOutline");
+  addChild(_outline);
   // Heard after the touched layer's own listener: the layer is active by then.
   layers_sp->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
                                       [this](platform::TouchEvent&) { onCanvasDown(); });
@@ -91,6 +100,9 @@ Tryon::Tryon(Main& main) : _main(main), _stage(main.appStage()) {
       ScreenTransEvent::TRANS_COMPLETE, [this](ScreenTransEvent& e) { onTransComplete(e.prop); });
   _keys = _stage.addEventListener<platform::KeyboardEvent>(
       platform::KeyboardEvent::kKeyDown, [this](platform::KeyboardEvent& e) { onKey(e); });
+  // A press that ends may have ended a drag: the outline comes back.
+  _pressEnds = _stage.addEventListener<platform::TouchEvent>(
+      platform::TouchEvent::kEnd, [this](platform::TouchEvent&) { _outline->refresh(); });
 }
 
 // The layers' loads and the drag go with their handles.
@@ -125,6 +137,13 @@ void Tryon::addTools(const std::shared_ptr<Tools>& toolBar) {
   _magicWand = std::make_shared<MagicWand>(_stage, viewW, stripH);
   _magicWand->setName("MagicWand");
   _magicWand->setY(_headerHeight);
+  // The empty canvas's line and picture, in the middle of the strip between the bars.
+  EmptyState empty =
+      makeEmptyState("emptyCanvas", art::EmptyScene::Canvas, kEmptyCanvasText, viewW);
+  _emptyCanvas = empty.holder;
+  _emptyCanvas->setY(std::round(_headerHeight + (stripH - empty.height) / 2));
+  addChildAt(_emptyCanvas, getChildIndex(_outline.get()) + 1);
+  canvasChanged();
   for (const auto& panel : std::initializer_list<platform::DisplayObjectPtr>{
            _resizeItem, _rotateItem, _eraseItems, _distortItem, _magicWand})
     addChild(panel);
@@ -316,6 +335,7 @@ void Tryon::showMedia(const platform::PixelBufferPtr& bitmap) {
   userImage_sp->setRotation(landscape ? kQuarterTurn : 0);
   userImage_sp->removeChildren();
   userImage_sp->addChild(photo);
+  canvasChanged();
 }
 
 std::shared_ptr<platform::Picture> Tryon::userImage() const {
@@ -346,6 +366,7 @@ void Tryon::addNewLayer(const std::string& image) {
   _activLayer = static_cast<int>(_layers.size()) - 1;
   layer->index = _activLayer;
   layer->level = layers_sp->getChildIndex(layer.get());
+  canvasChanged();
 }
 
 void Tryon::layerLoaded(Layer& layer, bool ok) {
@@ -363,11 +384,13 @@ void Tryon::layerLoaded(Layer& layer, bool ok) {
     _activLayer = static_cast<int>(_layers.size()) - 1;
   else if (_activLayer > position)
     --_activLayer;
+  canvasChanged();
 }
 
 void Tryon::onLayerDown(Layer& layer) {
   if (!_layersSelectable) return;
   _activLayer = layer.index;
+  canvasChanged();
 }
 
 void Tryon::onCanvasDown() {
@@ -385,12 +408,14 @@ void Tryon::onCanvasDown() {
   if (!_layerDrag) return;
   _dragged = std::static_pointer_cast<Layer>(layer->shared_from_this());
   layer->startDrag();
+  canvasChanged();
 }
 
 void Tryon::endLayerDrag() {
   _layerDrag.reset();
   if (const auto layer = _dragged.lock()) layer->stopDrag();
   _dragged.reset();
+  canvasChanged();
 }
 
 void Tryon::renumberLevels() {
@@ -421,6 +446,7 @@ void Tryon::dropLayer(size_t position) {
   _layers.erase(_layers.begin() + static_cast<std::ptrdiff_t>(position));
   for (size_t i = position; i < _layers.size(); ++i) _layers[i]->index = static_cast<int>(i);
   renumberLevels();
+  canvasChanged();
 }
 
 void Tryon::closeOpenTool() {
@@ -441,6 +467,7 @@ void Tryon::removeItem() {
   closeOpenTool();
   dropLayer(static_cast<size_t>(_activLayer));
   _activLayer = static_cast<int>(_layers.size()) - 1;
+  canvasChanged();
 }
 
 void Tryon::clearScreen() {
@@ -451,6 +478,7 @@ void Tryon::clearScreen() {
   _layers.clear();
   userImage_sp->removeChildren();
   _activLayer = -1;
+  canvasChanged();
 }
 
 Layer* Tryon::getActivLayer() const {
@@ -469,6 +497,19 @@ void Tryon::resizeActivItem(double x, double y) {
 
 void Tryon::rotateActivItem(double angle) {
   if (Layer* layer = getActivLayer()) RotateItem::turnLayer(*layer, angle);
+}
+
+const platform::DisplayObject* Tryon::outlinedPicture() const {
+  // Nothing is outlined while a press drags a layer, a brush or a control.
+  if (_layerDrag.active() || _stage.pointerCaptured()) return nullptr;
+  const Layer* layer = getActivLayer();
+  if (!layer || layer->loading() || !layer->bitmap() || !layer->bitmap()->buffer()) return nullptr;
+  return layer->bitmap().get();
+}
+
+void Tryon::canvasChanged() {
+  if (_outline) _outline->refresh();
+  if (_emptyCanvas) _emptyCanvas->setVisible(_layers.empty() && !userImage());
 }
 
 // --- the tools' canvas ------------------------------------------------------------------------

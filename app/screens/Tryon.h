@@ -26,6 +26,7 @@ class EraseItem;
 class DistortItem;
 class MagicWand;
 class ProgressOverlay;
+class SelectionOutline;
 
 // The try-on workspace (screen 2): the canvas with the user's photo at the bottom and the
 // pieces laid over it as layers, a header (back, title, share), a footer (photo, clear,
@@ -58,6 +59,10 @@ class ProgressOverlay;
 // opens on the active layer, and the layers are held as the tool asks while it is open (the
 // eraser and the wand stop their layer's drag; distort freezes every layer). Removing a
 // layer or clearing the canvas closes an open tool that holds layers.
+//
+// Marks on the canvas, never part of it (the composite leaves them out): the active layer
+// carries a thin outline of its turned rectangle while no press is dragging anything, and an
+// empty canvas (no photo, no layer) shows a line and a picture saying what to do.
 //
 // Keys (desktop habits on top of touch), heard while no popup is open: Ctrl+Z is the tool
 // bar's undo, Delete opens the delete-layer popup when a layer is active, Escape closes the
@@ -130,6 +135,10 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   int footerHeight() const { return _footerHeight; }
   UIButton& toolButton() const { return *_toolButton; }
   bool layerDragging() const { return _layerDrag.active(); }
+  // The outline of the active layer, above the canvas; empty corners while none is drawn.
+  const std::shared_ptr<SelectionOutline>& selectionOutline() const { return _outline; }
+  // The empty canvas's line and picture, shown while neither a photo nor a layer is there.
+  const std::shared_ptr<platform::Container>& emptyCanvas() const { return _emptyCanvas; }
 
   bool draggingEnabled = true;
   bool favorite_bool = false;
@@ -158,6 +167,10 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   void restack(Layer& layer, int level);
   void renumberLevels();
   void closeOpenTool();
+  // The outline's piece: the active layer's picture while no press drags anything.
+  const platform::DisplayObject* outlinedPicture() const;
+  // After anything that changes what the canvas holds or which layer is active.
+  void canvasChanged();
   void onKey(platform::KeyboardEvent& e);
   // ToolTable::Canvas.
   std::shared_ptr<Layer> activeLayer() const override;
@@ -188,10 +201,13 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   std::shared_ptr<UIButton> _toolButton;
   std::shared_ptr<platform::TextField> _title;
   std::shared_ptr<ProgressOverlay> preloader_sp;
+  std::shared_ptr<SelectionOutline> _outline;
+  std::shared_ptr<platform::Container> _emptyCanvas;
 
   ToolTable _toolTable{*this};
   platform::ListenerHandle _arrival;
   platform::ListenerHandle _keys;
+  platform::ListenerHandle _pressEnds;
   platform::PointerCapture _layerDrag;
   // The layer being dragged, while a drag lasts.
   std::weak_ptr<Layer> _dragged;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "app/apputils/Navigator.h"
 #include "app/objects/Layer.h"
 #include "app/objects/ListItem.h"
+#include "app/objects/SelectionOutline.h"
 #include "app/screens/DistortItem.h"
 #include "app/screens/EraseItem.h"
 #include "app/screens/Items.h"
@@ -147,10 +150,25 @@ TEST_F(EditPieceFlow, APieceBentErasedAndCleanedEachUndoneOnceIsWhatTheComposite
   const platform::DecodedImage frame = platform::decodeImageFile(shot);
   ASSERT_TRUE(frame.ok()) << frame.error;
   const int top = tryon().headerHeight();
+  // The screen also shows the active piece's outline, which the composite leaves out: the
+  // pixels along it are not compared.
+  const auto outline = tryon().selectionOutline()->corners();
+  ASSERT_TRUE(outline.has_value());
+  auto nearOutline = [&](double px, double py) {
+    for (size_t i = 0; i < 4; ++i) {
+      const platform::Point a = (*outline)[i], b = (*outline)[(i + 1) % 4];
+      const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+      const double t =
+          len2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+      if (std::hypot(px - (a.x + t * dx), py - (a.y + t * dy)) < 6) return true;
+    }
+    return false;
+  };
   double sum = 0;
   long n = 0;
   for (int y = 0; y < composite->height(); y += 2)
     for (int x = 0; x < composite->width(); x += 2) {
+      if (nearOutline(x + 0.5, y + top + 0.5)) continue;
       const uint32_t p = composite->getPixel(x, y), q = frame.pixels->getPixel(x, y + top);
       for (int s = 0; s < 24; s += 8)
         sum += std::abs(static_cast<int>((p >> s) & 0xFF) - static_cast<int>((q >> s) & 0xFF));

@@ -11,7 +11,9 @@
 #include "app/popup/DeletePopup.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
+#include "platform/render/Renderer.h"
 #include "platform/text/Fonts.h"
+#include "tests/support/Contrast.h"
 
 using namespace kelmora;
 using platform::Key;
@@ -139,4 +141,51 @@ TEST_F(ConfirmPopupTest, APopupGoesWithItsPlaceOnTheStack) {
   EXPECT_EQ(stage->topModal(), deletePopup.get());
   stage->keyDown(Key::Escape);
   EXPECT_FALSE(deletePopup->visible());
+}
+
+TEST_F(ConfirmPopupTest, EachConfirmationSaysWhatGoesAboveARedDelete) {
+  struct Case {
+    int mode;  // -1: the layer popup
+    const char* sentence;
+  };
+  for (const Case& c :
+       {Case{DeletePopup::kSelectedPiece, "Delete this piece?"},
+        Case{DeletePopup::kFavorite, "Delete this outfit?"},
+        Case{DeletePopup::kTryonCanvas, "Clear the canvas?"}, Case{-1, "Remove this layer?"}}) {
+    SCOPED_TRACE(c.sentence);
+    ConfirmPopup* popup = nullptr;
+    if (c.mode < 0) {
+      layerPopup->showPopup([] {});
+      popup = layerPopup.get();
+    } else {
+      deletePopup->showPopup(c.mode, [] {});
+      popup = deletePopup.get();
+    }
+    ASSERT_TRUE(popup->visible());
+    EXPECT_EQ(popup->message(), c.sentence);
+    ASSERT_NE(popup->messageField(), nullptr);
+    const platform::TextField& field = *popup->messageField();
+    EXPECT_EQ(field.name(), c.mode < 0 ? "deleteLayerMessage" : "deleteMessage");
+    const platform::Rect said = field.getBounds(stage.get());
+    const platform::Rect del = popup->deleteButton()->getBounds(stage.get());
+    EXPECT_LT(said.bottom(), del.y) << "the sentence stands above the buttons";
+    EXPECT_NEAR(said.x + said.width / 2, 320, 1);
+
+    platform::Renderer renderer;
+    renderer.render(*stage, true);
+    const platform::PixelBuffer& frame = *renderer.frame();
+    // The face at the left end of the pill, clear of the label, is the destructive red, and
+    // the label on it keeps 4.5:1.
+    const uint32_t face = frame.getPixel(static_cast<int>(del.x + del.height / 2 + 4),
+                                         static_cast<int>(del.y + del.height / 2));
+    EXPECT_GT((face >> 16) & 0xFF, 0x90u);
+    EXPECT_LT((face >> 8) & 0xFF, 0x50u);
+    const testing_support::TextContrast label =
+        testing_support::measure(frame, *popup->deleteButton()->textField());
+    EXPECT_GE(label.worst, 4.5);
+    const testing_support::TextContrast words = testing_support::measure(frame, field);
+    EXPECT_GT(words.background, 50);
+    EXPECT_GE(words.worst, 4.5);
+    popup->hidePopup();
+  }
 }

@@ -5,6 +5,7 @@
 
 #include "app/Main.h"
 #include "app/Model.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIListItem.h"
 #include "app/popup/SaveFavPopup.h"
 #include "app/screens/Categories.h"
@@ -135,6 +136,26 @@ TEST_F(SaveFav, ClosingTheWindowWaitsForTheOutfitBeingWritten) {
   EXPECT_EQ(app.quitRequests, 1);
   EXPECT_EQ(saved(), 1u);
   EXPECT_TRUE(std::filesystem::exists(favorites() / "Tall_0.jpg"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveFav, ThePlaceholderIsDrawnInTheHintsGreyAndANameInBlack) {
+  add(piece("a.png", 120, 160, 0xFF0000));
+  ASSERT_TRUE(app.host.tap("saveButton"));
+  EXPECT_EQ(popup().name_tf->text(), "Enter Name");
+  EXPECT_EQ(popup().name_tf->textFormat().color, art::colour::kGreyLight);
+  typeName("Gym");
+  EXPECT_EQ(popup().name_tf->textFormat().color, 0x000000u);
+  ASSERT_TRUE(app.host.tap("saveFavCancel"));
+  ASSERT_TRUE(app.host.tap("saveButton"));
+  EXPECT_EQ(popup().name_tf->text(), "Enter Name");
+  EXPECT_EQ(popup().name_tf->textFormat().color, art::colour::kGreyLight);
+  // A name kept after a failed save is the user's, not a hint.
+  popup().keepName("Gym");
+  EXPECT_EQ(popup().name_tf->textFormat().color, 0x000000u);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/BMPFunctions.h"
+#include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/screens/MainMenu.h"
 #include "platform/Log.h"
@@ -612,3 +614,104 @@ TEST_F(AddItemScreenLarge, EraserLiftFollowsTheScreenFactor) {
 }
 
 }  // namespace
+
+TEST_F(AddItemScreen, TheNameHintLooksLikeAHintAndChosenValuesKeepTheirCaption) {
+  EXPECT_EQ(nameField().text(), "Enter Item Name");
+  EXPECT_EQ(nameField().textFormat().color, art::colour::kGreyLight);
+  for (const char* caption : {"selectTypeCaption", "selectOccasionCaption", "selectSeasonCaption"})
+    EXPECT_FALSE(get(caption).visible()) << caption;
+  describe();
+  EXPECT_EQ(nameField().text(), "Blue dress");
+  EXPECT_EQ(nameField().textFormat().color, art::colour::kText) << "a typed name is no hint";
+  struct Case {
+    const char* button;
+    const char* caption;
+    const char* value;
+  };
+  for (const Case& c :
+       {Case{"selectType", "Type", "Dress"}, Case{"selectOccasion", "Occasion", "Party"},
+        Case{"selectSeason", "Season", "Summer"}}) {
+    SCOPED_TRACE(c.button);
+    auto& words = get<platform::TextField>(std::string(c.button) + "Caption");
+    EXPECT_TRUE(words.visible());
+    EXPECT_EQ(words.text(), c.caption);
+    EXPECT_EQ(button(c.button).textField()->text(), c.value);
+    // Beside the value, left of it and on the same face.
+    const platform::Rect face = button(c.button).getBounds(&app.host.stage());
+    const platform::Rect w = words.getBounds(&app.host.stage());
+    const platform::Rect v = button(c.button).textField()->getBounds(&app.host.stage());
+    EXPECT_GE(w.x, face.x);
+    EXPECT_GT(w.y, face.y);
+    EXPECT_LT(w.bottom(), face.bottom());
+    EXPECT_LT(w.x + words.textWidth(),
+              v.x + (v.width - button(c.button).textField()->textWidth()) / 2);
+  }
+  // A fresh form: the hint is back in grey and no caption shows.
+  enter();
+  EXPECT_EQ(nameField().text(), "Enter Item Name");
+  EXPECT_EQ(nameField().textFormat().color, art::colour::kGreyLight);
+  EXPECT_FALSE(get("selectTypeCaption").visible());
+}
+
+TEST_F(AddItemScreen, TheEditorsSlidersAreNamed) {
+  describe();
+  screen->showMedia(pieceOnBackground(640, 960, 600, 900));
+  auto& threshold = get<platform::TextField>("thresholdLabel");
+  EXPECT_EQ(threshold.text(), "Threshold");
+  EXPECT_TRUE(app.host.dump().find("\"thresholdLabel\"") != std::string::npos) << "shown";
+  EXPECT_EQ(app.host.dump().find("\"brushSizeLabel\""), std::string::npos)
+      << "the brush's slider and its name show with the eraser";
+  ASSERT_TRUE(app.host.tap("eraseButton"));
+  auto& brush = get<platform::TextField>("brushSizeLabel");
+  EXPECT_EQ(brush.text(), "Brush size");
+  EXPECT_TRUE(app.host.dump().find("\"brushSizeLabel\"") != std::string::npos);
+  // Each name lies by its slider's track.
+  const auto thresholdKnob = app.host.findTouchable("thresholdKnob");
+  const auto sizeKnob = app.host.findTouchable("sizeKnob");
+  ASSERT_TRUE(thresholdKnob && sizeKnob);
+  const platform::Rect t = threshold.getBounds(&app.host.stage());
+  const platform::Rect b = brush.getBounds(&app.host.stage());
+  EXPECT_LT(std::abs(t.y - thresholdKnob->y), scaled(80));
+  EXPECT_LT(std::abs(b.bottom() - sizeKnob->y), scaled(80));
+}
+
+TEST_F(AddItemScreen, EraserStrokesAreUndoneOneAtATimeNewestFirst) {
+  describe();
+  screen->showMedia(pieceOnBackground(640, 960, 600, 900));
+  const PixelBufferPtr original = screen->processedBitmap()->clone();
+  EXPECT_FALSE(touchable("editorUndo")) << "nothing to undo yet";
+  ASSERT_TRUE(app.host.tap("eraseButton"));
+  // A press that erases nothing is no step.
+  app.host.touchDown(320, 600);
+  app.host.touchUp(320, 600);
+  EXPECT_EQ(screen->undoableStrokes(), 0u);
+
+  app.host.drag(200, 500, 260, 500, 200);
+  app.advance(20);
+  const PixelBufferPtr afterFirst = screen->processedBitmap()->clone();
+  EXPECT_FALSE(afterFirst->equals(*original));
+  app.host.drag(380, 700, 440, 700, 200);
+  app.advance(20);
+  EXPECT_FALSE(screen->processedBitmap()->equals(*afterFirst));
+  EXPECT_EQ(screen->undoableStrokes(), 2u);
+
+  ASSERT_TRUE(app.host.tap("editorUndo"));
+  EXPECT_TRUE(screen->processedBitmap()->equals(*afterFirst));
+  EXPECT_EQ(get<platform::Picture>("editorPicture").buffer(), screen->processedBitmap());
+  ASSERT_TRUE(app.host.tap("editorUndo"));
+  EXPECT_TRUE(screen->processedBitmap()->equals(*original));
+  EXPECT_FALSE(touchable("editorUndo"));
+  EXPECT_FALSE(app.host.tap("editorUndo"));
+  EXPECT_TRUE(screen->processedBitmap()->equals(*original));
+
+  // Only the newest strokes are kept; a recalculated picture forgets them.
+  for (int i = 0; i < 7; ++i) {
+    app.host.drag(150 + 50 * i, 400, 160 + 50 * i, 400, 100);
+    app.advance(20);
+  }
+  EXPECT_EQ(screen->undoableStrokes(), AddNewItem::kMaxStrokes);
+  ASSERT_TRUE(app.host.tap("recalcButton"));
+  app.advance(200);
+  EXPECT_EQ(screen->undoableStrokes(), 0u);
+  EXPECT_FALSE(touchable("editorUndo"));
+}

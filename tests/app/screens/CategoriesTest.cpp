@@ -214,7 +214,9 @@ TEST_F(HomeList, DeletingTheFavouriteOnViewDeletesThatOneAndRebuildsTheSection) 
     home.menu().deleteFavorite();
   }
   EXPECT_TRUE(home.storedFavorites(ann).empty());
-  EXPECT_EQ(home.list().count(), 8);
+  // Two dividers, six categories and the empty section's "noFavourites" row.
+  EXPECT_EQ(home.list().count(), 9);
+  EXPECT_EQ(home.list().getItem(8)->name(), "noFavourites");
   EXPECT_TRUE(home.view().favlistItems_arr.empty());
   EXPECT_FALSE(home.model().favorites_arr.has_value());
   EXPECT_FALSE(home.view().favorites_arr.has_value());
@@ -283,9 +285,11 @@ TEST(HomeListCategories, FavouritesStartAfterTheDividerThatFollowsTheCategories)
 TEST_F(HomeList, ASecondLoginShowsOnlyTheNewUsersFavourites) {
   home.logOut();
   const std::string bob = home.registerUser("bob", "pw 2");
-  EXPECT_EQ(home.list().count(), 8);
+  EXPECT_EQ(home.list().count(), 9) << "with the empty favourites section's row";
   EXPECT_TRUE(home.view().favlistItems_arr.empty());
   EXPECT_FALSE(home.view().favorites_arr.has_value());
+  EXPECT_EQ(home.rowNames(7), (Names{"FAVOURITES", "noFavourites"}))
+      << "an empty section says how to fill it";
   home.addFavorite(bob, "Gym");
   home.logOut();
   home.logIn("bob", "pw 2");
@@ -469,7 +473,7 @@ TEST_F(HeaderPhoto, APhotoThatCannotBeLoadedLeavesTheFrameEmptyAndStillMovesOn) 
     EXPECT_EQ(home.view().image_sp->numChildren(), 0);
     EXPECT_EQ(home.model().user_obj._userImageBitmap, nullptr);
     EXPECT_TRUE(platform::log::contains("The profile photo could not be loaded"));
-    EXPECT_EQ(home.list().count(), 8);  // the list came all the same
+    EXPECT_EQ(home.list().count(), 9);  // the list came all the same, no favourite yet
     home.logOut();
   }
 }

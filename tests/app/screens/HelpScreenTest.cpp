@@ -220,3 +220,73 @@ TEST_F(HelpPages, PagesAreDrawnWhenShownAndLetGoOnLeaving) {
   EXPECT_EQ(drawn(), std::vector<int>{0});
   EXPECT_DOUBLE_EQ(help().images_arr[0]->y(), first.y());
 }
+
+TEST_F(HelpPages, TheArrowKeysTurnThePagesAsSwipesDo) {
+  struct Step {
+    platform::Key key;
+    int page;
+    int direction;
+  };
+  for (const Step s : {Step{platform::Key::Right, 1, -1}, Step{platform::Key::Right, 2, -1},
+                       Step{platform::Key::Left, 1, 1}, Step{platform::Key::Left, 0, 1},
+                       Step{platform::Key::Left, 10, 1}, Step{platform::Key::Right, 0, -1}}) {
+    SCOPED_TRACE(s.page);
+    app.host.key(s.key);
+    EXPECT_TRUE(help().anim);
+    EXPECT_EQ(help().activItem_int, s.page);
+    EXPECT_EQ(help().direction_int, s.direction);
+    app.host.key(s.key);  // during the slide: ignored, as a swipe would be
+    EXPECT_EQ(help().activItem_int, s.page);
+    app.advance(400);
+    EXPECT_EQ(topPage(), help().images_arr[static_cast<size_t>(s.page)].get());
+    EXPECT_DOUBLE_EQ(help().images_arr[static_cast<size_t>(s.page)]->x(), 0);
+  }
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Help);
+}
+
+TEST_F(HelpPages, ATapOnAPageDotBringsThatPageFromItsSide) {
+  ASSERT_EQ(help().dots().size(), 11u);
+  // Each touch area lies over its dot on the page: the page on view shows its own dot in the
+  // accent colour there.
+  app.advance(20);
+  for (int i = 0; i < 11; ++i) {
+    const platform::Rect r = help().dots()[static_cast<size_t>(i)]->getBounds(&stage());
+    const uint32_t p = app.host.renderer().frame()->getPixel(static_cast<int>(r.x + r.width / 2),
+                                                             static_cast<int>(r.y + r.height / 2));
+    if (i == 0)
+      EXPECT_EQ(p, 0x008ED4u) << "the current page's dot";
+    else
+      EXPECT_NE(p, 0xFFFFFFu) << "dot " << i;
+  }
+  ASSERT_TRUE(app.host.tap("helpDot4"));
+  EXPECT_EQ(help().activItem_int, 4);
+  EXPECT_EQ(help().direction_int, -1) << "a later page comes from the right";
+  app.advance(400);
+  EXPECT_EQ(topPage(), help().images_arr[4].get());
+  ASSERT_TRUE(app.host.tap("helpDot1"));
+  EXPECT_EQ(help().activItem_int, 1);
+  EXPECT_EQ(help().direction_int, 1) << "an earlier page comes from the left";
+  app.advance(400);
+  EXPECT_EQ(topPage(), help().images_arr[1].get());
+  // The dot of the page on view changes nothing; a press that ends elsewhere neither.
+  ASSERT_TRUE(app.host.tap("helpDot1"));
+  EXPECT_FALSE(help().anim);
+  const platform::Rect d7 = help().dots()[7]->getBounds(&stage());
+  app.host.touchDown(d7.x + d7.width / 2, d7.y + d7.height / 2);
+  app.host.touchUp(20, 400);
+  EXPECT_EQ(help().activItem_int, 1);
+}
+
+TEST_F(HelpPages, TheCloseButtonLeavesOnce) {
+  swipeAndArrive("left");
+  const auto at = app.host.findTouchable("helpClose");
+  ASSERT_TRUE(at.has_value()) << "shown and touchable";
+  EXPECT_GT(at->x, Model::viewWidth() * 0.8) << "at the top right";
+  EXPECT_LT(at->y, Model::viewHeight() * 0.1);
+  ASSERT_TRUE(app.host.tap("helpClose"));
+  app.host.tap(at->x, at->y);  // during the slide out: left once
+  journey.settle();
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Settings);
+  enter();
+  EXPECT_EQ(help().activItem_int, 0);
+}

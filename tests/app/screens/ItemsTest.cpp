@@ -626,3 +626,22 @@ TEST_F(ItemsDeleteTest, DeletingTheLastPieceLeavesAnEmptyGrid) {
   EXPECT_FALSE(activItem().has_value());
   EXPECT_EQ(selectedId(), "none");
 }
+
+TEST_F(ItemsTest, AnEmptyGridSaysHowToAddAPieceOrThatTheFilterLeavesNone) {
+  ASSERT_NE(sheet().emptyState(), nullptr);
+  show({});
+  EXPECT_TRUE(sheet().emptyState()->visible());
+  EXPECT_EQ(sheet().emptyText(), "No pieces yet: tap + to add one.");
+  show(pieces(2));
+  EXPECT_FALSE(sheet().emptyState()->visible());
+  sheet().clearList();
+  EXPECT_TRUE(sheet().emptyState()->visible());
+  sheet().setFilter("Shirts");
+  show({});
+  EXPECT_EQ(sheet().emptyText(), "No pieces match this filter.");
+  // The line takes no touches.
+  show(pieces(1));
+  EXPECT_FALSE(sheet().emptyState()->visible());
+  show({});
+  EXPECT_FALSE(app.host.findTouchable("emptyItemsText").has_value());
+}
