@@ -215,6 +215,10 @@ bool SdlHost::open(std::shared_ptr<Stage> stage) {
   _stage = std::move(stage);
   setHostScreenSize(w, h);
   _input = std::make_unique<SdlInput>(*_stage);
+  // The loop sleeps until input comes and handles it before the tick that follows: the
+  // clock's now() is then the last tick's, seconds old after an idle spell. Presses and
+  // releases carry the time SDL saw them at, on the clock's time line instead.
+  _input->setEventClock([this](Uint32 timestamp) { return eventTimeMs(timestamp); });
   const auto [ww, wh] = windowSize();
   _input->setWindowSize(ww, wh);
   // SDL starts with text input on; it is on only while a field has focus.
@@ -307,6 +311,15 @@ void SdlHost::closeWindow() {
 
 double SdlHost::elapsedMs() const {
   return static_cast<double>(SDL_GetTicks64() - _startTicks);
+}
+
+double SdlHost::eventTimeMs(Uint32 timestamp) const {
+  // SDL stamps events with the low 32 bits of its tick counter: the event's age is their
+  // difference from the counter now, wrapping included.
+  const Uint64 now = SDL_GetTicks64();
+  const Uint32 age = static_cast<Uint32>(now) - timestamp;
+  const Uint64 at = now >= age ? now - age : 0;
+  return static_cast<double>(at) - static_cast<double>(_startTicks);
 }
 
 bool SdlHost::wantsFrames() const {

@@ -139,6 +139,8 @@ class SdlHost {
 
  private:
   double elapsedMs() const;
+  // An SDL event's timestamp on the frame clock's time line (the same origin as elapsedMs).
+  double eventTimeMs(Uint32 timestamp) const;
   // Whether the clock must tick every frame period rather than only when a call is due.
   bool wantsFrames() const;
   void handleEvent(const SDL_Event& e);

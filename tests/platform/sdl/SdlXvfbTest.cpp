@@ -300,3 +300,53 @@ TEST_F(SdlXvfbTest, AWindowSizedByTheWindowSystemIsSizedBeforeTheFirstFrame) {
   EXPECT_EQ(std::pair(w, h), std::pair(360, 720));
   EXPECT_TRUE(host.windowFit().identity());
 }
+
+// An app left idle sleeps in the loop with its clock standing at the last tick. A swipe the
+// X server makes after more than two seconds of that is still a swipe: the press is timed by
+// its event, not by the clock that slept.
+TEST_F(SdlXvfbTest, ASwipeAfterTheAppIdledIsStillASwipe) {
+  auto stage = std::make_shared<Stage>(320, 480);
+  stage->setBackgroundColor(kBack);
+  stage->addChild(Picture::create(PixelBuffer::create(320, 480, false, kPanel)));
+  stage->setInputMode(InputMode::Gesture);
+  SdlHost host;
+  host.setPresentation(SdlHost::Presentation::WindowSurface);
+  ASSERT_TRUE(host.open(stage)) << host.error();
+  std::vector<std::pair<int, int>> swipes;
+  stage->on<SwipeEvent>(SwipeEvent::kSwipe, [&](SwipeEvent& e) {
+    swipes.emplace_back(e.offsetX, e.offsetY);
+    host.quit();
+  });
+  // The only call scheduled is the give-up: until then the loop sleeps, and nothing ticks.
+  stage->clock().delayedCall(10000, [&] { host.quit(); });
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(host.window(), &wx, &wy);
+  const auto [ww, wh] = host.windowSize();
+  // What the clock read when the press was handled: the last tick before it.
+  double clockAtPress = -1;
+  stage->addEventListener(TouchEvent::kBegin, [&](Event&) { clockAtPress = stage->clock().now(); });
+  std::thread swiper([&, name = _xvfb->name()] {
+    Display* x = XOpenDisplay(name.c_str());
+    if (!x) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const int y = wy + wh / 2;
+    XTestFakeMotionEvent(x, DefaultScreen(x), wx + ww * 3 / 4, y, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XFlush(x);
+    // A brisk swipe to the left, in steps, as a hand makes it.
+    for (int i = 1; i <= 8; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      XTestFakeMotionEvent(x, DefaultScreen(x), wx + ww * 3 / 4 - i * ww / 16, y, CurrentTime);
+      XFlush(x);
+    }
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+    XCloseDisplay(x);
+  });
+  EXPECT_EQ(host.run(), 0);
+  swiper.join();
+  // The clock did sleep: its last tick before the press lies seconds back.
+  EXPECT_GE(clockAtPress, 0);
+  EXPECT_LT(clockAtPress, 1000);
+  EXPECT_EQ(swipes, (std::vector<std::pair<int, int>>{{-1, 0}}));
+}
