@@ -125,6 +125,9 @@ class SdlXvfbTest : public testing::Test {
     XFlush(_x);
   }
 
+  // The window idles, then the X server swipes in it (the body of the idle-swipe test).
+  void runIdleSwipe();
+
   std::unique_ptr<Xvfb> _xvfb;
   std::optional<std::string> _oldDisplay;
   Display* _x = nullptr;
@@ -305,6 +308,22 @@ TEST_F(SdlXvfbTest, AWindowSizedByTheWindowSystemIsSizedBeforeTheFirstFrame) {
 // X server makes after more than two seconds of that is still a swipe: the press is timed by
 // its event, not by the clock that slept.
 TEST_F(SdlXvfbTest, ASwipeAfterTheAppIdledIsStillASwipe) {
+  // SDL wakes its own idle wait by sending an event to its window over a second connection;
+  // one that reaches the server as the window goes is refused (BadWindow), which Xlib's
+  // default handler would turn into an exit of the whole test program. Such refusals are
+  // let pass here; any other error still fails the test.
+  static int otherErrors = 0;
+  otherErrors = 0;
+  const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent* e) {
+    if (!(e->error_code == BadWindow && e->request_code == 25 /* X_SendEvent */)) ++otherErrors;
+    return 0;
+  });
+  runIdleSwipe();
+  XSetErrorHandler(before);
+  EXPECT_EQ(otherErrors, 0);
+}
+
+void SdlXvfbTest::runIdleSwipe() {
   auto stage = std::make_shared<Stage>(320, 480);
   stage->setBackgroundColor(kBack);
   stage->addChild(Picture::create(PixelBuffer::create(320, 480, false, kPanel)));
