@@ -16,6 +16,7 @@
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/popup/LoginPopup.h"
+#include "app/screens/Tryon.h"
 #include "platform/display/Stage.h"
 #include "platform/tween/TweenEngine.h"
 
@@ -215,6 +216,8 @@ void StartScreen::goToNext() {
 
 void StartScreen::logOut() {
   if (_main.facebookLogin_bool) _main.logoutFacebook();
+  // What the user left on the try-on canvas is theirs: the next login starts without it.
+  if (_main.tryon) _main.tryon->endLogin();
   putPicturesAtStart();
   _main.facebookLogin_bool = false;
   _animStarted = false;
