@@ -35,6 +35,9 @@ inline constexpr uint32_t kCanvasTop = 0xFFFFFF;
 inline constexpr uint32_t kCanvasBottom = 0xEEF3F6;
 inline constexpr uint32_t kScrim = 0x1B2023;
 inline constexpr uint32_t kShadow = 0x000000;
+// Error texts the app writes into a field or under it: a clear red that reaches 4.5:1 on
+// white and on the light surfaces of the forms.
+inline constexpr uint32_t kError = 0xC62828;
 
 // The illustrations' few extra tones: a warm coral and its tints beside the accent family,
 // so that garments read as different pieces without leaving the flat palette.
