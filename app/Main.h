@@ -95,6 +95,18 @@ class Main : public platform::Container, public AppShell {
                       const std::string& email, const platform::PixelBufferPtr& bitmap);
   // "Contact Us": subject "Kelmora Contact", the contact address, empty body.
   void sendEmail();
+  // Whether "Continue with Facebook" can work here: an application id is set and the device
+  // can log in with Facebook.
+  bool facebookLoginOffered() const;
+
+  // The notices of the social bridge.
+  static constexpr const char* kFacebookShareNeedsLogin =
+      "Not shared: log in with Facebook to share there.";
+  static constexpr const char* kTweetPictureSaved =
+      "The picture is saved in Pictures/Kelmora: attach it to your tweet.";
+  static constexpr const char* kMailNotOpened = "The mail program could not be opened.";
+  static constexpr const char* kNoMailProgram =
+      "Contact Us needs a mail program, and none is set up.";
   // The extension's Facebook events, on the UI thread.
   void onFacebookEvent(const platform::FacebookEvent& event);
   // The service behind the bridge; null without the extension.
@@ -119,6 +131,8 @@ class Main : public platform::Container, public AppShell {
   void initFacebook();
   // A login that ended without a user: the start screen gets its buttons back.
   void facebookLoginEnded();
+  // Opens the composer; logs that it opened, or tells the user why not.
+  void composeEmail(const platform::EmailMessage& message);
 
   platform::Stage* _stage;
   AppEnvironment _env;

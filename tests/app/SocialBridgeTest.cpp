@@ -239,6 +239,8 @@ TEST_F(SocialBridge, SharingChecksEachChannelFirst) {
   EXPECT_EQ(mail.message, "Body");
   EXPECT_FALSE(mail.html);
   EXPECT_EQ(mail.pictureHeight, 40);
+  // The composer reports that it started on the next tick.
+  app.advance(20);
   EXPECT_EQ(logged("Mail composer opened."), 1u);
 
   social().setTwitterAvailable(false);
@@ -264,6 +266,7 @@ TEST_F(SocialBridge, ContactUsWritesToTheMakers) {
   EXPECT_EQ(mail.message, "");
   EXPECT_FALSE(mail.html);
   EXPECT_EQ(mail.pictureWidth, 0);
+  app.advance(20);
   EXPECT_EQ(logged("Mail composer opened."), 1u);
 }
 
