@@ -31,6 +31,7 @@
 // Last: Xlib's macros must not meet the headers above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace platform;
 
@@ -368,4 +369,73 @@ void SdlXvfbTest::runIdleSwipe() {
   EXPECT_GE(clockAtPress, 0);
   EXPECT_LT(clockAtPress, 1000);
   EXPECT_EQ(swipes, (std::vector<std::pair<int, int>>{{-1, 0}}));
+}
+
+// Without a window manager nothing makes a window full screen: F11 in a window smaller than
+// the stage leaves the window its size, and drawing and taps keep following that size, also
+// after F11 again.
+TEST_F(SdlXvfbTest, FullScreenRefusedByTheWindowSystemKeepsTheWindowsRealSize) {
+  auto stage = std::make_shared<Stage>(200, 300);
+  stage->setBackgroundColor(kBack);
+  stage->addChild(Picture::create(PixelBuffer::create(200, 300, false, kPanel)));
+  auto button = Picture::create(PixelBuffer::create(60, 40, false, kButton));
+  button->setPosition(120, 200);
+  stage->addChild(button);
+  int taps = 0;
+  button->addEventListener(TouchEvent::kEnd, [&](Event&) { ++taps; });
+  SdlHost host;
+  host.setPresentation(SdlHost::Presentation::WindowSurface);
+  ASSERT_TRUE(host.openWindow(120, 180));
+  ASSERT_TRUE(host.open(stage)) << host.error();
+  const KeyCode f11 = XKeysymToKeycode(_x, XK_F11);
+  int step = 0, waited = 0, tapsBefore = 0;
+  stage->clock().addFrameListener([&] {
+    if (++waited > 300) {
+      ADD_FAILURE() << "timed out at step " << step;
+      host.quit();
+      return;
+    }
+    if (waited < 10) return;  // a few frames between the steps
+    switch (step) {
+      case 0:
+      case 3:
+        XTestFakeKeyEvent(_x, f11, True, CurrentTime);
+        XTestFakeKeyEvent(_x, f11, False, CurrentTime);
+        XFlush(_x);
+        ++step;
+        waited = 0;
+        return;
+      case 1:
+      case 4: {
+        // The window kept its size, and so did everything that follows it.
+        EXPECT_EQ(host.windowSize(), std::pair(120, 180));
+        EXPECT_FALSE(host.fullScreen());
+        std::vector<uint32_t> shown;
+        int w = 0, h = 0;
+        ASSERT_TRUE(host.readPresented(shown, &w, &h));
+        EXPECT_EQ(std::pair(w, h), std::pair(120, 180));
+        EXPECT_EQ(host.windowFit().windowWidth, 120);
+        EXPECT_EQ(host.windowFit().windowHeight, 180);
+        // The button's centre (150, 220) at the window's scale, 0.6.
+        EXPECT_EQ(shown[static_cast<size_t>(132) * w + 90] | 0xFF000000u, kButton);
+        tapsBefore = taps;
+        tap(host.window(), 90, 132);
+        ++step;
+        waited = 0;
+        return;
+      }
+      case 2:
+      case 5:
+        if (taps == tapsBefore) return;
+        ++step;
+        waited = 0;
+        if (step == 6) host.quit();
+        return;
+      default:
+        return;
+    }
+  });
+  EXPECT_EQ(host.run(), 0);
+  EXPECT_EQ(step, 6);
+  EXPECT_EQ(taps, 2);
 }
