@@ -136,6 +136,7 @@ TEST_F(TryonFlow, TwoPiecesOnACameraPhotoDressedWithTheTools) {
   app.host.media().pick(fixture("bad/truncated.jpg"));
   app.advance(100);
   EXPECT_EQ(platform::log::lines().size(), 1u);
+  EXPECT_EQ(testing_support::noticeInDump(app), Model::kPictureUnreadable);
   EXPECT_EQ(tryon().userImage(), nullptr);
   // The 13-megapixel camera photo: kept at the size it is shown.
   tap("imageChooseChoose");

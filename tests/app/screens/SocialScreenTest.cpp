@@ -203,6 +203,7 @@ TEST_F(Share, TheAddressCheckWantsAnAtAndADotAndRefusesWhatTheComposerWouldMisre
     } else {
       EXPECT_TRUE(popup().visible());
       EXPECT_EQ(email().email_tf->text(), "Wrong email format!");
+      EXPECT_EQ(email().email_tf->textFormat().color, kelmora::art::colour::kError);
       EXPECT_EQ(email().email_str, c.address) << "what was typed stays";
       EXPECT_TRUE(social().requests().empty());
       // Share again without an edit: the warning again.
@@ -228,6 +229,9 @@ TEST_F(Share, TheAddressCheckWantsAnAtAndADotAndRefusesWhatTheComposerWouldMisre
   app.host.key(platform::Key::End);
   app.host.type("x");
   EXPECT_EQ(email().email_str, "Wrong email format!x");
+  // Edited, it is the user's text: the field's own colour again.
+  EXPECT_NE(email().email_tf->textFormat().color, kelmora::art::colour::kError);
+  EXPECT_NE(email().email_tf->formatAt(0).color, kelmora::art::colour::kError);
 }
 
 TEST_F(Share, ShareSendsByTheFormOnDisplayAndCloses) {
