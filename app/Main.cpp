@@ -309,7 +309,8 @@ void Main::composeEmail(const platform::EmailMessage& message) {
 }
 
 bool Main::facebookLoginOffered() const {
-  return FACEBOOK_APP_ID != kFacebookAppIdPlaceholder && _social && _social->facebookSupported();
+  // Without the extension the tap keeps its one log line and gives the buttons back.
+  return !_social || _social->facebookLoginReady();
 }
 
 void Main::onFacebookEvent(const platform::FacebookEvent& e) {

@@ -95,8 +95,9 @@ class Main : public platform::Container, public AppShell {
                       const std::string& email, const platform::PixelBufferPtr& bitmap);
   // "Contact Us": subject "Kelmora Contact", the contact address, empty body.
   void sendEmail();
-  // Whether "Continue with Facebook" can work here: an application id is set and the device
-  // can log in with Facebook.
+  // Whether "Continue with Facebook" can work here: the bridge can start a login (the device
+  // supports it and an application id is set where the bridge needs one). Without the
+  // extension the button stays, and its tap says so in the log.
   bool facebookLoginOffered() const;
 
   // The notices of the social bridge.

@@ -17,7 +17,7 @@ void recolour(platform::TextField& field, uint32_t colour) {
 FieldError::FieldError(std::shared_ptr<platform::TextField> field)
     : _field(std::move(field)), _ownColour(_field->defaultTextFormat().color) {
   _edit = _field->addEventListener<platform::Event>(platform::events::kChange,
-                                                  [this](platform::Event&) { clear(); });
+                                                    [this](platform::Event&) { clear(); });
 }
 
 void FieldError::show(const std::string& text) {

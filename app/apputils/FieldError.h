@@ -11,7 +11,8 @@ namespace kelmora {
 
 // An error text the app writes into an input field in place of what was typed ("Name is
 // Taken!"), drawn in the error colour so that it cannot be taken for the user's own input.
-// The field's own colour comes back once the user edits it, or with clear(). Kept by the form that owns the field, for the field's life.
+// The field's own colour comes back once the user edits it, or with clear(). Kept by the form that
+// owns the field, for the field's life.
 class FieldError {
  public:
   explicit FieldError(std::shared_ptr<platform::TextField> field);

@@ -28,6 +28,7 @@ namespace {
 // pictures are drawn to leave room for the name and the buttons placed by these measures.
 namespace layout = art::startLayout;
 // Waiting pictures lie this far right of the view's right edge.
+constexpr double kUnavailableAlpha = 0.3;  // the Facebook button where no login can start
 constexpr double kOffRight = 5;
 
 // The slideshow: six slides of the title pictures, each moving x only (whole pixels,
@@ -174,6 +175,10 @@ void StartScreen::onTransComplete(int screen) {
 }
 
 void StartScreen::attachTaps() {
+  // Where a Facebook login cannot start (no application id) the button is shown unavailable.
+  const bool facebook = _main.facebookLoginOffered();
+  _facebookButton->setAlpha(facebook ? 1 : kUnavailableAlpha);
+  _facebookButton->setTakesTouches(facebook);
   auto attach = [](const std::shared_ptr<UIButton>& button, platform::ListenerHandle& tap,
                    std::function<void()> action) {
     if (tap) return;
