@@ -304,8 +304,14 @@ void Main::composeEmail(const platform::EmailMessage& message) {
       return;
     }
     platform::log::line("Mail composer not opened: " + outcome.error);
-    showNotice(outcome.error.empty() ? std::string(kMailNotOpened) : outcome.error);
+    showNotice(mailNotSentText(outcome.error));
   });
+}
+
+std::string Main::mailNotSentText(const std::string& why) {
+  if (why.empty()) return kMailNotOpened;
+  const char last = why.back();
+  return "Not sent: " + why + (last == '.' || last == '!' || last == '?' ? "" : ".");
 }
 
 bool Main::facebookLoginOffered() const {

@@ -104,8 +104,11 @@ class Main : public platform::Container, public AppShell {
   static constexpr const char* kFacebookShareNeedsLogin =
       "Not shared: log in with Facebook to share there.";
   static constexpr const char* kTweetPictureSaved =
-      "The picture is saved in Pictures/Kelmora: attach it to your tweet.";
-  static constexpr const char* kMailNotOpened = "The mail program could not be opened.";
+      "Your picture goes to Pictures/Kelmora: attach it from there to your tweet.";
+  static constexpr const char* kMailNotOpened = "Not sent: the mail program could not be opened.";
+  // The notice of an e-mail whose composer did not start, from the service's reason (a
+  // phrase such as "the mail composer could not be started").
+  static std::string mailNotSentText(const std::string& why);
   static constexpr const char* kNoMailProgram =
       "Contact Us needs a mail program, and none is set up.";
   // The extension's Facebook events, on the UI thread.

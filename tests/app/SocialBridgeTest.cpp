@@ -223,16 +223,16 @@ TEST_F(SocialBridge, EachShareThatNeedsTheUserSaysSoInTheNotice) {
        [&] { app.main->postTwitterPic("hi", picture); }, Main::kTweetPictureSaved},
       {"an e-mail whose composer did not start",
        [&] {
-         social().failNextEmail("The picture could not be written for the mail.");
+         social().failNextEmail("the picture for the e-mail could not be written: disk full");
          app.main->sendImageEmail("S", "B", "to@example.org", picture);
        },
-       "The picture could not be written for the mail."},
+       "Not sent: the picture for the e-mail could not be written: disk full."},
       {"Contact Us whose composer did not start",
        [&] {
-         social().failNextEmail("No mail program answered.");
+         social().failNextEmail("the mail composer could not be started");
          app.main->sendEmail();
        },
-       "No mail program answered."},
+       "Not sent: the mail composer could not be started."},
   };
   for (const Cause& c : causes) {
     SCOPED_TRACE(c.what);
