@@ -460,7 +460,11 @@ void Tryon::clearScreen() {
 void Tryon::endLogin() {
   clearScreen();
   _toolTable.forgetAll();
-  if (tools) tools->dactivButtons();
+  // The tool bar left slid in goes out again, its button up.
+  if (tools && _toolButton->activState) {
+    onToolsButtonTap();
+    deactivToolButton();
+  }
   favorite_bool = false;
   _main.model->activItem.reset();
 }

@@ -322,6 +322,11 @@ TEST_F(TryonFlow, TheNextUserFindsAnEmptyCanvas) {
   for (int i = 0; i < 400 && tryon().preloadShown(); ++i) app.advance(50);
   EXPECT_EQ(testing_support::noticeInDump(app), "Saved as \u201CSunday\u201D");
 
+  // The tool bar is left slid in.
+  tap("toolButton");
+  app.advance(400);
+  ASSERT_TRUE(tryon().toolButton().activState);
+
   // Out through the profile's log-out.
   app.main->navigator->goForvardScreen(ScreenIndex::Profile);
   settle();
@@ -343,6 +348,7 @@ TEST_F(TryonFlow, TheNextUserFindsAnEmptyCanvas) {
   // No undo reaches back into the first user's work.
   EXPECT_EQ(bar().getActivTool(), "");
   EXPECT_FALSE(tryon()._rotateItem->undoValue().has_value());
+  EXPECT_FALSE(tryon().toolButton().activState) << "the first user's tool bar is put away";
 
   // Nothing to save or to share, and the notice says so.
   app.advance(5000);
