@@ -130,6 +130,18 @@ void Main::createOthers() {
     sendImageEmail(subject, message, email, picture);
   };
   share.twitterAvailability = [this] { return testTwitter(); };
+  share.works = [this](SocialScreen::Form form) {
+    switch (form) {
+      case SocialScreen::Form::Twitter:
+        return testTwitter().empty();
+      case SocialScreen::Form::Email:
+        return _social && _social->emailAvailable();
+      case SocialScreen::Form::Facebook:
+        break;
+    }
+    // A user not logged in to Facebook is told so on Share.
+    return true;
+  };
   popup(imageChoose, std::make_shared<ImageChoose>(stage, pictures), "ImageChoose");
   popup(filterAdd, std::make_shared<FilterAdd>(stage), "FilterAdd");
   popup(filterChange, std::make_shared<FilterChange>(stage, *model), "FilterChange");
@@ -235,6 +247,7 @@ void Main::getMeFacebook() {
 void Main::postPhotoFacebook(const std::string& message, const platform::PixelBufferPtr& bitmap) {
   if (!_social || !_social->facebookAuthenticated()) {
     platform::log::line("Not logged in!");
+    showNotice(kFacebookShareNeedsLogin);
     return;
   }
   _social->postFacebookPhoto(message, bitmap);
@@ -252,6 +265,8 @@ void Main::postTwitterPic(const std::string& message, const platform::PixelBuffe
     return;
   }
   _social->composeTweet(message, bitmap);
+  // The page cannot take the picture from the app: the user attaches it from where it waits.
+  if (bitmap) showNotice(kTweetPictureSaved);
 }
 
 void Main::sendImageEmail(const std::string& subject, const std::string& message,
@@ -265,8 +280,7 @@ void Main::sendImageEmail(const std::string& subject, const std::string& message
   m.recipient = email;
   m.body = message;
   m.picture = bitmap;
-  _social->composeEmail(m);
-  platform::log::line("Mail composer opened.");
+  composeEmail(m);
 }
 
 void Main::sendEmail() {
@@ -277,8 +291,32 @@ void Main::sendEmail() {
   platform::EmailMessage m;
   m.subject = "Kelmora Contact";
   m.recipient = CONTACT_ADDRESS;
-  _social->composeEmail(m);
-  platform::log::line("Mail composer opened.");
+  composeEmail(m);
+}
+
+void Main::composeEmail(const platform::EmailMessage& message) {
+  // The outcome may come after the app is gone (the service outlives it).
+  std::weak_ptr<platform::DisplayObject> alive = self();
+  _social->composeEmail(message, [this, alive](const platform::ShareOutcome& outcome) {
+    if (alive.expired()) return;
+    if (outcome.started) {
+      platform::log::line("Mail composer opened.");
+      return;
+    }
+    platform::log::line("Mail composer not opened: " + outcome.error);
+    showNotice(mailNotSentText(outcome.error));
+  });
+}
+
+std::string Main::mailNotSentText(const std::string& why) {
+  if (why.empty()) return kMailNotOpened;
+  const char last = why.back();
+  return "Not sent: " + why + (last == '.' || last == '!' || last == '?' ? "" : ".");
+}
+
+bool Main::facebookLoginOffered() const {
+  // Without the extension the tap keeps its one log line and gives the buttons back.
+  return !_social || _social->facebookLoginReady();
 }
 
 void Main::onFacebookEvent(const platform::FacebookEvent& e) {
@@ -314,6 +352,9 @@ void Main::onFacebookEvent(const platform::FacebookEvent& e) {
         if (!plainFacebookId(e.profiles.front().id)) {
           platform::log::line("Facebook profile refused: its id is not a plain number.");
           facebookLogin_bool = false;
+          // The bridge forgets the login, so that the next tap asks for a login again
+          // instead of the same refused profile.
+          if (_social) _social->logoutFacebook();
           facebookLoginEnded();
           break;
         }

@@ -95,6 +95,22 @@ class Main : public platform::Container, public AppShell {
                       const std::string& email, const platform::PixelBufferPtr& bitmap);
   // "Contact Us": subject "Kelmora Contact", the contact address, empty body.
   void sendEmail();
+  // Whether "Continue with Facebook" can work here: the bridge can start a login (the device
+  // supports it and an application id is set where the bridge needs one). Without the
+  // extension the button stays, and its tap says so in the log.
+  bool facebookLoginOffered() const;
+
+  // The notices of the social bridge.
+  static constexpr const char* kFacebookShareNeedsLogin =
+      "Not shared: log in with Facebook to share there.";
+  static constexpr const char* kTweetPictureSaved =
+      "Your picture goes to Pictures/Kelmora: attach it from there to your tweet.";
+  static constexpr const char* kMailNotOpened = "Not sent: the mail program could not be opened.";
+  // The notice of an e-mail whose composer did not start, from the service's reason (a
+  // phrase such as "the mail composer could not be started").
+  static std::string mailNotSentText(const std::string& why);
+  static constexpr const char* kNoMailProgram =
+      "Contact Us needs a mail program, and none is set up.";
   // The extension's Facebook events, on the UI thread.
   void onFacebookEvent(const platform::FacebookEvent& event);
   // The service behind the bridge; null without the extension.
@@ -119,6 +135,8 @@ class Main : public platform::Container, public AppShell {
   void initFacebook();
   // A login that ended without a user: the start screen gets its buttons back.
   void facebookLoginEnded();
+  // Opens the composer; logs that it opened, or tells the user why not.
+  void composeEmail(const platform::EmailMessage& message);
 
   platform::Stage* _stage;
   AppEnvironment _env;

@@ -556,6 +556,9 @@ void Model::saveUser(const platform::PixelBufferPtr& newImage, SaveOutcome* outc
   bool photoComing = false;
   if (user_obj._userImage.empty()) {
     if (newImage && outcome) photoComing = startPhotoSave(newImage, *outcome);
+    // Without a photo the header and the share form show the new name at once; a photo on
+    // its way shows them once its file is whole.
+    if (!photoComing && _view) _view->showUserFields(user_obj);
   } else if (_view) {
     _view->setUser(user_obj);
   }

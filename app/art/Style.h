@@ -42,6 +42,9 @@ inline constexpr uint32_t kGreyInk = 0x5E6A70;
 // white label.
 inline constexpr uint32_t kDanger = 0xC62828;
 inline constexpr uint32_t kDangerDeep = 0x9E1F1F;
+// Error texts the app writes into a field or under it: a clear red that reaches 4.5:1 on
+// white and on the light surfaces of the forms.
+inline constexpr uint32_t kError = 0xC62828;
 
 // The illustrations' few extra tones: a warm coral and its tints beside the accent family,
 // so that garments read as different pieces without leaving the flat palette.

@@ -27,6 +27,9 @@ class WardrobeView {
   virtual void removeFavorites() = 0;
   // The logged-in user, shown in the header (after a login, a profile change, a new photo).
   virtual void setUser(const UserRecord& user) = 0;
+  // The user's fields changed on the profile without a new photo: the header and the share
+  // form show the new name at once, and the screen on display stays.
+  virtual void showUserFields(const UserRecord& user) = 0;
 
   // The number of items last listed; new pieces' file names count on it.
   virtual int listedItemsCount() const = 0;

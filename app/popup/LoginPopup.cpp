@@ -22,7 +22,7 @@ constexpr const char* kWrongLogin = "User Name or Password is wrong!";
 constexpr const char* kUserExists = "User already exist!";
 constexpr const char* kPasswordsDiffer = "Password not matching!";
 
-constexpr uint32_t kMessageColor = 0xD8332A;
+constexpr uint32_t kMessageColor = art::colour::kError;
 // A focused input's box, tinted blue by its colour multipliers.
 const platform::ColorTransform kFocusTint{0.5, 0.8, 1, 1};
 

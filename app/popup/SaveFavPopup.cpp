@@ -78,6 +78,7 @@ SaveFavPopup::SaveFavPopup(platform::Stage& stage, Model& model)
   name_tf->setPosition(_nameBack->x() + padding,
                        std::round(_nameBack->y() + (_nameBack->height() - boxH) / 2));
   _panel->addChild(name_tf);
+  _nameError = std::make_unique<FieldError>(name_tf);
 
   name_tf->addEventListener(platform::events::kChange,
                             [this](platform::Event&) { name_str = name_tf->text(); });
@@ -132,7 +133,7 @@ void SaveFavPopup::onDone() {
     // The focus leaves the field, so that the next touch on it empties it for a new name.
     platform::DisplayObject* focused = _stage.focus();
     if (focused == name_tf.get()) _stage.setFocus(nullptr);
-    name_tf->setText(kTaken);
+    _nameError->show(kTaken);
     return;
   }
   // The reset empties name_str: the save takes a copy.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/apputils/FieldChain.h"
+#include "app/apputils/FieldError.h"
 #include "app/popup/PopupLayer.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
@@ -77,6 +78,8 @@ class SaveFavPopup : public platform::Container {
   std::shared_ptr<platform::Picture> _nameBack;
   std::shared_ptr<UIButton> _cancel;
   std::shared_ptr<UIButton> _done;
+  // "Name is Taken!" in the name field, in the error colour.
+  std::unique_ptr<FieldError> _nameError;
 };
 
 }  // namespace kelmora

@@ -360,6 +360,12 @@ void Categories::setUser(const UserRecord& user) {
   loadPhoto(_main.environment().documentsDir / ".kelmora" / "images" / "profile" / user._userImage);
 }
 
+void Categories::showUserName(const std::string& name) {
+  user_obj._userName = name;
+  name_tf->setText(name);
+  _main.socialPopup->facebookView->showName(name);
+}
+
 void Categories::setUserImage(const std::shared_ptr<platform::Picture>& bitmap) {
   // A stored photo still loading is older than this one: it no longer takes the frame.
   _photoReplaced = true;

@@ -47,6 +47,8 @@ class Categories : public platform::Container {
   // and still moves on, so that a login always ends on the main menu. A call made while an
   // earlier photo is still loading replaces that load.
   void setUser(const UserRecord& user);
+  // The header and the share popup's Facebook form show `name`; nothing else changes.
+  void showUserName(const std::string& name);
   // A new photo for the header, sized to the frame, in place of the one shown; a stored photo
   // still loading then only moves the app on when it arrives.
   void setUserImage(const std::shared_ptr<platform::Picture>& bitmap);

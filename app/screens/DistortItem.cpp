@@ -117,6 +117,10 @@ void DistortItem::setUndo() {
   while (_undoValue.size() > kMaxUndo) _undoValue.pop_front();
 }
 
+void DistortItem::forgetUndo() {
+  _undoValue.clear();
+}
+
 void DistortItem::undo() {
   if (!visible() || _undoValue.empty() || !cpTL) return;
   const Record r = _undoValue.back();

@@ -48,6 +48,7 @@ class DistortItem : public platform::Container, public TryonTool {
   void close() override;
   bool isOpen() const override { return visible(); }
   void undo() override;
+  void forgetUndo() override;
   Hold hold() const override { return Hold::All; }
   bool allowsTransparency() const override { return false; }
   const std::shared_ptr<platform::TextField>& help() const override { return help_tf; }

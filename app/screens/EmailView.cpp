@@ -34,6 +34,7 @@ EmailView::EmailView(double width) {
                         _subject.bottom() + scaled(kBetween), contentW, scaled(kMessageHeight),
                         [this](const std::string& text) { userMessage_str = text; });
   email_tf = _email.field;
+  _emailError = std::make_unique<FieldError>(email_tf);
   subject_tf = _subject.field;
   message_tf = _message.field;
   email_tf->setMaxChars(bounds::kEmail);
@@ -54,7 +55,7 @@ void EmailView::reset() {
 }
 
 void EmailView::warningMessage() {
-  email_tf->setText(kWrongFormat);
+  _emailError->show(kWrongFormat);
 }
 
 bool EmailView::validAddress(std::string_view address) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/apputils/FieldError.h"
 #include "app/screens/ShareField.h"
 #include "platform/display/Container.h"
 #include "platform/text/TextField.h"
@@ -41,6 +42,8 @@ class EmailView : public platform::Container {
 
  private:
   ShareField _email;
+  // "Wrong email format!" in the address field, in the error colour.
+  std::unique_ptr<FieldError> _emailError;
   ShareField _subject;
   ShareField _message;
 };

@@ -81,6 +81,10 @@ void EraseItem::close() {
   _frame.reset();
 }
 
+void EraseItem::forgetUndo() {
+  _undoValue = PixelRecord();
+}
+
 void EraseItem::undo() {
   _undoValue.restore();
 }

@@ -48,6 +48,7 @@ class EraseItem : public platform::Container, public TryonTool {
   void close() override;
   bool isOpen() const override { return _active; }
   void undo() override;
+  void forgetUndo() override;
   Hold hold() const override { return Hold::Layer; }
   const std::shared_ptr<platform::TextField>& help() const override { return _help; }
 

@@ -59,6 +59,10 @@ void FacebookView::reset() {
   userMessage_str.clear();
 }
 
+void FacebookView::showName(const std::string& name) {
+  _name->setText(name);
+}
+
 void FacebookView::setItems(const std::shared_ptr<platform::Picture>& bitmap) {
   _name->setText(_model.user_obj._userName);
   const platform::PixelBufferPtr source = bitmap ? bitmap->buffer() : nullptr;

@@ -30,6 +30,8 @@ class FacebookView : public platform::Container {
   // Model.user_obj._userName beside it; the message moves below the picture. Without a
   // picture only the name is set, in the picture's place, with the message below it.
   void setItems(const std::shared_ptr<platform::Picture>& bitmap);
+  // The user's name changed: the label shows `name` where it is.
+  void showName(const std::string& name);
 
   // What the user typed as the message; "" after every reset.
   std::string userMessage_str;

@@ -186,6 +186,7 @@ void FavoriteDisplay::loadFavorite() {
   if (!isPlainFileName(favorite.image)) {
     // A name that is no file of the favourites folder is read as a missing file.
     platform::log::line("The favourite's picture could not be loaded: " + favorite.image);
+    _main.model->tell(Model::kPictureUnreadable);
     change(missingPicture());
     return;
   }
@@ -205,6 +206,7 @@ void FavoriteDisplay::pictureLoaded(const platform::PictureLoad* load,
   if (at != _loads.end()) _loads.erase(at);
   if (!image.ok()) {
     platform::log::line("The favourite's picture could not be loaded: " + image.error);
+    _main.model->tell(Model::kPictureUnreadable);
     _main.model->getDressedImage.reset();
     change(missingPicture());
     return;
@@ -325,6 +327,8 @@ void FavoriteDisplay::onShare() {
   // while none has loaded (or the last one could not be) there is nothing to send.
   if (!_main.model->getDressedImage) {
     platform::log::line("The outfit's picture is not ready to share.");
+    // Still loading says nothing; a picture that could not be read says so again.
+    if (_loads.empty()) _main.model->tell(Model::kPictureUnreadable);
     return;
   }
   _main.socialPopup->showItem();

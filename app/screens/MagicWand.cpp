@@ -132,6 +132,10 @@ void MagicWand::close() {
   // A removal already under way still finishes on its picture; the plane comes back with it.
 }
 
+void MagicWand::forgetUndo() {
+  _undoValue = PixelRecord();
+}
+
 void MagicWand::undo() {
   _undoValue.restore();
 }

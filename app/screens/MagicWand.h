@@ -50,6 +50,7 @@ class MagicWand : public platform::Container, public TryonTool {
   void close() override;
   bool isOpen() const override { return visible(); }
   void undo() override;
+  void forgetUndo() override;
   Hold hold() const override { return Hold::Layer; }
   bool undoesAfterOwnClose() const override { return false; }
   const std::shared_ptr<platform::TextField>& help() const override { return _help; }

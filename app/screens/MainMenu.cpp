@@ -59,6 +59,10 @@ void MainMenu::setUser(const UserRecord& user) {
   catScreen->setUser(user);
 }
 
+void MainMenu::showUserFields(const UserRecord& user) {
+  catScreen->showUserName(user._userName);
+}
+
 void MainMenu::setUserImage(const std::shared_ptr<platform::Picture>& bitmap) {
   catScreen->setUserImage(bitmap);
 }

@@ -100,6 +100,7 @@ class MainMenu : public platform::Container, public WardrobeView {
   // After a login, a profile change or a new profile photo: the categories view shows the
   // user in its header and, once the header is ready, calls startApp().
   void setUser(const UserRecord& user) override;
+  void showUserFields(const UserRecord& user) override;
   // A new profile photo, shown in the header at once (the picture is sized to the frame).
   void setUserImage(const std::shared_ptr<platform::Picture>& bitmap);
   // The header is ready: the start screen moves the navigator on to the main menu.

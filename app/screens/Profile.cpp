@@ -32,7 +32,7 @@ namespace kelmora {
 namespace {
 
 constexpr const char* kNameTaken = "User already exist!";
-constexpr uint32_t kMessageColor = 0xD8332A;
+constexpr uint32_t kMessageColor = art::colour::kError;
 
 // Layout, in reference pixels (multiplied by the screen factor and rounded).
 constexpr double kPhotoX = 36;

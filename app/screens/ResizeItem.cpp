@@ -81,6 +81,10 @@ void ResizeItem::close() {
   setVisible(false);
 }
 
+void ResizeItem::forgetUndo() {
+  _undoValue.reset();
+}
+
 void ResizeItem::undo() {
   if (!_undoValue) return;
   ratioH = _undoValue->ratioH;

@@ -51,6 +51,7 @@ class ResizeItem : public platform::Container, public TryonTool {
   void close() override;
   bool isOpen() const override { return visible(); }
   void undo() override;
+  void forgetUndo() override;
 
   const std::shared_ptr<UIButton>& dragerHor() const { return _hor->button(); }
   const std::shared_ptr<UIButton>& dragerVert() const { return _vert->button(); }

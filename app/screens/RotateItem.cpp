@@ -45,6 +45,10 @@ void RotateItem::close() {
   setVisible(false);
 }
 
+void RotateItem::forgetUndo() {
+  _undoValue.reset();
+}
+
 void RotateItem::undo() {
   if (!_undoValue) return;
   placeHandle(_undoValue->ratioH);

@@ -41,6 +41,7 @@ class RotateItem : public platform::Container, public TryonTool {
   void close() override;
   bool isOpen() const override { return visible(); }
   void undo() override;
+  void forgetUndo() override;
   void reset();
 
   const std::shared_ptr<UIButton>& dragerHor() const { return _knob->button(); }

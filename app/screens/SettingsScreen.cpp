@@ -52,7 +52,13 @@ SettingsScreen::SettingsScreen(Main& main) : _main(main) {
     if (_main.helpScreen) _main.helpScreen->preparePage(0);
     _main.navigator->goForvardScreen(ScreenIndex::Help);
   });
-  contactButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { _main.sendEmail(); });
+  contactButton->addEventListener(TapEvent::TAP, [this](platform::Event&) {
+    if (_main.social() && _main.social()->emailAvailable()) {
+      _main.sendEmail();
+    } else {
+      _main.showNotice(Main::kNoMailProgram);
+    }
+  });
   aboutButton->addEventListener(TapEvent::TAP, [this](platform::Event&) {
     _main.navigator->goForvardScreen(ScreenIndex::About);
   });
@@ -72,8 +78,8 @@ SettingsScreen::~SettingsScreen() = default;
 
 void SettingsScreen::showContactAvailability() {
   const bool available = _main.social() && _main.social()->emailAvailable();
+  // Dimmed, it still hears a touch, to say why it does nothing.
   contactButton->setAlpha(available ? 1 : kUnavailableAlpha);
-  contactButton->setTakesTouches(available);
 }
 
 std::shared_ptr<UIButton> SettingsScreen::makeButton(const char* name, const char* label) {

@@ -19,8 +19,9 @@ class UIButton;
 //   contactButton   "Contact Us"   Main::sendEmail(): the composer, addressed to the makers
 //   aboutButton     "About"        forward to the about text (screen 7)
 //
-// On a device without an e-mail composer "Contact Us" cannot work: it is shown at 30 % and
-// takes no touches (asked again on each arrival, as a composer may be installed meanwhile).
+// On a device without an e-mail composer "Contact Us" cannot work: it is shown at 30 %, and
+// a touch on it says why in the app's notice (asked again on each arrival, as a composer may
+// be installed meanwhile).
 // Escape on a keyboard goes back as the header's button does. The screen keeps no state.
 class SettingsScreen : public platform::Container {
  public:

@@ -22,6 +22,7 @@ namespace kelmora {
 namespace {
 
 // Reference pixels, multiplied by the screen factor.
+constexpr double kUnavailableAlpha = 0.3;  // Share where the channel cannot work
 constexpr double kTabBand = 107;
 constexpr double kButtonSize = 36;
 constexpr double kButtonsInset = 40;  // from the panel's left and right edges
@@ -126,6 +127,9 @@ void SocialScreen::showForm(Form form) {
   facebookView->setVisible(false);
   twitterView->setVisible(false);
   emailView->setVisible(false);
+  const bool works = !_channels.works || _channels.works(form);
+  _share->setAlpha(works ? 1 : kUnavailableAlpha);
+  _share->setTakesTouches(works);
   switch (form) {
     case Form::Facebook:
       facebookView->showFacebook();

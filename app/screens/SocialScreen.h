@@ -45,6 +45,9 @@ class SocialScreen : public platform::Container {
         email;
     // "" when tweets can be composed, else the text the Twitter form shows.
     std::function<std::string()> twitterAvailability;
+    // Whether a form's channel can work on this device; without it every one can. Where
+    // one cannot, Share shows at 30 % and takes no touches while its form is on display.
+    std::function<bool(Form)> works;
   };
 
   // The picture and the user's name are the model's.

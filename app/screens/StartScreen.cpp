@@ -16,6 +16,7 @@
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/popup/LoginPopup.h"
+#include "app/screens/Tryon.h"
 #include "platform/display/Stage.h"
 #include "platform/tween/TweenEngine.h"
 
@@ -27,6 +28,7 @@ namespace {
 // pictures are drawn to leave room for the name and the buttons placed by these measures.
 namespace layout = art::startLayout;
 // Waiting pictures lie this far right of the view's right edge.
+constexpr double kUnavailableAlpha = 0.3;  // the Facebook button where no login can start
 constexpr double kOffRight = 5;
 
 // The slideshow: six slides of the title pictures, each moving x only (whole pixels,
@@ -173,6 +175,10 @@ void StartScreen::onTransComplete(int screen) {
 }
 
 void StartScreen::attachTaps() {
+  // Where a Facebook login cannot start (no application id) the button is shown unavailable.
+  const bool facebook = _main.facebookLoginOffered();
+  _facebookButton->setAlpha(facebook ? 1 : kUnavailableAlpha);
+  _facebookButton->setTakesTouches(facebook);
   auto attach = [](const std::shared_ptr<UIButton>& button, platform::ListenerHandle& tap,
                    std::function<void()> action) {
     if (tap) return;
@@ -219,6 +225,8 @@ void StartScreen::goToNext() {
 
 void StartScreen::logOut() {
   if (_main.facebookLogin_bool) _main.logoutFacebook();
+  // What the user left on the try-on canvas is theirs: the next login starts without it.
+  if (_main.tryon) _main.tryon->endLogin();
   putPicturesAtStart();
   _main.facebookLogin_bool = false;
   _animStarted = false;

@@ -86,6 +86,12 @@ std::string ToolTable::closeLayerTool() {
   return e->id;
 }
 
+void ToolTable::forgetAll() {
+  closeOpen();
+  for (const Entry& e : _entries) e.tool->forgetUndo();
+  _undoTarget.clear();
+}
+
 void ToolTable::undo() {
   if (TryonTool* tool = find(_undoTarget)) tool->undo();
 }

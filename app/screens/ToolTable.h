@@ -70,6 +70,9 @@ class ToolTable {
 
   void undo();
   const std::string& undoTarget() const { return _undoTarget; }
+  // Closes the open tool and has every tool let go of its undo record; undo then goes
+  // nowhere until a tool is asked for again (a new login starts with a clean workspace).
+  void forgetAll();
   // Whether the transparency button may change the active piece now.
   bool allowsTransparency() const;
 

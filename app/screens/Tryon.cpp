@@ -235,6 +235,11 @@ void Tryon::saveProgress(int percent) {
 
 void Tryon::saveDone() {
   preloader_sp->hide();
+  _main.model->tell(savedText(_main.model->savedFavourite.name));
+}
+
+std::string Tryon::savedText(const std::string& name) {
+  return "Saved as \u201C" + name + "\u201D";
 }
 
 void Tryon::saveFailed(const std::string& /*text*/) {
@@ -267,6 +272,7 @@ void Tryon::onShareTap() {
   const platform::PixelBufferPtr composite = getTryonBitmapdata();
   if (!composite) {
     platform::log::line("Nothing on the try-on canvas to share.");
+    _main.model->tell(kNothingToShare);
     return;
   }
   _main.model->getDressedImage = platform::Picture::create(composite, true);
@@ -481,6 +487,18 @@ void Tryon::clearScreen() {
   canvasChanged();
 }
 
+void Tryon::endLogin() {
+  clearScreen();
+  _toolTable.forgetAll();
+  // The tool bar left slid in goes out again, its button up.
+  if (tools && _toolButton->activState) {
+    onToolsButtonTap();
+    deactivToolButton();
+  }
+  favorite_bool = false;
+  _main.model->activItem.reset();
+}
+
 Layer* Tryon::getActivLayer() const {
   if (_activLayer < 0 || _activLayer >= static_cast<int>(_layers.size())) return nullptr;
   return _layers[static_cast<size_t>(_activLayer)].get();
@@ -568,6 +586,7 @@ void Tryon::saveComposition(const std::string& name) {
   const platform::PixelBufferPtr composite = getTryonBitmapdata();
   if (!composite) {
     platform::log::line("Nothing on the try-on canvas to save.");
+    _main.model->tell(kNothingToSave);
     return;
   }
   _main.model->saveFavorite(favorite, composite, *this);

@@ -69,6 +69,12 @@ class SelectionOutline;
 // open tool panel.
 class Tryon : public platform::Container, public SaveOutcome, private ToolTable::Canvas {
  public:
+  // The notices of the canvas.
+  static constexpr const char* kNothingToSave = "Nothing to save yet: add a photo or a piece.";
+  static constexpr const char* kNothingToShare = "Nothing to share yet: add a photo or a piece.";
+  // "Saved as “NAME”", once an outfit is saved.
+  static std::string savedText(const std::string& name);
+
   explicit Tryon(Main& main);
   ~Tryon() override;
 
@@ -83,6 +89,10 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   void choosePhoto();
   // Removes the photo and every layer (the delete popup's canvas mode).
   void clearScreen();
+  // The login this canvas belonged to has ended: the photo, the layers, the piece waiting to
+  // be tried on, the open tool and every tool's undo record go, so that the next user starts
+  // on an empty canvas.
+  void endLogin();
   // Removes the active layer (the delete-layer popup).
   void removeItem();
   // Opens the delete-layer popup, whose "Delete" removes the active layer (removeItem).

@@ -30,6 +30,8 @@ class TryonTool {
   virtual bool isOpen() const = 0;
   // The bar's undo, whether the tool is open or not.
   virtual void undo() = 0;
+  // Lets go of the undo record: the canvas it was taken on belongs to a login that ended.
+  virtual void forgetUndo() = 0;
   // The help line the tool shows near the top of its panel, or null.
   virtual const std::shared_ptr<platform::TextField>& help() const;
 

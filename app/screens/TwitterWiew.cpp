@@ -25,12 +25,19 @@ TwitterWiew::TwitterWiew(std::function<std::string()> availability, double width
                                [this](const std::string& text) { userMessage_str = text; });
   message_tf = _message.field;
   message_tf->setMaxChars(bounds::kMessage);
+  _unavailable = std::make_unique<FieldError>(message_tf);
 }
 
 void TwitterWiew::showTwitter() {
   setVisible(true);
   reset();
-  message_tf->setText(_availability ? _availability() : std::string());
+  const std::string unavailable = _availability ? _availability() : std::string();
+  if (unavailable.empty()) {
+    _unavailable->clear();
+    message_tf->setText("");
+  } else {
+    _unavailable->show(unavailable);
+  }
 }
 
 void TwitterWiew::reset() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/apputils/FieldError.h"
 #include "app/screens/ShareField.h"
 #include "platform/display/Container.h"
 #include "platform/text/TextField.h"
@@ -30,6 +31,8 @@ class TwitterWiew : public platform::Container {
  private:
   std::function<std::string()> _availability;
   ShareField _message;
+  // "Twitter not available on this device." in the message field, in the error colour.
+  std::unique_ptr<FieldError> _unavailable;
 };
 
 }  // namespace kelmora

@@ -155,11 +155,12 @@ void Stage::dispatchTouch(const char* type, DisplayObject* target, double x, dou
   target->dispatchEvent(e);
 }
 
-void Stage::pointerDown(double x, double y) {
-  if (_pressed) pointerUp(_pointer.x, _pointer.y);  // a lost release ends the old press
+void Stage::pointerDown(double x, double y, std::optional<double> atMs) {
+  // A lost release ends the old press, at the time of the new one.
+  if (_pressed) pointerUp(_pointer.x, _pointer.y, atMs);
   _pressed = true;
   _pointer = _pressPoint = {x, y};
-  _pressTime = _clock->now();
+  _pressTime = atMs.value_or(_clock->now());
   DisplayObject* target = objectUnderPoint(x, y);
   _pressTarget = target->self();
 
@@ -177,8 +178,9 @@ void Stage::pointerMove(double x, double y) {
   if (_pressed) deliverToCaptures(CaptureDelivery::Move, x, y);
 }
 
-void Stage::pointerUp(double x, double y) {
+void Stage::pointerUp(double x, double y, std::optional<double> atMs) {
   if (!_pressed) return;
+  const double releaseTime = atMs.value_or(_clock->now());
   _pointer = {x, y};
   updateDrag();
   _pressed = false;
@@ -188,7 +190,7 @@ void Stage::pointerUp(double x, double y) {
   if (_inputMode != InputMode::Gesture) return;
   const double dx = x - _pressPoint.x, dy = y - _pressPoint.y;
   const double minDist = std::max(kSwipeMinPixels, kSwipeMinFraction * std::min(_width, _height));
-  if (_clock->now() - _pressTime > kSwipeMaxMs) return;
+  if (releaseTime - _pressTime > kSwipeMaxMs) return;
   if (std::max(std::fabs(dx), std::fabs(dy)) < minDist) return;
   const bool horizontal = std::fabs(dx) >= std::fabs(dy);
   SwipeEvent swipe(horizontal ? (dx < 0 ? -1 : 1) : 0, horizontal ? 0 : (dy < 0 ? -1 : 1));

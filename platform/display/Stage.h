@@ -136,10 +136,15 @@ class Stage : public Container {
 
   // --- input from the back end, in stage pixels ---
   // The primary pointer: the mouse or the first finger. A move without a press is not a
-  // touch and is ignored.
-  void pointerDown(double x, double y);
+  // touch and is ignored. `atMs` is when the back end saw the press or the release, on the
+  // frame clock's time line; without it the clock's now() counts (exact on the headless
+  // back end, whose clock is moved by hand). A desktop loop that sleeps until input comes
+  // hands the event's own time, since its clock stands still while it sleeps.
+  void pointerDown(double x, double y, std::optional<double> atMs = std::nullopt);
   void pointerMove(double x, double y);
-  void pointerUp(double x, double y);
+  void pointerUp(double x, double y, std::optional<double> atMs = std::nullopt);
+  // When the press in progress (or the last one) began, on the frame clock's time line.
+  double pressTime() const { return _pressTime; }
   // The press ends without a release (the system took the pointer away): no touch event is
   // dispatched, and every capture of the press hears `lost`.
   void pointerCancel();

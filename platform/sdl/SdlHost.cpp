@@ -215,6 +215,10 @@ bool SdlHost::open(std::shared_ptr<Stage> stage) {
   _stage = std::move(stage);
   setHostScreenSize(w, h);
   _input = std::make_unique<SdlInput>(*_stage);
+  // The loop sleeps until input comes and handles it before the tick that follows: the
+  // clock's now() is then the last tick's, seconds old after an idle spell. Presses and
+  // releases carry the time SDL saw them at, on the clock's time line instead.
+  _input->setEventClock([this](Uint32 timestamp) { return eventTimeMs(timestamp); });
   const auto [ww, wh] = windowSize();
   _input->setWindowSize(ww, wh);
   // SDL starts with text input on; it is on only while a field has focus.
@@ -245,8 +249,59 @@ void SdlHost::applyIcon() {
 
 void SdlHost::setFullScreen(bool on) {
   if (!_window || on == fullScreen()) return;
-  if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+  if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     log::line(std::string("full screen: ") + SDL_GetError());
+    return;
+  }
+  // SDL takes the size it asked for as the window's at once, but the window system may do
+  // otherwise (without a window manager nothing makes a window full screen, nor restores
+  // it). The two get a moment to agree; where they do not, SDL's bookkeeping is brought back
+  // to the window's real size, so that drawing and taps follow it, and a full screen that
+  // did not happen is left again.
+  const Uint64 deadline = SDL_GetTicks64() + 300;
+  std::pair<int, int> real = realWindowSize();
+  while (real != windowSize() && SDL_GetTicks64() < deadline) {
+    SDL_PumpEvents();
+    SDL_Delay(5);
+    real = realWindowSize();
+  }
+  if (real == windowSize()) return;
+  if (on) {
+    log::line("full screen: the window system kept the window at " + std::to_string(real.first) +
+              "x" + std::to_string(real.second));
+    SDL_SetWindowFullscreen(_window, 0);
+  }
+  SDL_SetWindowSize(_window, real.first, real.second);
+  windowSizeChanged();
+}
+
+std::pair<int, int> SdlHost::realWindowSize() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (_window && SDL_GetWindowWMInfo(_window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border,
+                     &depth) != 0)
+      return {static_cast<int>(w), static_cast<int>(h)};
+  }
+#endif
+  return windowSize();
+}
+
+void SdlHost::windowSizeChanged() {
+  if (!_input) return;
+  // SDL's present idea of the size, not an event's: an event queued before a correction
+  // carries a size the window no longer has.
+  const auto [w, h] = windowSize();
+  _input->setWindowSize(w, h);
+  _imeRect.reset();
+  // A new window surface holds nothing yet.
+  if (_presentation == Presentation::WindowSurface) uploadFrame();
+  _shownRects.clear();
+  present();
 }
 
 bool SdlHost::fullScreen() const {
@@ -307,6 +362,15 @@ void SdlHost::closeWindow() {
 
 double SdlHost::elapsedMs() const {
   return static_cast<double>(SDL_GetTicks64() - _startTicks);
+}
+
+double SdlHost::eventTimeMs(Uint32 timestamp) const {
+  // SDL stamps events with the low 32 bits of its tick counter: the event's age is their
+  // difference from the counter now, wrapping included.
+  const Uint64 now = SDL_GetTicks64();
+  const Uint32 age = static_cast<Uint32>(now) - timestamp;
+  const Uint64 at = now >= age ? now - age : 0;
+  return static_cast<double>(at) - static_cast<double>(_startTicks);
 }
 
 bool SdlHost::wantsFrames() const {
@@ -408,12 +472,7 @@ void SdlHost::handleEvent(const SDL_Event& e) {
           present();
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          _input->setWindowSize(e.window.data1, e.window.data2);
-          _imeRect.reset();
-          // A new window surface holds nothing yet.
-          if (_presentation == Presentation::WindowSurface) uploadFrame();
-          _shownRects.clear();
-          present();
+          windowSizeChanged();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           _input->cancelPress();

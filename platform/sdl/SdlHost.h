@@ -139,6 +139,8 @@ class SdlHost {
 
  private:
   double elapsedMs() const;
+  // An SDL event's timestamp on the frame clock's time line (the same origin as elapsedMs).
+  double eventTimeMs(Uint32 timestamp) const;
   // Whether the clock must tick every frame period rather than only when a call is due.
   bool wantsFrames() const;
   void handleEvent(const SDL_Event& e);
@@ -164,6 +166,11 @@ class SdlHost {
   // Text input (and with it the input method) is on exactly while an input field has focus.
   void syncTextInput();
   void closeWindow();
+  // The window's size as the window system has it (the X server's geometry); SDL's idea of
+  // it where the window system cannot be asked.
+  std::pair<int, int> realWindowSize() const;
+  // The window has a new size: the input's mapping, the surface and the whole window follow.
+  void windowSizeChanged();
 
   bool _videoStarted = false;
   SDL_Window* _window = nullptr;

@@ -91,6 +91,11 @@ SDL_Rect SdlInput::toWindow(const Rect& r) const {
   return {w.x, w.y, w.width, w.height};
 }
 
+std::optional<double> SdlInput::timeOf(Uint32 timestamp) const {
+  if (!_eventClock) return std::nullopt;
+  return _eventClock(timestamp);
+}
+
 void SdlInput::cancelPress() {
   if (_source == Source::None) return;
   _source = Source::None;
@@ -107,11 +112,11 @@ bool SdlInput::handle(const SDL_Event& e) {
         if (_source != Source::None) return false;
         _source = Source::Mouse;
         _last = p;
-        _stage.pointerDown(p.x, p.y);
+        _stage.pointerDown(p.x, p.y, timeOf(e.button.timestamp));
       } else {
         if (_source != Source::Mouse) return false;
         _source = Source::None;
-        _stage.pointerUp(p.x, p.y);
+        _stage.pointerUp(p.x, p.y, timeOf(e.button.timestamp));
       }
       return true;
     }
@@ -126,7 +131,7 @@ bool SdlInput::handle(const SDL_Event& e) {
       _source = Source::Finger;
       _finger = e.tfinger.fingerId;
       _last = fromFinger(e.tfinger.x, e.tfinger.y);
-      _stage.pointerDown(_last.x, _last.y);
+      _stage.pointerDown(_last.x, _last.y, timeOf(e.tfinger.timestamp));
       return true;
     }
     case SDL_FINGERMOTION:
@@ -137,7 +142,7 @@ bool SdlInput::handle(const SDL_Event& e) {
         _stage.pointerMove(_last.x, _last.y);
       } else {
         _source = Source::None;
-        _stage.pointerUp(_last.x, _last.y);
+        _stage.pointerUp(_last.x, _last.y, timeOf(e.tfinger.timestamp));
       }
       return true;
     }

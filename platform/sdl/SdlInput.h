@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <optional>
 
 #include "platform/display/Geometry.h"
@@ -33,6 +34,12 @@ class SdlInput {
   void setWindowSize(int width, int height);
   WindowFit fit() const;
 
+  // Maps an event's timestamp (SDL's milliseconds) onto the stage's frame clock, so that a
+  // press and its release carry the times they happened at, not the clock's last tick. Unset,
+  // they carry the clock's now().
+  using EventClock = std::function<double(Uint32 timestamp)>;
+  void setEventClock(EventClock clock) { _eventClock = std::move(clock); }
+
   // Forwards `e` to the stage when it is input; answers whether it was.
   bool handle(const SDL_Event& e);
 
@@ -47,6 +54,7 @@ class SdlInput {
 
   Point fromWindow(double x, double y) const;
   Point fromFinger(float x, float y) const;
+  std::optional<double> timeOf(Uint32 timestamp) const;
 
   Stage& _stage;
   int _windowWidth = 0;
@@ -54,6 +62,7 @@ class SdlInput {
   Source _source = Source::None;
   SDL_FingerID _finger = 0;
   Point _last;
+  EventClock _eventClock;
 };
 
 }  // namespace platform

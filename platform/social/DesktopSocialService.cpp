@@ -56,6 +56,10 @@ bool DesktopSocialService::busy() const {
 
 // --- Facebook ------------------------------------------------------------------------------
 
+bool DesktopSocialService::facebookLoginReady() const {
+  return facebookSupported() && _facebook.hasAppId();
+}
+
 bool DesktopSocialService::facebookSupported() const {
   return _browser.available();
 }

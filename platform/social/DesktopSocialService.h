@@ -45,6 +45,8 @@ class DesktopSocialService : public SocialService {
   ~DesktopSocialService() override;
 
   bool facebookSupported() const override;
+  // Supported, and initialised with an application id.
+  bool facebookLoginReady() const override;
   void initFacebook(const std::string& appId, const std::string& urlSchemeSuffix) override;
   void setFacebookListener(FacebookListener listener) override;
   bool facebookAuthenticated() const override;

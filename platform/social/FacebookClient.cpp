@@ -682,6 +682,10 @@ void FacebookClient::setAppId(std::string appId) {
   _impl->appId = std::move(appId);
 }
 
+bool FacebookClient::hasAppId() const {
+  return !_impl->appId.empty();
+}
+
 bool FacebookClient::authenticated() const {
   return !_impl->token.empty();
 }

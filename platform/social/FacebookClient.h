@@ -57,6 +57,7 @@ class FacebookClient {
   FacebookClient& operator=(const FacebookClient&) = delete;
 
   void setAppId(std::string appId);
+  bool hasAppId() const;
   bool authenticated() const;
   // A login already under way is given up for the new one.
   void authenticate(const std::string& permissions);

@@ -73,6 +73,9 @@ class SocialService {
   // --- Facebook ---
   // Whether this device can log in with Facebook at all.
   virtual bool facebookSupported() const = 0;
+  // Whether a login can start now: Facebook is supported here and the service has what a
+  // login needs (an application id, where the service asks Facebook itself).
+  virtual bool facebookLoginReady() const { return facebookSupported(); }
   // Sets the application id (and a second, platform-specific parameter, empty here).
   virtual void initFacebook(const std::string& appId, const std::string& urlSchemeSuffix) = 0;
   // Where the events go; replaces an earlier listener. An empty one stops them.

@@ -16,6 +16,7 @@
 #include "platform/social/HeadlessSocial.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/Lookup.h"
+#include "tests/support/NoticeDump.h"
 #include "tests/support/TempDir.h"
 
 using namespace kelmora;
@@ -195,10 +196,65 @@ TEST_F(SocialBridge, AProfileWhoseIdIsNotDecimalIsRefused) {
     EXPECT_EQ(logged("Facebook profile refused: its id is not a plain number."), 1u);
     EXPECT_EQ(app.main->userID, "");
     EXPECT_FALSE(app.main->facebookLogin_bool);
+    // The bridge forgot the login: the next tap asks for a login, not the same profile.
+    EXPECT_FALSE(social().facebookAuthenticated());
     expectWayInBack();
-    app.main->logoutFacebook();
+    social().clearRequests();
+    tapFacebook();
+    EXPECT_EQ(social().requests(Kind::Login).size(), 1u);
+    EXPECT_TRUE(social().requests(Kind::Graph).empty());
+    social().cancelLogin();
     app.advance(50);
   }
+}
+
+// What the bridge could not do, or what the user must do next, shows in the app's notice
+// (the headless dump lists its text) right after its cause, besides the log.
+TEST_F(SocialBridge, EachShareThatNeedsTheUserSaysSoInTheNotice) {
+  const auto picture = platform::PixelBuffer::create(32, 40, false, 0xFF336699);
+  social().setTwitterAvailable(true);
+  social().setEmailAvailable(true);
+  struct Cause {
+    const char* what;
+    std::function<void()> act;
+    std::string notice;
+  };
+  const std::vector<Cause> causes = {
+      {"a Facebook share without a Facebook login",
+       [&] { app.main->postPhotoFacebook("hi", picture); }, Main::kFacebookShareNeedsLogin},
+      {"a tweet whose picture waits in Pictures/Kelmora",
+       [&] { app.main->postTwitterPic("hi", picture); }, Main::kTweetPictureSaved},
+      {"an e-mail whose composer did not start",
+       [&] {
+         social().failNextEmail("the picture for the e-mail could not be written: disk full");
+         app.main->sendImageEmail("S", "B", "to@example.org", picture);
+       },
+       "Not sent: the picture for the e-mail could not be written: disk full."},
+      {"Contact Us whose composer did not start",
+       [&] {
+         social().failNextEmail("the mail composer could not be started");
+         app.main->sendEmail();
+       },
+       "Not sent: the mail composer could not be started."},
+  };
+  for (const Cause& c : causes) {
+    SCOPED_TRACE(c.what);
+    // The last notice has faded.
+    app.advance(5000);
+    ASSERT_EQ(testing_support::noticeInDump(app), "");
+    platform::log::clear();
+    c.act();
+    app.advance(50);
+    EXPECT_EQ(testing_support::noticeInDump(app), c.notice);
+    EXPECT_EQ(logged("Mail composer opened."), 0u);
+  }
+  // A composer that started says nothing in the notice; the log says it opened.
+  app.advance(5000);
+  platform::log::clear();
+  app.main->sendImageEmail("S", "B", "to@example.org", picture);
+  app.advance(50);
+  EXPECT_EQ(logged("Mail composer opened."), 1u);
+  EXPECT_EQ(testing_support::noticeInDump(app), "");
 }
 
 TEST_F(SocialBridge, AProfileRequestThatFailsGivesTheWayInBack) {
@@ -242,6 +298,8 @@ TEST_F(SocialBridge, SharingChecksEachChannelFirst) {
   EXPECT_EQ(mail.message, "Body");
   EXPECT_FALSE(mail.html);
   EXPECT_EQ(mail.pictureHeight, 40);
+  // The composer reports that it started on the next tick.
+  app.advance(20);
   EXPECT_EQ(logged("Mail composer opened."), 1u);
 
   social().setTwitterAvailable(false);
@@ -267,6 +325,7 @@ TEST_F(SocialBridge, ContactUsWritesToTheMakers) {
   EXPECT_EQ(mail.message, "");
   EXPECT_FALSE(mail.html);
   EXPECT_EQ(mail.pictureWidth, 0);
+  app.advance(20);
   EXPECT_EQ(logged("Mail composer opened."), 1u);
 }
 

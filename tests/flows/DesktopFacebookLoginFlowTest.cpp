@@ -18,6 +18,8 @@
 #include "tests/platform/social/FakeFacebookServer.h"
 #include "tests/platform/social/SocialTestSupport.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/Lookup.h"
+#include "tests/support/TempDir.h"
 
 using testing_support::AppHarness;
 using testing_support::FakeFacebookServer;
@@ -197,3 +199,42 @@ TEST_F(DesktopFacebookLoginFlow, HeaderWithoutTheFacebookPictureStillMovesOn) {
 }
 
 }  // namespace
+
+// A build without a Facebook application id cannot log anybody in: "Continue with Facebook"
+// is shown unavailable (30 %, no touches) instead of opening a login that cannot succeed.
+TEST(DesktopFacebookWithoutAppId, TheFacebookButtonIsShownUnavailable) {
+  if (kelmora::Main::FACEBOOK_APP_ID != kelmora::Main::kFacebookAppIdPlaceholder)
+    GTEST_SKIP() << "this build has a Facebook application id";
+  platform::log::setEcho(false);
+  testing_support::TempDir folders;
+  std::vector<std::string> opened;
+  AppHarness::Devices devices;
+  devices.makeSocial = [&](platform::HeadlessHost& host) {
+    platform::DesktopSocialService::Config c;
+    c.attachmentDir = folders.path() / "cache";
+    c.picturesDir = folders.path() / "Pictures";
+    return std::make_shared<platform::DesktopSocialService>(host.stage().clock(), c,
+                                                            platform::BrowserOpener(
+                                                                [&](const std::string& address) {
+                                                                  opened.push_back(address);
+                                                                  return true;
+                                                                },
+                                                                [] { return true; }));
+  };
+  AppHarness app(640, 960, devices);
+  app.startUp();
+  ASSERT_NE(app.main->social(), nullptr);
+  EXPECT_FALSE(app.main->social()->facebookLoginReady());
+  const auto* button = testing_support::findIn(*app.main, "facebook_button");
+  ASSERT_NE(button, nullptr);
+  EXPECT_DOUBLE_EQ(button->alpha(), 0.3);
+  EXPECT_FALSE(app.host.findTouchable("facebook_button"));
+  // The local ways in are there as ever.
+  EXPECT_TRUE(app.host.findTouchable("login_button"));
+  EXPECT_TRUE(app.host.findTouchable("register_button"));
+  // Once the service has an id, a login can start again.
+  app.main->social()->initFacebook("1234567890", "");
+  EXPECT_TRUE(app.main->social()->facebookLoginReady());
+  EXPECT_TRUE(opened.empty());
+  platform::log::setEcho(true);
+}

@@ -9,6 +9,7 @@
 #include "app/Model.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIListItem.h"
 #include "app/objects/ListItem.h"
 #include "app/popup/DeletePopup.h"
@@ -121,6 +122,8 @@ TEST_F(FavoritesFlow, SaveViewPageDeleteAndFindWhatWasLeftAfterARestart) {
   ASSERT_TRUE(save("Tuesday"));
   EXPECT_FALSE(save("Monday"));
   EXPECT_EQ(app->main->saveFavPopup->name_tf->text(), "Name is Taken!");
+  // In the error colour, so that it is not taken for a name typed.
+  EXPECT_EQ(app->main->saveFavPopup->name_tf->textFormat().color, art::colour::kError);
   app->host.drag(200, 400, 420, 600, 300);
   app->advance(50);
   ASSERT_TRUE(save("monday"));

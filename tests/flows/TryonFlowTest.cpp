@@ -8,14 +8,17 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Navigator.h"
+#include "app/apputils/ScreenIndex.h"
 #include "app/objects/Layer.h"
 #include "app/objects/ListItem.h"
 #include "app/popup/NewItem.h"
+#include "app/popup/SaveFavPopup.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/ResizeItem.h"
 #include "app/screens/RotateItem.h"
+#include "app/screens/SocialScreen.h"
 #include "app/screens/Tools.h"
 #include "app/screens/Tryon.h"
 #include "platform/Log.h"
@@ -24,6 +27,7 @@
 #include "platform/media/MediaHandle.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/Journey.h"
+#include "tests/support/NoticeDump.h"
 
 using namespace kelmora;
 using testing_support::AppHarness;
@@ -132,6 +136,7 @@ TEST_F(TryonFlow, TwoPiecesOnACameraPhotoDressedWithTheTools) {
   app.host.media().pick(fixture("bad/truncated.jpg"));
   app.advance(100);
   EXPECT_EQ(platform::log::lines().size(), 1u);
+  EXPECT_EQ(testing_support::noticeInDump(app), Model::kPictureUnreadable);
   EXPECT_EQ(tryon().userImage(), nullptr);
   // The 13-megapixel camera photo: kept at the size it is shown.
   tap("imageChooseChoose");
@@ -285,3 +290,78 @@ TEST_F(TryonFlow, AMissingPieceAndAPhotoReplacedWhileReadEachLogOneLine) {
 }
 
 }  // namespace
+
+// Two people on one device: what the first left on the canvas (a photo, a piece, a turned
+// layer, the rotate tool's undo record) is gone when the second logs in, so the second can
+// neither see it nor save it as an outfit of their own.
+TEST_F(TryonFlow, TheNextUserFindsAnEmptyCanvas) {
+  registerAccount();
+  tap("Tops");
+  settle();
+  addPiece(kShirt);
+  tap(sheet().listItems_arr[0]->name());
+  app.advance(400);
+  tap("tryonButton");
+  settle();
+  ASSERT_EQ(Navigator::activScreen(), ScreenIndex::Tryon);
+  tap("camButton");
+  tap("imageChooseChoose");
+  app.host.media().pick(fixture("photos/person-13mp.jpg"));
+  app.advance(100);
+  ASSERT_NE(tryon().userImage(), nullptr);
+  ASSERT_EQ(tryon().layers().size(), 1u);
+  tool("ROTATE_BUTTON");
+  dragFrom("dragerRot", tryon()._rotateItem->horSlide / 8, 0);
+  ASSERT_TRUE(tryon()._rotateItem->undoValue().has_value());
+  tool("ROTATE_BUTTON");
+  // The first user saves the outfit: the notice names it.
+  tap("saveButton");
+  tap("favName_tf");
+  app.host.type("Sunday");
+  tap("saveFavDone");
+  for (int i = 0; i < 400 && tryon().preloadShown(); ++i) app.advance(50);
+  EXPECT_EQ(testing_support::noticeInDump(app), "Saved as \u201CSunday\u201D");
+
+  // The tool bar is left slid in.
+  tap("toolButton");
+  app.advance(400);
+  ASSERT_TRUE(tryon().toolButton().activState);
+
+  // Out through the profile's log-out.
+  app.main->navigator->goForvardScreen(ScreenIndex::Profile);
+  settle();
+  tap("logoutButton");
+  settle();
+  ASSERT_EQ(Navigator::activScreen(), ScreenIndex::Start);
+
+  go.registerAccount("bob", "pw");
+  app.main->navigator->goForvardScreen(ScreenIndex::Tryon);
+  settle();
+  ASSERT_EQ(Navigator::activScreen(), ScreenIndex::Tryon);
+  EXPECT_EQ(tryon().userImage(), nullptr);
+  EXPECT_TRUE(tryon().layers().empty());
+  EXPECT_EQ(tryon().activLayer(), -1);
+  EXPECT_FALSE(app.main->model->activItem.has_value());
+  const std::string dump = app.host.dump();
+  EXPECT_EQ(dump.find("\"userPhoto\""), std::string::npos);
+  EXPECT_EQ(dump.find("\"layer_0\""), std::string::npos);
+  // No undo reaches back into the first user's work.
+  EXPECT_EQ(bar().getActivTool(), "");
+  EXPECT_FALSE(tryon()._rotateItem->undoValue().has_value());
+  EXPECT_FALSE(tryon().toolButton().activState) << "the first user's tool bar is put away";
+
+  // Nothing to save or to share, and the notice says so.
+  app.advance(5000);
+  tap("saveButton");
+  tap("favName_tf");
+  app.host.type("Mine now");
+  tap("saveFavDone");
+  app.advance(50);
+  EXPECT_EQ(testing_support::noticeInDump(app), Tryon::kNothingToSave);
+  EXPECT_FALSE(app.main->model->favorites_arr.has_value() &&
+               !app.main->model->favorites_arr->empty());
+  app.advance(5000);
+  tap("shareButton");
+  EXPECT_EQ(testing_support::noticeInDump(app), Tryon::kNothingToShare);
+  EXPECT_FALSE(app.main->socialPopup->visible());
+}

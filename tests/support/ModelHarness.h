@@ -75,6 +75,10 @@ struct FakeView : kelmora::WardrobeView {
     calls.push_back("setUser");
     user = u;
   }
+  void showUserFields(const kelmora::UserRecord& u) override {
+    calls.push_back("showUserFields");
+    user = u;
+  }
   int listedItemsCount() const override { return itemsCount; }
 };
 

@@ -135,6 +135,18 @@ TEST_F(ModelReports, AFailedSaveIsToldAndTheOutcomeHearsWhy) {
   EXPECT_TRUE(view.calls.empty()) << "the list is not read again after a failure";
 }
 
+// Fields saved without a photo: the view shows them at once (the name in the header), and
+// never as a new login (setUser, which moves on to the home screen).
+TEST_F(ModelReports, FieldsSavedWithoutAPhotoShowOnTheViewAtOnce) {
+  model.registerUser("ann", "pw");
+  model.firstLoadUser();
+  view.calls.clear();
+  model.user_obj._userName = "annie";
+  model.updateUser();
+  EXPECT_EQ(view.calls, std::vector<std::string>{"showUserFields"});
+  EXPECT_EQ(view.user._userName, "annie");
+}
+
 // A new profile photo: the view's header gets the user again once the file is whole, and a
 // Facebook user has no row to name it.
 TEST_F(ModelReports, AProfilePhotoShowsOnTheHeaderOnceWritten) {

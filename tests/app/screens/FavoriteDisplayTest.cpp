@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/Model.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/popup/DeletePopup.h"
@@ -12,6 +14,7 @@
 #include "platform/Log.h"
 #include "tests/app/screens/HomeFixture.h"
 #include "tests/support/Lookup.h"
+#include "tests/support/NoticeDump.h"
 
 using namespace kelmora;
 using home_testing::HomeApp;
@@ -228,6 +231,26 @@ TEST_F(Viewer, AMissingPictureShowsItsDrawingWithItsNameAndCanBeDeleted) {
   settle();
   EXPECT_EQ(home.storedFavorites(ann), (Names{"Wed", "Mon"}));
   EXPECT_EQ(shown(), 300);
+}
+
+// A picture file that is there but cannot be read: the viewer says so in the notice when it
+// comes up, and Share, which has nothing to send, says it again.
+TEST_F(Viewer, AnUnreadablePictureSaysSoWhenShownAndOnShare) {
+  {
+    std::ofstream garbage(home.favoriteFile(ann, "Tue"), std::ios::binary | std::ios::trunc);
+    garbage << "not a picture at all";
+  }
+  open(0);
+  EXPECT_EQ(testing_support::noticeInDump(home.app), "");
+  ASSERT_TRUE(tap("nextFav"));
+  settle();
+  EXPECT_EQ(viewer().nameText(), "Tue");
+  EXPECT_EQ(testing_support::noticeInDump(home.app), Model::kPictureUnreadable);
+  home.app.advance(5000);
+  ASSERT_EQ(testing_support::noticeInDump(home.app), "");
+  ASSERT_TRUE(tap("shareFav"));
+  EXPECT_FALSE(home.main().socialPopup->visible());
+  EXPECT_EQ(testing_support::noticeInDump(home.app), Model::kPictureUnreadable);
 }
 
 TEST_F(Viewer, LeavingBeforeThePictureHasLoadedReturnsCleanly) {

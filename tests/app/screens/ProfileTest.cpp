@@ -8,7 +8,11 @@
 
 #include "app/mobile/ui/UIButton.h"
 #include "app/popup/ImageChoose.h"
+#include "app/screens/Categories.h"
+#include "app/screens/FacebookView.h"
+#include "app/screens/MainMenu.h"
 #include "app/screens/Profile.h"
+#include "app/screens/SocialScreen.h"
 #include "platform/Log.h"
 #include "platform/io/ImageDecode.h"
 #include "tests/app/screens/HomeFixture.h"
@@ -260,6 +264,21 @@ TEST_F(ProfileScreen, SavingWithoutAPhotoWritesTheTextsAndStaysHere) {
   // No photo, so the header is not refreshed and the screen stays.
   EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Profile);
   EXPECT_FALSE(std::filesystem::exists(photoFile(ann)));
+}
+
+// A new name saved without a photo shows at once where the user's name is shown: the home
+// screen's header and the share popup's Facebook form; the profile stays on display.
+TEST_F(ProfileScreen, ANewNameSavedWithoutAPhotoShowsAtOnceInTheHeaderAndTheShareForm) {
+  const auto& header = *home.main().mainMenu->catScreen->name_tf;
+  const auto& shareName = *home.main().socialPopup->facebookView->userName();
+  ASSERT_EQ(header.text(), "ann");
+  retype("userName_tf", "annie");
+  tap("saveProfile");
+  home.app.advance(50);
+  EXPECT_EQ(column(ann, "UserName"), "annie");
+  EXPECT_EQ(header.text(), "annie");
+  EXPECT_EQ(shareName.text(), "annie");
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Profile);
 }
 
 TEST_F(ProfileScreen, SavingANewPhotoShowsTheOverlayAndEndsOnTheHomeScreenWithThePhotoStored) {

@@ -14,6 +14,7 @@
 #include "tests/support/AppHarness.h"
 #include "tests/support/Journey.h"
 #include "tests/support/Lookup.h"
+#include "tests/support/NoticeDump.h"
 #include "tests/support/RecordingSocial.h"
 
 using namespace kelmora;
@@ -120,18 +121,17 @@ TEST(SettingsScreen, ContactUsOpensTheComposerAddressedToTheMakers) {
   EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Settings);
 }
 
-TEST(SettingsScreen, WithoutAComposerContactUsIsShownUnavailableAndDoesNothing) {
+TEST(SettingsScreen, WithoutAComposerContactUsIsDimmedAndSaysWhyWhenTouched) {
   for (const auto mail : {SettingsApp::Mail::NoComposer, SettingsApp::Mail::NoExtension}) {
     SCOPED_TRACE(static_cast<int>(mail));
     SettingsApp s(mail);
     SettingsScreen& screen = s.screen();
     EXPECT_DOUBLE_EQ(screen.contactButton->alpha(), 0.3);
-    EXPECT_FALSE(s.app.host.findTouchable("contactButton"));
+    EXPECT_EQ(testing_support::noticeInDump(s.app), "");
     platform::log::clear();
-    const platform::Point at = screen.contactButton->localToGlobal(
-        {screen.contactButton->width() / 2, screen.contactButton->height() / 2});
-    s.app.host.tap(at.x, at.y);
-    s.journey.settle();
+    s.journey.tap("contactButton");
+    // One line says why, and nothing is composed.
+    EXPECT_EQ(testing_support::noticeInDump(s.app), Main::kNoMailProgram);
     if (s.social) {
       EXPECT_TRUE(s.social->emails.empty());
     }
@@ -145,7 +145,7 @@ TEST(SettingsScreen, WithoutAComposerContactUsIsShownUnavailableAndDoesNothing) 
 
 TEST(SettingsScreen, TheComposerIsAskedForAgainOnEachArrival) {
   SettingsApp s(SettingsApp::Mail::NoComposer);
-  ASSERT_FALSE(s.app.host.findTouchable("contactButton"));
+  ASSERT_DOUBLE_EQ(s.screen().contactButton->alpha(), 0.3);
   s.journey.tap("itemButton");
   s.journey.settle();
   s.social->emailOffered = true;  // a mail program was installed meanwhile

@@ -10,6 +10,7 @@
 
 #include "app/Main.h"
 #include "app/Model.h"
+#include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/screens/EmailView.h"
 #include "app/screens/FacebookView.h"
@@ -20,6 +21,7 @@
 #include "platform/social/HeadlessSocial.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/Lookup.h"
+#include "tests/support/NoticeDump.h"
 
 using namespace kelmora;
 using testing_support::AppHarness;
@@ -201,6 +203,7 @@ TEST_F(Share, TheAddressCheckWantsAnAtAndADotAndRefusesWhatTheComposerWouldMisre
     } else {
       EXPECT_TRUE(popup().visible());
       EXPECT_EQ(email().email_tf->text(), "Wrong email format!");
+      EXPECT_EQ(email().email_tf->textFormat().color, kelmora::art::colour::kError);
       EXPECT_EQ(email().email_str, c.address) << "what was typed stays";
       EXPECT_TRUE(social().requests().empty());
       // Share again without an edit: the warning again.
@@ -226,6 +229,9 @@ TEST_F(Share, TheAddressCheckWantsAnAtAndADotAndRefusesWhatTheComposerWouldMisre
   app.host.key(platform::Key::End);
   app.host.type("x");
   EXPECT_EQ(email().email_str, "Wrong email format!x");
+  // Edited, it is the user's text: the field's own colour again.
+  EXPECT_NE(email().email_tf->textFormat().color, kelmora::art::colour::kError);
+  EXPECT_NE(email().email_tf->formatAt(0).color, kelmora::art::colour::kError);
 }
 
 TEST_F(Share, ShareSendsByTheFormOnDisplayAndCloses) {
@@ -254,24 +260,35 @@ TEST_F(Share, ShareSendsByTheFormOnDisplayAndCloses) {
   EXPECT_EQ(social().requests(Kind::PhotoPost)[1].message, "");
 }
 
-TEST_F(Share, AChannelThatIsNotThereSendsNothingAndThePopupCloses) {
-  // A local user who never logged in with Facebook.
+TEST_F(Share, AChannelThatCannotWorkSaysSoOrOffersNoShare) {
+  // A local user who never logged in with Facebook: Share says so in the notice.
   social().logoutFacebook();
   app.advance(20);
   social().setTwitterAvailable(false);
+  social().setEmailAvailable(false);
   social().clearRequests();
   platform::log::clear();
 
   tap("shareDone");
   EXPECT_FALSE(popup().visible());
   EXPECT_EQ(logged("Not logged in!"), 1u);
+  EXPECT_EQ(testing_support::noticeInDump(app), Main::kFacebookShareNeedsLogin);
 
+  // No compose sheet, no composer: their Share is offered unavailable, and the Twitter form
+  // shows why in the error colour.
   popup().showItem();
   tap("twittTab");
   EXPECT_EQ(twitter().message_tf->text(), "Twitter not available on this device.");
-  tap("shareDone");
-  EXPECT_FALSE(popup().visible());
-  EXPECT_EQ(logged("Twitter not available on this device."), 1u);
+  EXPECT_EQ(twitter().message_tf->textFormat().color, kelmora::art::colour::kError);
+  EXPECT_DOUBLE_EQ(popup().shareButton()->alpha(), 0.3);
+  EXPECT_FALSE(app.host.findTouchable("shareDone"));
+  tap("emailTab");
+  EXPECT_FALSE(app.host.findTouchable("shareDone"));
+  EXPECT_TRUE(popup().visible());
+  // Facebook can log in: its Share is there again.
+  tap("faceTab");
+  EXPECT_DOUBLE_EQ(popup().shareButton()->alpha(), 1);
+  EXPECT_TRUE(app.host.findTouchable("shareDone"));
   EXPECT_TRUE(social().requests().empty());
 }
 

@@ -200,6 +200,37 @@ TEST(TouchDispatch, SwipesOnlyInGestureMode) {
   EXPECT_EQ(swipes, (std::vector<std::pair<int, int>>{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}));
 }
 
+// A desktop loop that slept through an idle spell handles the press before the tick that
+// brings its clock up to date: the press and the release carry their own times, and the
+// 800 ms rule measures between those, not from the last tick before the idle spell.
+TEST(TouchDispatch, APressCarriesTheTimeOfItsEvent) {
+  auto stage = std::make_shared<Stage>(640, 960);
+  stage->addChild(Box::make(640, 960, "screen"));
+  stage->setInputMode(InputMode::Gesture);
+  int swipes = 0;
+  stage->on<SwipeEvent>(SwipeEvent::kSwipe, [&](SwipeEvent&) { ++swipes; });
+  stage->advanceFrame(100);  // the last tick before four idle seconds
+
+  stage->pointerDown(500, 400, 4100.0);
+  EXPECT_DOUBLE_EQ(stage->pressTime(), 4100);
+  stage->advanceFrame(4117);  // the ticks start again once the press is in
+  stage->pointerMove(300, 400);
+  stage->advanceFrame(4300);
+  stage->pointerUp(100, 400, 4290.0);
+  EXPECT_EQ(swipes, 1);
+
+  // A release made long after its press is still no swipe, whatever the clock says.
+  stage->pointerDown(500, 400, 5000.0);
+  stage->pointerUp(100, 400, 5900.0);
+  EXPECT_EQ(swipes, 1);
+
+  // Without a time the clock's now() counts (the headless back end's exact virtual time).
+  stage->pointerDown(500, 400);
+  EXPECT_DOUBLE_EQ(stage->pressTime(), stage->clock().now());
+  stage->pointerUp(100, 400);
+  EXPECT_EQ(swipes, 2);
+}
+
 TEST(Focus, FollowsTouchesOnInputFields) {
   auto stage = std::make_shared<Stage>(200, 200);
   auto a = std::make_shared<FakeField>();

@@ -235,6 +235,41 @@ TEST(SdlInput, KeyTable) {
 // A window of another shape shows the stage scaled and centred between bars: pointer, finger
 // and wheel positions land where the stage is shown, and the input method's rectangle is
 // placed there too.
+// Presses and releases carry their event's timestamp as the host maps it onto the clock,
+// so that a swipe after an idle spell is measured between the two events.
+TEST(SdlInput, PressesAndReleasesCarryTheirEventsTimes) {
+  auto stage = std::make_shared<Stage>(640, 960);
+  SdlInput input(*stage);
+  input.setWindowSize(640, 960);
+  stage->setInputMode(InputMode::Gesture);
+  int swipes = 0;
+  stage->on<SwipeEvent>(SwipeEvent::kSwipe, [&](SwipeEvent&) { ++swipes; });
+  // The host's mapping: SDL's counter started 1000 ms before the clock's 0.
+  input.setEventClock([](Uint32 timestamp) { return double(timestamp) - 1000; });
+  stage->advanceFrame(50);
+
+  SDL_Event down = mouseButton(SDL_MOUSEBUTTONDOWN, 500, 400);
+  down.button.timestamp = 6000;
+  ASSERT_TRUE(input.handle(down));
+  EXPECT_DOUBLE_EQ(stage->pressTime(), 5000);
+  stage->advanceFrame(5020);
+  input.handle(mouseMotion(300, 400));
+  stage->advanceFrame(5400);
+  SDL_Event up = mouseButton(SDL_MOUSEBUTTONUP, 100, 400);
+  up.button.timestamp = 6300;
+  input.handle(up);
+  EXPECT_EQ(swipes, 1);
+
+  SDL_Event touch = finger(SDL_FINGERDOWN, 3, 0.8f, 0.5f);
+  touch.tfinger.timestamp = 9000;
+  input.handle(touch);
+  EXPECT_DOUBLE_EQ(stage->pressTime(), 8000);
+  SDL_Event lift = finger(SDL_FINGERUP, 3, 0.1f, 0.5f);
+  lift.tfinger.timestamp = 9100;
+  input.handle(lift);
+  EXPECT_EQ(swipes, 2);
+}
+
 TEST(SdlInput, PositionsAreMappedThroughTheBars) {
   auto stage = std::make_shared<Stage>(200, 100);
   SdlInput input(*stage);

@@ -31,6 +31,7 @@
 // Last: Xlib's macros must not meet the headers above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace platform;
 
@@ -124,6 +125,9 @@ class SdlXvfbTest : public testing::Test {
     XTestFakeButtonEvent(_x, 1, False, CurrentTime);
     XFlush(_x);
   }
+
+  // The window idles, then the X server swipes in it (the body of the idle-swipe test).
+  void runIdleSwipe();
 
   std::unique_ptr<Xvfb> _xvfb;
   std::optional<std::string> _oldDisplay;
@@ -299,4 +303,139 @@ TEST_F(SdlXvfbTest, AWindowSizedByTheWindowSystemIsSizedBeforeTheFirstFrame) {
   // The first frame fills the window: no bars.
   EXPECT_EQ(std::pair(w, h), std::pair(360, 720));
   EXPECT_TRUE(host.windowFit().identity());
+}
+
+// An app left idle sleeps in the loop with its clock standing at the last tick. A swipe the
+// X server makes after more than two seconds of that is still a swipe: the press is timed by
+// its event, not by the clock that slept.
+TEST_F(SdlXvfbTest, ASwipeAfterTheAppIdledIsStillASwipe) {
+  // SDL wakes its own idle wait by sending an event to its window over a second connection;
+  // one that reaches the server as the window goes is refused (BadWindow), which Xlib's
+  // default handler would turn into an exit of the whole test program. Such refusals are
+  // let pass here; any other error still fails the test.
+  static int otherErrors = 0;
+  otherErrors = 0;
+  const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent* e) {
+    if (!(e->error_code == BadWindow && e->request_code == 25 /* X_SendEvent */)) ++otherErrors;
+    return 0;
+  });
+  runIdleSwipe();
+  XSetErrorHandler(before);
+  EXPECT_EQ(otherErrors, 0);
+}
+
+void SdlXvfbTest::runIdleSwipe() {
+  auto stage = std::make_shared<Stage>(320, 480);
+  stage->setBackgroundColor(kBack);
+  stage->addChild(Picture::create(PixelBuffer::create(320, 480, false, kPanel)));
+  stage->setInputMode(InputMode::Gesture);
+  SdlHost host;
+  host.setPresentation(SdlHost::Presentation::WindowSurface);
+  ASSERT_TRUE(host.open(stage)) << host.error();
+  std::vector<std::pair<int, int>> swipes;
+  stage->on<SwipeEvent>(SwipeEvent::kSwipe, [&](SwipeEvent& e) {
+    swipes.emplace_back(e.offsetX, e.offsetY);
+    host.quit();
+  });
+  // The only call scheduled is the give-up: until then the loop sleeps, and nothing ticks.
+  stage->clock().delayedCall(10000, [&] { host.quit(); });
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(host.window(), &wx, &wy);
+  const auto [ww, wh] = host.windowSize();
+  // What the clock read when the press was handled: the last tick before it.
+  double clockAtPress = -1;
+  stage->addEventListener(TouchEvent::kBegin, [&](Event&) { clockAtPress = stage->clock().now(); });
+  std::thread swiper([&, name = _xvfb->name()] {
+    Display* x = XOpenDisplay(name.c_str());
+    if (!x) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const int y = wy + wh / 2;
+    XTestFakeMotionEvent(x, DefaultScreen(x), wx + ww * 3 / 4, y, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XFlush(x);
+    // A brisk swipe to the left, in steps, as a hand makes it.
+    for (int i = 1; i <= 8; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      XTestFakeMotionEvent(x, DefaultScreen(x), wx + ww * 3 / 4 - i * ww / 16, y, CurrentTime);
+      XFlush(x);
+    }
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+    XCloseDisplay(x);
+  });
+  EXPECT_EQ(host.run(), 0);
+  swiper.join();
+  // The clock did sleep: its last tick before the press lies seconds back.
+  EXPECT_GE(clockAtPress, 0);
+  EXPECT_LT(clockAtPress, 1000);
+  EXPECT_EQ(swipes, (std::vector<std::pair<int, int>>{{-1, 0}}));
+}
+
+// Without a window manager nothing makes a window full screen: F11 in a window smaller than
+// the stage leaves the window its size, and drawing and taps keep following that size, also
+// after F11 again.
+TEST_F(SdlXvfbTest, FullScreenRefusedByTheWindowSystemKeepsTheWindowsRealSize) {
+  auto stage = std::make_shared<Stage>(200, 300);
+  stage->setBackgroundColor(kBack);
+  stage->addChild(Picture::create(PixelBuffer::create(200, 300, false, kPanel)));
+  auto button = Picture::create(PixelBuffer::create(60, 40, false, kButton));
+  button->setPosition(120, 200);
+  stage->addChild(button);
+  int taps = 0;
+  button->addEventListener(TouchEvent::kEnd, [&](Event&) { ++taps; });
+  SdlHost host;
+  host.setPresentation(SdlHost::Presentation::WindowSurface);
+  ASSERT_TRUE(host.openWindow(120, 180));
+  ASSERT_TRUE(host.open(stage)) << host.error();
+  const KeyCode f11 = XKeysymToKeycode(_x, XK_F11);
+  int step = 0, waited = 0, tapsBefore = 0;
+  stage->clock().addFrameListener([&] {
+    if (++waited > 300) {
+      ADD_FAILURE() << "timed out at step " << step;
+      host.quit();
+      return;
+    }
+    if (waited < 10) return;  // a few frames between the steps
+    switch (step) {
+      case 0:
+      case 3:
+        XTestFakeKeyEvent(_x, f11, True, CurrentTime);
+        XTestFakeKeyEvent(_x, f11, False, CurrentTime);
+        XFlush(_x);
+        ++step;
+        waited = 0;
+        return;
+      case 1:
+      case 4: {
+        // The window kept its size, and so did everything that follows it.
+        EXPECT_EQ(host.windowSize(), std::pair(120, 180));
+        EXPECT_FALSE(host.fullScreen());
+        std::vector<uint32_t> shown;
+        int w = 0, h = 0;
+        ASSERT_TRUE(host.readPresented(shown, &w, &h));
+        EXPECT_EQ(std::pair(w, h), std::pair(120, 180));
+        EXPECT_EQ(host.windowFit().windowWidth, 120);
+        EXPECT_EQ(host.windowFit().windowHeight, 180);
+        // The button's centre (150, 220) at the window's scale, 0.6.
+        EXPECT_EQ(shown[static_cast<size_t>(132) * w + 90] | 0xFF000000u, kButton);
+        tapsBefore = taps;
+        tap(host.window(), 90, 132);
+        ++step;
+        waited = 0;
+        return;
+      }
+      case 2:
+      case 5:
+        if (taps == tapsBefore) return;
+        ++step;
+        waited = 0;
+        if (step == 6) host.quit();
+        return;
+      default:
+        return;
+    }
+  });
+  EXPECT_EQ(host.run(), 0);
+  EXPECT_EQ(step, 6);
+  EXPECT_EQ(taps, 2);
 }
