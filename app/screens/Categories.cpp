@@ -163,7 +163,9 @@ std::shared_ptr<UIListItem> Categories::makeEmptyFavouritesRow() const {
   const double f = Device::screenFactor();
   const double side = std::round(kEmptyRowPicture * f), pad = std::round(kEmptyRowPadding * f);
   const int w = Device::viewWidth(), h = static_cast<int>(side + 2 * pad);
-  auto face = [&] { return platform::Picture::create(platform::PixelBuffer::create(w, h), false); };
+  // The three faces are one clear picture: the row has no look of its own.
+  const platform::PixelBufferPtr clear = platform::PixelBuffer::create(w, h);
+  auto face = [&] { return platform::Picture::create(clear, false); };
   auto row = std::make_shared<UIListItem>(face(), face(), face());
   row->setName("noFavourites");
   row->toggle = false;
