@@ -141,9 +141,13 @@ void HelpScreen::onKey(platform::KeyboardEvent& e) {
     return;
   if (e.key != platform::Key::Left && e.key != platform::Key::Right) return;
   e.preventDefault();
+  turn(e.key == platform::Key::Right);
+}
+
+void HelpScreen::turn(bool forward) {
   if (anim) return;
   anim = true;
-  if (e.key == platform::Key::Right) {
+  if (forward) {
     direction_int = -1;
     activItem_int = activItem_int + 1 >= kPages ? 0 : activItem_int + 1;
   } else {
@@ -227,17 +231,7 @@ void HelpScreen::onSwipe(const platform::SwipeEvent& e) {
     leave();
     return;
   }
-  if (anim || e.offsetX == 0) return;
-  anim = true;
-  if (e.offsetX == -1) {
-    direction_int = -1;
-    activItem_int = activItem_int + 1 >= kPages ? 0 : activItem_int + 1;
-  } else {
-    direction_int = 1;
-    activItem_int = activItem_int - 1 < 0 ? kPages - 1 : activItem_int - 1;
-  }
-  preparePage(activItem_int);
-  showPage();
+  if (e.offsetX != 0) turn(e.offsetX == -1);
 }
 
 void HelpScreen::leave() {

@@ -66,6 +66,8 @@ class HelpScreen : public platform::Container {
   void onTransComplete(int screen);
   void onSwipe(const platform::SwipeEvent& e);
   void onKey(platform::KeyboardEvent& e);
+  // The next page (forward) or the previous one slides in, unless a page is still sliding.
+  void turn(bool forward);
   void buildCloseAndDots();
   void placeDots();
   void showPage();
