@@ -105,6 +105,7 @@ class Model {
   static constexpr const char* kDatabaseInUse = "The wardrobe is in use by another program.";
   static constexpr const char* kPictureUnreadable = "This picture cannot be read.";
   static constexpr const char* kPieceMissing = "The picture of this piece is missing.";
+  static constexpr const char* kPictureTooThin = "This picture is too thin to use.";
   static constexpr const char* kPicturesUnreadable =
       "Some pictures cannot be read: the folder is not readable.";
   // The line for a file write that failed with `error` (an errno).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The long series of crash tests: KILLS random kills per journey (default 60, so 240 in all
-# with the four journeys), besides the named steps, each followed by a start and the checks
-# of tests/crash/. SEED varies the moments.
+# The long series of crash tests: KILLS random kills per journey and per folder fault
+# (default 60, so 360 in all with the four journeys and the two faults: picture folders moved
+# away, or unreadable, for a start), besides the named steps, each followed by a start and
+# the checks of tests/crash/. SEED varies the moments.
 #   scripts/crash.sh [KILLS [SEED]]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."

@@ -264,6 +264,12 @@ PixelBufferPtr BMPFunctions::floodFill(const PixelBufferPtr& bitmap, uint32_t x,
   return bitmap;
 }
 
+bool BMPFunctions::scalesToWidth(int width, int height, int viewWidth) {
+  if (width <= 0 || height <= 0 || viewWidth <= 0) return false;
+  const int64_t scaledHeight = int64_t{height} * viewWidth / width;
+  return scaledHeight > 0 && scaledHeight <= platform::kMaxDecodedSide;
+}
+
 PixelBufferPtr BMPFunctions::scaleToWidth(const PixelBuffer& photo, int viewWidth) {
   const int w = photo.width(), h = photo.height();
   if (w <= 0 || h <= 0 || viewWidth <= 0 || !photo.data()) return PixelBuffer::create(0, 0);

@@ -44,6 +44,9 @@ struct BMPFunctions {
   // every photo pixel into the one it falls in (platform::resampleArea); enlarging draws with
   // the renderer's smooth filter.
   static platform::PixelBufferPtr scaleToWidth(const platform::PixelBuffer& photo, int viewWidth);
+  // Whether scaleToWidth can give a `width` x `height` photo any pixels at `viewWidth`: its
+  // scaled height is at least one row and within platform::kMaxDecodedSide (memory aside).
+  static bool scalesToWidth(int width, int height, int viewWidth);
 
   // The background removal run on each new photo of a piece and on each recalculation:
   // the photo scaled as scaleToWidth does, then filled from (1, 1) with `threshold` as the

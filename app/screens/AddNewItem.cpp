@@ -587,6 +587,14 @@ void AddNewItem::showMedia(const platform::PixelBufferPtr& bitmap) {
     backRemovingFailed();
     return;
   }
+  // A strip that would scale to less than a row, or past a picture's side, is refused before
+  // anything of the form changes.
+  if (!BMPFunctions::scalesToWidth(bitmap->width(), bitmap->height(), Device::viewWidth())) {
+    platform::log::line("The photo of the new item is too thin to show.");
+    _main.model->tell(Model::kPictureTooThin);
+    backRemovingFailed();
+    return;
+  }
   cancelPendingRecalc();
   // A stroke still held on the picture before must not go on over the new one.
   endStroke();

@@ -93,7 +93,9 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   // Shows the "Removing Background" overlay above everything on the screen.
   void showBackRemoving();
   // Takes the upright photo of the new piece, removes its background and opens the editor.
-  // The photo itself is not changed. A null or empty photo is handled as backRemovingFailed().
+  // The photo itself is not changed. A null or empty photo is handled as backRemovingFailed();
+  // so is one too thin to scale to the view's width (BMPFunctions::scalesToWidth), after the
+  // notice says "This picture is too thin to use.".
   void showMedia(const platform::PixelBufferPtr& bitmap);
   // The new-piece popup could not read a picture it announced with showBackRemoving(): the
   // overlay goes and the form stays as it was, with "Take a photo" usable for another try.

@@ -10,9 +10,13 @@
 // - no temporary file is left, no picture that no row names, and no record of an operation
 //   in flight (the start finished or undid the one the kill interrupted);
 // - the start screen is reached.
+// Between two starts the picture folders are also moved away or made unreadable for one
+// start (whole, or killed on a random frame of it) and then brought back: the next start
+// finds every row and every file as they were. And a second run started over the documents
+// while a piece is saved ends at once with 3, changing nothing.
 //
-// KELMORA_CRASH_KILLS sets the number of random kills per journey (scripts/crash.sh runs a
-// long series) and KELMORA_CRASH_SEED their seed.
+// KELMORA_CRASH_KILLS sets the number of random kills per journey and per folder fault
+// (scripts/crash.sh runs a long series) and KELMORA_CRASH_SEED their seed.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -175,6 +179,17 @@ void expectNothingLost(const fs::path& kelmora, const Snapshot& before) {
   }
 }
 
+// The files of the picture folders, by their paths inside `kelmora`.
+std::set<std::string> pictureFiles(const fs::path& kelmora) {
+  std::set<std::string> out;
+  for (const char* name : {"items", "thumbs", "favorites", "images"}) {
+    if (!fs::exists(kelmora / name)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(kelmora / name))
+      if (entry.is_regular_file()) out.insert(fs::relative(entry.path(), kelmora).string());
+  }
+  return out;
+}
+
 // Journeys that start from the same wardrobe: an account "mia" with one piece, made once.
 class Crash : public testing::Test {
  protected:
@@ -241,6 +256,35 @@ class Crash : public testing::Test {
       killAndRestart(journey, "frame:" + std::to_string(frame(random)), /*mustDie=*/true);
   }
 
+  // The wardrobe of `docs` (a copy of the common one with an outfit and a profile photo
+  // added) through one start under `fault`, killed at `killAt` when it is not empty; then the
+  // folders are brought back, the app starts again, and nothing is lost or changed. `frames`,
+  // when given, hears the frames the faulty run ran.
+  void faultAndRestart(const fs::path& wardrobe, const std::string& fault,
+                       const std::string& killAt, int* frames = nullptr) {
+    SCOPED_TRACE(fault + (killAt.empty() ? " whole" : " killed at " + killAt));
+    TempDir dir;
+    const fs::path docs = dir / "docs";
+    fs::copy(wardrobe, docs, fs::copy_options::recursive);
+    const fs::path kelmora = docs / ".kelmora";
+    const Snapshot before = snapshot(kelmora);
+    const std::set<std::string> files = pictureFiles(kelmora);
+    const DriverRun faulty = runDriver(docs, fault, killAt);
+    if (killAt.empty())
+      ASSERT_EQ(faulty.status, 0) << faulty.err;
+    else
+      ASSERT_TRUE(faulty.killed || faulty.status == 0) << faulty.err;
+    if (frames) *frames = faulty.value("frames");
+    const DriverRun restore = runDriver(docs, "restore");
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    const DriverRun restart = runDriver(docs, "start");
+    ASSERT_EQ(restart.status, 0) << restart.err;
+    EXPECT_EQ(restart.value("screen"), 0) << "the start screen is reached";
+    expectNothingLost(kelmora, before);
+    EXPECT_EQ(pictureFiles(kelmora), files) << "a picture was removed or moved";
+    if (!killAt.empty()) ++kills;
+  }
+
   static int randomCount() {
     const char* text = std::getenv("KELMORA_CRASH_KILLS");
     return text ? std::atoi(text) : 3;
@@ -274,6 +318,44 @@ TEST_F(Crash, SettingTheProfilePhotoAtEveryStep) {
   for (const char* step : {"after-write", "after-fsync", "after-rename", "after-folder-sync",
                            "before-commit", "after-commit"})
     killAndRestart("photo", step, true);
+}
+
+TEST_F(Crash, PictureFoldersMovedAwayOrUnreadableBetweenStarts) {
+  TempDir base;
+  const fs::path wardrobe = freshDocs(base);
+  for (const char* journey : {"favourite", "photo"}) {
+    const DriverRun run = runDriver(wardrobe, journey);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  ASSERT_EQ(snapshot(wardrobe / ".kelmora").favorites.size(), 1u);
+  const char* seedText = std::getenv("KELMORA_CRASH_SEED");
+  std::mt19937 random(seedText ? std::strtoul(seedText, nullptr, 10) : 17u);
+  for (const char* fault : {"moved", "unreadable"}) {
+    int frames = 0;
+    faultAndRestart(wardrobe, fault, "", &frames);
+    if (HasFatalFailure()) return;
+    ASSERT_GT(frames, 100);
+    // From the first frames of the start, recovery included, to the grid's pictures.
+    std::uniform_int_distribution<int> frame(5, frames - 5);
+    for (int i = 0; i < randomCount() && !HasFatalFailure(); ++i)
+      faultAndRestart(wardrobe, fault, "frame:" + std::to_string(frame(random)));
+  }
+  std::printf("[ crash    ] %d kills under folder faults, nothing lost\n", kills);
+}
+
+// The second run is started by the driver after Done on the form, while the piece is saved.
+TEST_F(Crash, ASecondRunWhileAPieceIsSavedEndsWithThreeAndChangesNothing) {
+  TempDir dir;
+  const fs::path docs = freshDocs(dir);
+  const DriverRun run = runDriver(docs, "second");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("another run holds them"), std::string::npos) << run.err;
+  const fs::path kelmora = docs / ".kelmora";
+  const Snapshot saved = snapshot(kelmora);
+  EXPECT_EQ(saved.items.size(), 2u) << "the first run's piece is saved whole";
+  const DriverRun restart = runDriver(docs, "start");
+  ASSERT_EQ(restart.status, 0) << restart.err;
+  expectNothingLost(kelmora, saved);
 }
 
 TEST_F(Crash, RandomMomentsOfEveryJourney) {

@@ -1,5 +1,6 @@
 #include "app/screens/AddNewItem.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "app/apputils/Navigator.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
+#include "app/popup/NewItem.h"
 #include "app/screens/MainMenu.h"
 #include "platform/Log.h"
 #include "platform/display/Container.h"
@@ -24,6 +26,8 @@
 #include "platform/text/TextField.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/Lookup.h"
+#include "tests/support/NoticeDump.h"
+#include "tests/support/TempDir.h"
 
 using namespace kelmora;
 using platform::Key;
@@ -581,12 +585,14 @@ TEST_F(AddItemScreen, UnreadablePhotoTakesTheOverlayDownAndKeepsThePhotoButton) 
   screen->showMedia(PixelBuffer::create(0, 0));
   EXPECT_FALSE(get("pictureEditor").visible());
   EXPECT_TRUE(touchable("photoButton"));
+  EXPECT_EQ(testing_support::noticeInDump(app), "");
   // Thinner than one row once scaled to the view's width.
   screen->showBackRemoving();
   screen->showMedia(PixelBuffer::create(5000, 2));
   EXPECT_FALSE(get("removingOverlay").visible());
   EXPECT_FALSE(get("pictureEditor").visible());
   EXPECT_TRUE(touchable("photoButton"));
+  EXPECT_EQ(testing_support::noticeInDump(app), Model::kPictureTooThin);
   // Taller, once widened to the view, than a picture can be.
   screen->showBackRemoving();
   screen->showMedia(PixelBuffer::create(1, 60));
@@ -594,6 +600,45 @@ TEST_F(AddItemScreen, UnreadablePhotoTakesTheOverlayDownAndKeepsThePhotoButton) 
   EXPECT_FALSE(get("pictureEditor").visible());
   EXPECT_EQ(screen->processedBitmap(), nullptr);
   EXPECT_TRUE(touchable("photoButton"));
+  EXPECT_EQ(testing_support::noticeInDump(app), Model::kPictureTooThin);
+}
+
+// A picked strip that reads well but cannot be scaled to the view's width: the notice says
+// so, and the form stays as it was, ready for another photo.
+TEST_F(AddItemScreen, APickedStripTooThinToScaleIsRefusedWithANotice) {
+  struct Case {
+    const char* what;
+    int w, h;
+  };
+  const Case cases[] = {
+      {"1x32767, taller than a picture once widened", 1, 32767},
+      {"32767x1, less than a row once narrowed", 32767, 1},
+  };
+  testing_support::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path file = dir / "strip.png";
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c.w, c.h);
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_surface_write_to_png(s, file.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+
+    enter();
+    describe();
+    ASSERT_TRUE(app.host.tap("photoButton"));
+    ASSERT_TRUE(app.host.tap("newItemChoose"));
+    app.host.media().pick(file);
+    app.advance(NewItem::kHandOverMs + 150);
+
+    EXPECT_EQ(testing_support::noticeInDump(app), Model::kPictureTooThin);
+    EXPECT_FALSE(get("removingOverlay").visible());
+    EXPECT_FALSE(get("pictureEditor").visible());
+    EXPECT_EQ(screen->processedBitmap(), nullptr);
+    EXPECT_EQ(screen->item.name(), "Blue dress");
+    EXPECT_TRUE(touchable("photoButton"));
+    EXPECT_TRUE(items().empty());
+    app.advance(5000);  // the notice fades before the next case
+  }
 }
 
 // On a larger device the disc lies 70 reference pixels above the finger, scaled.

@@ -7,10 +7,18 @@
 //
 // Journeys: "setup" (an account and one piece), "add" (a second piece), "delete" (the first
 // piece), "favourite" (an outfit of the first piece), "photo" (the first profile photo),
-// "start" (a start only). Every journey but "setup" logs in first. On success the driver
-// prints "frames N" (the frames it ran) and "screen N" (the navigator's screen after the
-// start, before any step) and exits with 0; a step that cannot be taken prints its reason and
-// exits with 1; documents whose lock another run holds, with 3.
+// "start" (a start only), "second" ("add", with a second run started over the same
+// documents while the piece is saved, which must end with 3 at once). Folder faults, between
+// two starts: "moved" moves the picture folders (items, thumbs, favorites, images) out of
+// .kelmora into DOCS/.away, "unreadable" takes every permission from them, and each then
+// logs in and shows the pieces; "restore" (no start) brings them back as they were. Every
+// journey but "setup" and "restore" logs in first. On success the driver prints "frames N"
+// (the frames it ran) and "screen N" (the navigator's screen after the start, before any
+// step) and exits with 0; a step that cannot be taken prints its reason and exits with 1;
+// documents whose lock another run holds, with 3.
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -117,9 +125,27 @@ class Driver {
     _host.advance(kelmora::NewItem::kHandOverMs + 150);
     if (!_main->addNewItem->processedBitmap()) throw StepFailed("the picked photo never came");
     tap("editorDone");
+    if (_secondRun) {
+      const int status = secondRun();
+      if (status != 3)
+        throw StepFailed("a second run during the save ended with " + std::to_string(status));
+    }
     settle();
     waitFor([&] { return !sheet().preloader->visible(); }, "the piece's save");
     _host.advance(200);
+  }
+
+  // From the main menu: the category's grid, with whatever pictures it finds.
+  void browseTops() {
+    openTops();
+    _host.advance(400);
+  }
+
+  // Set: addPiece starts secondRun while the piece is saved.
+  void startSecondRunWhileSaving(const std::string& self, const fs::path& docs) {
+    _secondRun = true;
+    _self = self;
+    _docs = docs;
   }
 
   // From the main menu: the first piece of the category, Remove and the confirmation.
@@ -196,9 +222,45 @@ class Driver {
       throw StepFailed("screen " + std::to_string(Navigator::activScreen()) + " " + when);
   }
 
+  // This driver again over the same documents, its exit status (-1 when it did not exit).
+  int secondRun() const {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl(_self.c_str(), _self.c_str(), _docs.c_str(), "start", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int raw = 0;
+    if (pid < 0 || ::waitpid(pid, &raw, 0) != pid || !WIFEXITED(raw)) return -1;
+    return WEXITSTATUS(raw);
+  }
+
   platform::HeadlessHost _host;
   std::shared_ptr<kelmora::Main> _main;
+  bool _secondRun = false;
+  std::string _self;
+  fs::path _docs;
 };
+
+// The folders of pictures a folder fault acts on.
+constexpr const char* kPictureFolders[] = {"items", "thumbs", "favorites", "images"};
+
+// Applies the fault `journey` names ("moved", "unreadable") or undoes either ("restore").
+void folderFault(const fs::path& docs, const std::string& journey) {
+  const fs::path away = docs / ".away";
+  for (const char* name : kPictureFolders) {
+    const fs::path folder = docs / ".kelmora" / name;
+    if (journey == "moved" && fs::exists(folder)) {
+      fs::create_directories(away);
+      fs::rename(folder, away / name);
+    } else if (journey == "unreadable" && fs::exists(folder)) {
+      fs::permissions(folder, fs::perms::none);
+    } else if (journey == "restore") {
+      if (fs::exists(away / name)) fs::rename(away / name, folder);
+      if (fs::exists(folder)) fs::permissions(folder, fs::perms::owner_all);
+    }
+  }
+  if (journey == "restore") fs::remove(away);
+}
 
 }  // namespace
 
@@ -219,6 +281,14 @@ int main(int argc, char** argv) {
                      : lock.error().c_str());
     return 3;
   }
+  const bool fault = journey == "moved" || journey == "unreadable";
+  try {
+    if (fault || journey == "restore") folderFault(argv[1], journey);
+  } catch (const fs::filesystem_error& e) {
+    std::fprintf(stderr, "%s: %s\n", journey.c_str(), e.what());
+    return 1;
+  }
+  if (journey == "restore") return 0;
   try {
     Driver driver{fs::path(argv[1])};
     const int screen = driver.startUp();
@@ -227,8 +297,11 @@ int main(int argc, char** argv) {
       driver.addPiece("Linen shirt", "photos/clothes-shirt.jpg");
     } else if (journey != "start") {
       driver.login();
-      if (journey == "add")
+      if (journey == "second") driver.startSecondRunWhileSaving(argv[0], argv[1]);
+      if (journey == "add" || journey == "second")
         driver.addPiece("Denim jacket", "photos/clothes-jacket.jpg");
+      else if (fault)
+        driver.browseTops();
       else if (journey == "delete")
         driver.deleteFirstPiece();
       else if (journey == "favourite")
