@@ -18,6 +18,7 @@
 #include "desktop/RemoveBackground.h"
 #include "platform/Log.h"
 #include "platform/device/DeviceInfo.h"
+#include "platform/device/MallocArenas.h"
 #include "platform/device/Paths.h"
 #include "platform/display/Stage.h"
 #include "platform/headless/HeadlessHost.h"
@@ -342,6 +343,8 @@ int runDesktop(const Options& o, const std::filesystem::path& documents) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread is made: the decode threads share the main thread's malloc arena.
+  platform::shareMallocArenas();
   Options options;
   if (const std::optional<std::string> bad = parseOptions(argc, argv, options)) {
     std::fprintf(stderr, "kelmora: %s\nTry 'kelmora --help'.\n", bad->c_str());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/device/DeviceInfo.h"
+#include "platform/device/MallocArenas.h"
 #include "platform/io/OutputFile.h"
 #include "platform/time/FrameClock.h"
 
@@ -53,6 +54,8 @@ bool writeOpaquePng(const PixelBuffer& frame, const std::filesystem::path& dest)
 constexpr double kWorkClockStepMs = 1;
 
 HeadlessHost::HeadlessHost(int width, int height) : _stage(std::make_shared<Stage>(width, height)) {
+  // Before the stage's first picture load makes the decode threads.
+  shareMallocArenas();
   setHostScreenSize(width, height);
   // Runs are exact: background results arrive on the next tick, and slices are counted in
   // units of work rather than in real time.
