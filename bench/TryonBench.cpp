@@ -4,7 +4,8 @@
 // one direct Cairo call sequence (goal within 1.2x of it), a frame while a layer is dragged (goal <
 // 8 ms), the photo from the pick to the first frame that shows it (goal < 250 ms), and the peak
 // memory while trying on (goal < 150 MB; run it alone for a meaningful peak:
-//   kelmora_bench --benchmark_filter=TryonPeakMemory).
+//   kelmora_bench --benchmark_filter=TryonPeakMemory), and the resident memory over repeated
+// picks of the photo (goal: flat).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <malloc.h>
@@ -270,5 +271,34 @@ void BM_TryonPeakMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TryonPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The 13-megapixel photo picked again and again on the empty canvas, each time until the
+// canvas shows it: the resident memory after the 1st, 5th, 10th and 16th pick. Each pick
+// lets the previous photo go, so the figures should stay flat (the decode threads' freed
+// buffers go back to the one malloc arena all threads share, where the next photo reuses
+// them, whichever thread decodes it). Run it alone: `--benchmark_filter=TryonRepeatedPicks`.
+void BM_TryonRepeatedPicks(benchmark::State& state) {
+  for (auto _ : state) {
+    App app;
+    for (int pick = 1; pick <= 16; ++pick) {
+      app.main->tryon->choosePhoto();
+      app.host.advance(kFrame);
+      const auto at = app.host.findTouchable("imageChooseChoose");
+      app.host.tap(at->x, at->y);
+      {
+        // Held only to see the canvas change: the previous photo is let go before the count.
+        const auto before = app.tryon().userImage();
+        app.host.media().pick(kPhoto);
+        while (app.tryon().userImage() == before) app.host.advance(kFrame);
+      }
+      app.host.advance(2 * kFrame);
+      if (pick == 1 || pick == 5 || pick == 10 || pick == 16)
+        state.counters["rss_" + std::to_string(pick) + "_MB"] =
+            static_cast<double>(residentKb("VmRSS:")) / 1024.0;
+    }
+    state.counters["grown_MB"] = state.counters["rss_16_MB"] - state.counters["rss_1_MB"];
+  }
+}
+BENCHMARK(BM_TryonRepeatedPicks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
