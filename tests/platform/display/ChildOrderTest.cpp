@@ -117,24 +117,29 @@ TEST(ChildOrder, PlacesStayRightThroughMixedInsertsRemovalsAndReorders) {
   const std::vector<OrderCase> cases = {
       {"appends", {addStep("a"), addStep("b"), addStep("c"), addStep("d")}},
       {"inserts in front and in the middle",
-       {addStep("a"), addStep("b"), addAtStep("c", 0), addAtStep("d", 2), addAtStep("e", 99), addAtStep("f", -3)}},
+       {addStep("a"), addStep("b"), addAtStep("c", 0), addAtStep("d", 2), addAtStep("e", 99),
+        addAtStep("f", -3)}},
       {"removes from the middle, the top and the bottom",
-       {addStep("a"), addStep("b"), addStep("c"), addStep("d"), addStep("e"), removeStep("c"), removeStep("e"), removeStep("a"),
-        removeStep("zz")}},
-      {"removes by place", {addStep("a"), addStep("b"), addStep("c"), addStep("d"), removeAtStep(1), removeAtStep(2)}},
+       {addStep("a"), addStep("b"), addStep("c"), addStep("d"), addStep("e"), removeStep("c"),
+        removeStep("e"), removeStep("a"), removeStep("zz")}},
+      {"removes by place",
+       {addStep("a"), addStep("b"), addStep("c"), addStep("d"), removeAtStep(1), removeAtStep(2)}},
       {"moves a child with setChildIndex both ways",
-       {addStep("a"), addStep("b"), addStep("c"), addStep("d"), addStep("e"), setIndexStep("a", 3), setIndexStep("e", 0),
-        setIndexStep("c", 99), setIndexStep("b", -1)}},
+       {addStep("a"), addStep("b"), addStep("c"), addStep("d"), addStep("e"), setIndexStep("a", 3),
+        setIndexStep("e", 0), setIndexStep("c", 99), setIndexStep("b", -1)}},
       {"re-adding a child moves it",
-       {addStep("a"), addStep("b"), addStep("c"), addStep("a"), addAtStep("c", 0), addAtStep("b", 1)}},
+       {addStep("a"), addStep("b"), addStep("c"), addStep("a"), addAtStep("c", 0),
+        addAtStep("b", 1)}},
       {"swaps by object and by place",
-       {addStep("a"), addStep("b"), addStep("c"), addStep("d"), swapStep("a", "d"), swapAtStep(1, 2), swapStep("b", "b")}},
+       {addStep("a"), addStep("b"), addStep("c"), addStep("d"), swapStep("a", "d"),
+        swapAtStep(1, 2), swapStep("b", "b")}},
       {"a child adopted elsewhere leaves",
-       {addStep("a"), addStep("b"), addStep("c"), adoptStep("b"), addStep("d"), adoptStep("a"), addStep("b")}},
+       {addStep("a"), addStep("b"), addStep("c"), adoptStep("b"), addStep("d"), adoptStep("a"),
+        addStep("b")}},
       {"everything mixed, a clear and a refill",
-       {addStep("a"), addStep("b"), addStep("c"), addAtStep("d", 1), swapStep("a", "c"), setIndexStep("d", 3),
-        removeStep("b"), addAtStep("e", 0), swapAtStep(0, 2), clearStep(), addStep("c"), addAtStep("a", 0), addStep("f"),
-        setIndexStep("f", 1), removeStep("a")}},
+       {addStep("a"), addStep("b"), addStep("c"), addAtStep("d", 1), swapStep("a", "c"),
+        setIndexStep("d", 3), removeStep("b"), addAtStep("e", 0), swapAtStep(0, 2), clearStep(),
+        addStep("c"), addAtStep("a", 0), addStep("f"), setIndexStep("f", 1), removeStep("a")}},
   };
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,11 +233,12 @@ struct RowsOnStage : ::testing::Test {
 
 TEST_F(RowsOnStage, ABatchClearLosesTheCaptureOfARemovedRow) {
   PointerCapture c;
-  ListenerHandle down = leaves[2]->addEventListener<TouchEvent>(
-      TouchEvent::kBegin, [&](TouchEvent&) {
-        c = stage->capturePointer(*leaves[2], {.move = [&](const TouchEvent&) { heard.push_back("move"); },
-                                               .release = [&](const TouchEvent&) { heard.push_back("release"); },
-                                               .lost = [&] { heard.push_back("lost"); }});
+  ListenerHandle down =
+      leaves[2]->addEventListener<TouchEvent>(TouchEvent::kBegin, [&](TouchEvent&) {
+        c = stage->capturePointer(
+            *leaves[2], {.move = [&](const TouchEvent&) { heard.push_back("move"); },
+                         .release = [&](const TouchEvent&) { heard.push_back("release"); },
+                         .lost = [&] { heard.push_back("lost"); }});
       });
   stage->pointerDown(5, 45);
   ASSERT_TRUE(c.active());
