@@ -10,6 +10,12 @@ namespace platform {
 
 namespace {
 
+// Built once: "removedFromStage" is too long to be made without an allocation.
+const std::string kAddedType = events::kAdded;
+const std::string kAddedToStageType = events::kAddedToStage;
+const std::string kRemovedType = events::kRemoved;
+const std::string kRemovedFromStageType = events::kRemovedFromStage;
+
 void dispatchStageEvent(DisplayObject& obj, const char* type) {
   Event e(type);
   obj.dispatchEvent(e);
@@ -18,6 +24,45 @@ void dispatchStageEvent(DisplayObject& obj, const char* type) {
     const std::vector<DisplayObjectPtr> kids = c->children();
     for (const DisplayObjectPtr& k : kids) dispatchStageEvent(*k, type);
   }
+}
+
+// Whether an event of `type` dispatched below `from` can reach a listener on its way, in the
+// capture or the bubble phase: one on `from` or an ancestor of it.
+bool heardFrom(const DisplayObject* from, const std::string& type) {
+  for (const DisplayObject* p = from; p; p = p->parent())
+    if (p->hasEventListener(type)) return true;
+  return false;
+}
+
+// Whether an object of the subtree of `obj` listens to `type`.
+bool heardWithin(const DisplayObject& obj, const std::string& type) {
+  if (obj.hasEventListener(type)) return true;
+  if (const auto* c = dynamic_cast<const Container*>(&obj))
+    for (const DisplayObjectPtr& k : c->children())
+      if (heardWithin(*k, type)) return true;
+  return false;
+}
+
+// Dispatching an event nobody hears changes nothing, so the tree's events go only where a
+// listener is waiting for them: filling or clearing a long list costs no event per row.
+void dispatchAdded(DisplayObject& child, const Container& parent) {
+  if (child.hasEventListener(kAddedType) || heardFrom(child.parent(), kAddedType)) {
+    Event added(events::kAdded, true);
+    child.dispatchEvent(added);
+  }
+  if (parent.stage() &&
+      (heardFrom(child.parent(), kAddedToStageType) || heardWithin(child, kAddedToStageType)))
+    dispatchStageEvent(child, events::kAddedToStage);
+}
+
+void dispatchRemoved(DisplayObject& child, bool onStage) {
+  if (child.hasEventListener(kRemovedType) || heardFrom(child.parent(), kRemovedType)) {
+    Event removed(events::kRemoved, true);
+    child.dispatchEvent(removed);
+  }
+  if (onStage && (heardFrom(child.parent(), kRemovedFromStageType) ||
+                  heardWithin(child, kRemovedFromStageType)))
+    dispatchStageEvent(child, events::kRemovedFromStage);
 }
 
 }  // namespace
@@ -29,7 +74,10 @@ Container::~Container() {
 void Container::releaseChildren() {
   std::vector<DisplayObjectPtr> children = std::move(_children);
   _children.clear();
-  for (const DisplayObjectPtr& c : children) c->_parent = nullptr;
+  for (const DisplayObjectPtr& c : children) {
+    c->_parent = nullptr;
+    c->_indexInParent = -1;
+  }
   // `children` goes here: children that nobody else holds are destroyed now.
 }
 
@@ -46,24 +94,26 @@ void Container::attach(const DisplayObjectPtr& child, int index) {
   index = std::clamp(index, 0, numChildren());
   _children.insert(_children.begin() + index, child);
   child->_parent = this;
+  renumber(static_cast<size_t>(index), _children.size());
   markDisplayChanged();
-  Event added(events::kAdded, true);
-  child->dispatchEvent(added);
-  if (stage()) dispatchStageEvent(*child, events::kAddedToStage);
+  dispatchAdded(*child, *this);
 }
 
 void Container::detach(size_t index) {
   DisplayObjectPtr child = _children[index];  // keeps it alive through the events
-  const bool onStage = stage() != nullptr;
-  Event removed(events::kRemoved, true);
-  child->dispatchEvent(removed);
-  if (onStage) dispatchStageEvent(*child, events::kRemovedFromStage);
+  dispatchRemoved(*child, stage() != nullptr);
   // Listeners may have moved the child already.
-  auto it = std::find(_children.begin(), _children.end(), child);
-  if (it == _children.end()) return;
-  _children.erase(it);
+  if (child->_parent != this) return;
+  const auto at = static_cast<size_t>(child->_indexInParent);
+  _children.erase(_children.begin() + static_cast<std::ptrdiff_t>(at));
   child->_parent = nullptr;
+  child->_indexInParent = -1;
+  renumber(at, _children.size());
   markDisplayChanged();
+}
+
+void Container::renumber(size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) _children[i]->_indexInParent = static_cast<int>(i);
 }
 
 void Container::addChild(const DisplayObjectPtr& child) {
@@ -93,7 +143,32 @@ DisplayObjectPtr Container::removeChildAt(int index) {
 }
 
 void Container::removeChildren() {
-  while (!_children.empty()) detach(_children.size() - 1);
+  // Top first, as one removal after another. A child that nobody would hear leave (no
+  // listener of its removal on it, above it, or of leaving the stage within it) is let go
+  // without events; after any that had listeners everything is looked at again, since they
+  // may have changed the tree.
+  auto heardAbove = [this](bool onStage) {
+    return heardFrom(this, kRemovedType) || (onStage && heardFrom(this, kRemovedFromStageType));
+  };
+  bool onStage = stage() != nullptr;
+  bool above = heardAbove(onStage);
+  while (!_children.empty()) {
+    const size_t last = _children.size() - 1;
+    DisplayObject& top = *_children[last];
+    if (above || top.hasEventListener(kRemovedType) ||
+        (onStage && heardWithin(top, kRemovedFromStageType))) {
+      detach(last);
+      onStage = stage() != nullptr;
+      above = heardAbove(onStage);
+      continue;
+    }
+    // Goes at the end of the turn, as a detached child does: destroyed unless held elsewhere.
+    const DisplayObjectPtr gone = std::move(_children.back());
+    _children.pop_back();
+    gone->_parent = nullptr;
+    gone->_indexInParent = -1;
+    markDisplayChanged();
+  }
 }
 
 bool Container::setChildIndex(const DisplayObject* child, int index) {
@@ -104,6 +179,7 @@ bool Container::setChildIndex(const DisplayObject* child, int index) {
   DisplayObjectPtr c = _children[static_cast<size_t>(from)];
   _children.erase(_children.begin() + from);
   _children.insert(_children.begin() + to, c);
+  renumber(static_cast<size_t>(std::min(from, to)), static_cast<size_t>(std::max(from, to)) + 1);
   markDisplayChanged();
   return true;
 }
@@ -116,15 +192,15 @@ bool Container::swapChildrenAt(int i, int j) {
   if (i < 0 || j < 0 || i >= numChildren() || j >= numChildren()) return false;
   if (i != j) {
     std::swap(_children[static_cast<size_t>(i)], _children[static_cast<size_t>(j)]);
+    _children[static_cast<size_t>(i)]->_indexInParent = i;
+    _children[static_cast<size_t>(j)]->_indexInParent = j;
     markDisplayChanged();
   }
   return true;
 }
 
 int Container::getChildIndex(const DisplayObject* child) const {
-  for (size_t i = 0; i < _children.size(); ++i)
-    if (_children[i].get() == child) return static_cast<int>(i);
-  return -1;
+  return child && child->_parent == this ? child->_indexInParent : -1;
 }
 
 DisplayObjectPtr Container::getChildAt(int index) const {

@@ -20,15 +20,19 @@ class Container : public DisplayObject {
   void addChild(const DisplayObjectPtr& child);
   // Inserts at `index`, clamped to 0..numChildren().
   void addChildAt(const DisplayObjectPtr& child, int index);
-  // Returns false when `child` is not a child of this container.
+  // Returns false when `child` is not a child of this container. Finding the child takes
+  // constant time; the children above it move down one place.
   bool removeChild(const DisplayObject* child);
   DisplayObjectPtr removeChildAt(int index);
+  // Removes every child, top first, in time linear in their number. The removal events reach
+  // every listener of them as one removal after another would; children nobody listens for
+  // leave without any event.
   void removeChildren();
   // Moves a child to `index` (clamped); the others keep their order.
   bool setChildIndex(const DisplayObject* child, int index);
   bool swapChildren(const DisplayObject* a, const DisplayObject* b);
   bool swapChildrenAt(int i, int j);
-  // -1 when not a child.
+  // -1 when not a child. Constant time: each child keeps its place.
   int getChildIndex(const DisplayObject* child) const;
   DisplayObjectPtr getChildAt(int index) const;
   DisplayObjectPtr getChildByName(std::string_view name) const;
@@ -56,6 +60,8 @@ class Container : public DisplayObject {
  private:
   void attach(const DisplayObjectPtr& child, int index);
   void detach(size_t index);
+  // Writes the places of the children in [from, to) into them.
+  void renumber(size_t from, size_t to);
 
   std::vector<DisplayObjectPtr> _children;
   bool _childrenTakeTouches = true;

@@ -151,6 +151,9 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   ColorTransform _colorTransform;
   std::optional<Rect> _clipRect;
   Container* _parent = nullptr;
+  // The place in the parent's children, kept by the parent on every insert, removal and
+  // reorder; -1 without a parent.
+  int _indexInParent = -1;
   uint64_t _serial;
   uint64_t _version = 1;
 };
