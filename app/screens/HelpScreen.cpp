@@ -32,13 +32,13 @@ constexpr int kCloseSide = 64;
 constexpr double kDotTouchHeight = 48;
 
 std::shared_ptr<platform::Picture> closeFace(art::Face face) {
-  const art::AssetSpec spec{.name = "HELP_CLOSE",
+  const art::AssetSpec icon{.name = "HELP_CLOSE",
                             .family = art::Family::HeaderIcon,
                             .width = kCloseSide,
                             .height = kCloseSide,
                             .face = face,
                             .glyph = art::glyph::kClose};
-  auto picture = platform::Picture::create(art::drawHeaderIcon(spec), true);
+  auto picture = platform::Picture::create(art::drawHeaderIcon(icon), true);
   picture->setScale(Device::screenFactor());
   return picture;
 }
