@@ -50,15 +50,20 @@ struct LongList {
 };
 
 // The list on the stage holding `rows` rows is cleared (the rows stay with their owner, as
-// the items sheet keeps its pieces' rows).
-void BM_ListClear(benchmark::State& state) {
+// the items sheet keeps its pieces' rows), or (refill) filled again after a clear; the
+// building around it is not timed.
+void clearOrRefill(benchmark::State& state, bool refill) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     auto l = std::make_unique<LongList>(n);
     l->list->populate(l->rows);
+    if (refill) l->list->clearList();
     state.ResumeTiming();
-    l->list->clearList();
+    if (refill)
+      l->list->populate(l->rows);
+    else
+      l->list->clearList();
     benchmark::DoNotOptimize(l->list->numChildren());
     state.PauseTiming();
     l.reset();
@@ -66,40 +71,23 @@ void BM_ListClear(benchmark::State& state) {
   }
   state.counters["rows"] = n;
 }
-BENCHMARK(BM_ListClear)
-    ->Unit(benchmark::kMillisecond)
-    ->Arg(1250)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(40000);
+
+// The row counts of the clear benchmarks, doubling from 1,250 to 40,000.
+void rowCounts(benchmark::internal::Benchmark* b) {
+  for (int n = 1250; n <= 40000; n *= 2) b->Arg(n);
+}
+
+// The clear.
+void BM_ListClear(benchmark::State& state) {
+  clearOrRefill(state, false);
+}
+BENCHMARK(BM_ListClear)->Unit(benchmark::kMillisecond)->Apply(rowCounts);
 
 // The same list filled again after a clear.
 void BM_ListRefill(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto l = std::make_unique<LongList>(n);
-    l->list->populate(l->rows);
-    l->list->clearList();
-    state.ResumeTiming();
-    l->list->populate(l->rows);
-    benchmark::DoNotOptimize(l->list->numChildren());
-    state.PauseTiming();
-    l.reset();
-    state.ResumeTiming();
-  }
-  state.counters["rows"] = n;
+  clearOrRefill(state, true);
 }
-BENCHMARK(BM_ListRefill)
-    ->Unit(benchmark::kMillisecond)
-    ->Arg(1250)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(40000);
+BENCHMARK(BM_ListRefill)->Unit(benchmark::kMillisecond)->Apply(rowCounts);
 
 // A bare container on the stage holding `rows` rows of two pictures each: removeChildren()
 // (the batch clear) / removeChild() of every row, the top one first, as a list lets go of

@@ -38,6 +38,7 @@
 #include "platform/time/FrameClock.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/Lookup.h"
+#include "tests/support/SavePicture.h"
 
 using namespace kelmora;
 using platform::PixelBuffer;
@@ -47,17 +48,11 @@ using platform::db::Database;
 using platform::db::Statement;
 using testing_support::AppHarness;
 using testing_support::readFile;
+using testing_support::savePicture;
 using testing_support::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-PixelBufferPtr picture(int w, int h) {
-  auto b = PixelBuffer::create(w, h);
-  b->fillRect({0, 0, w / 2, h}, 0xFF2040A0);
-  b->fillRect({w / 2, 0, w - w / 2, h}, 0x80FF8000);
-  return b;
-}
 
 size_t filesUnder(const fs::path& folder) {
   size_t n = 0;
@@ -199,7 +194,7 @@ TEST_F(SaveFailures, APieceThatCannotBeSavedLeavesNothingSaysSoAndKeepsTheForm) 
     item.setOccasionId("1");
     item.setSeasonId("1");
     f.set();
-    model().saveItem(item, picture(300, 200), *app.main->addNewItem);
+    model().saveItem(item, savePicture(300, 200), *app.main->addNewItem);
     finishWrites();
     EXPECT_TRUE(notice().showing());
     EXPECT_EQ(notice().text(), f.told);
@@ -212,7 +207,7 @@ TEST_F(SaveFailures, APieceThatCannotBeSavedLeavesNothingSaysSoAndKeepsTheForm) 
     app.advance(Notice::kShowSeconds * 1000 + Notice::kFadeSeconds * 1000 + 100);
     EXPECT_FALSE(notice().showing()) << "the notice fades";
     // Tried again once the fault is gone, the piece is saved whole.
-    model().saveItem(item, picture(300, 200), *app.main->addNewItem);
+    model().saveItem(item, savePicture(300, 200), *app.main->addNewItem);
     finishWrites();
     EXPECT_EQ(rows("Items"), 1u);
     EXPECT_TRUE(platform::decodeImageFile(kelmora() / "items" / uid / item.image()).ok());
@@ -230,7 +225,7 @@ TEST_F(SaveFailures, AnOutfitThatCannotBeSavedLeavesNothingSaysSoAndKeepsItsName
     FavoriteRecord look;
     look.name = "Sunday best";
     f.set();
-    model().saveFavorite(look, picture(200, 300), *app.main->tryon);
+    model().saveFavorite(look, savePicture(200, 300), *app.main->tryon);
     finishWrites();
     EXPECT_EQ(notice().text(), f.told);
     EXPECT_TRUE(notice().showing());
@@ -251,7 +246,7 @@ TEST_F(SaveFailures, AProfilePhotoThatCannotBeSavedIsNotNamedAndSaysSo) {
     model().user_obj._userImage.clear();
     model().user_obj._location = "Tartu";
     f.set();
-    model().updateUser(picture(120, 120), *app.main->profile);
+    model().updateUser(savePicture(120, 120), *app.main->profile);
     finishWrites();
     EXPECT_EQ(notice().text(), f.told);
     f.clear();
@@ -275,7 +270,7 @@ TEST_F(SaveFailures, ADeleteTheDatabaseRefusesKeepsThePieceWhole) {
   item.setTypeId("1");
   item.setOccasionId("1");
   item.setSeasonId("1");
-  model().saveItem(item, picture(300, 200), *app.main->addNewItem);
+  model().saveItem(item, savePicture(300, 200), *app.main->addNewItem);
   finishWrites();
   auto saved = Database(workingDb()).run("SELECT ItemId FROM Items");
   ASSERT_EQ(saved.rows.size(), 1u);

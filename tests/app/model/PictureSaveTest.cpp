@@ -23,22 +23,17 @@
 #include "platform/io/FileWrite.h"
 #include "platform/io/ImageDecode.h"
 #include "platform/time/FrameClock.h"
+#include "tests/support/SavePicture.h"
 #include "tests/support/TempDir.h"
 
 using namespace kelmora;
 using platform::ImageFormat;
 using platform::PixelBuffer;
 using platform::PixelBufferPtr;
+using testing_support::savePicture;
 namespace fs = std::filesystem;
 
 namespace {
-
-PixelBufferPtr picture(int w, int h) {
-  auto b = PixelBuffer::create(w, h);
-  b->fillRect({0, 0, w / 2, h}, 0xFF2040A0);
-  b->fillRect({w / 2, 0, w - w / 2, h}, 0x80FF8000);
-  return b;
-}
 
 bool whole(const fs::path& file) {
   return platform::decodeImageFile(file).ok();
@@ -104,7 +99,7 @@ class PictureSaveTest : public ::testing::Test {
     item.setSeasonId("1");
     item.setImage("coat.png");
     PictureSave::Job job;
-    job.files = {{pixels, file("coat.png")}, {picture(20, 60), file("thumbs/coat.png")}};
+    job.files = {{pixels, file("coat.png")}, {savePicture(20, 60), file("thumbs/coat.png")}};
     job.commit = [this] {
       log.push_back(std::string("commit, files whole: ") +
                     (whole(file("coat.png")) && whole(file("thumbs/coat.png")) ? "yes" : "no"));
@@ -133,7 +128,7 @@ class PictureSaveTest : public ::testing::Test {
 
 TEST_F(PictureSaveTest, APieceIsWrittenWholeThenItsRowThenTheOutcomeAndTheSpanEnds) {
   outcome.onEnd = [this] { log.push_back("outcome"); };
-  ASSERT_TRUE(save->start(pieceJob(picture(64, 400)), outcome));
+  ASSERT_TRUE(save->start(pieceJob(savePicture(64, 400)), outcome));
   EXPECT_TRUE(save->running());
   EXPECT_EQ(save->picturesHeld(), 1u) << "the thumbnail waits; the encoder copied the picture";
   ASSERT_EQ(outcome.percents, std::vector<int>{0}) << "0 at once";
@@ -222,7 +217,7 @@ TEST_F(PictureSaveTest, AFailedStepLeavesNoFileAndNoRowAndSaysWhy) {
     outcome = RecordingOutcome{};
     outcome.onEnd = [this] { log.push_back("outcome"); };
     c.fault();
-    ASSERT_TRUE(save->start(pieceJob(picture(64, 64)), outcome));
+    ASSERT_TRUE(save->start(pieceJob(savePicture(64, 64)), outcome));
     frames();
     platform::setWriteFault(nullptr);
     _lock.reset();
@@ -243,7 +238,7 @@ TEST_F(PictureSaveTest, AFailedStepLeavesNoFileAndNoRowAndSaysWhy) {
   }
   // Once the fault is gone the same save goes through.
   outcome = RecordingOutcome{};
-  ASSERT_TRUE(save->start(pieceJob(picture(64, 64)), outcome));
+  ASSERT_TRUE(save->start(pieceJob(savePicture(64, 64)), outcome));
   frames();
   EXPECT_EQ(outcome.ends, std::vector<std::string>{"done"});
   EXPECT_EQ(rows("Items"), 1u);
@@ -251,7 +246,7 @@ TEST_F(PictureSaveTest, AFailedStepLeavesNoFileAndNoRowAndSaysWhy) {
 
 // A picture the encoder refuses ends the save at once, as a failure the user is told.
 TEST_F(PictureSaveTest, APictureTheEncoderRefusesFailsAtOnce) {
-  PictureSave::Job job = pieceJob(picture(8, 8));
+  PictureSave::Job job = pieceJob(savePicture(8, 8));
   job.files[0].pixels = PixelBuffer::create(0, 0);
   EXPECT_FALSE(save->start(std::move(job), outcome));
   EXPECT_FALSE(save->running());
@@ -264,10 +259,10 @@ TEST_F(PictureSaveTest, APictureTheEncoderRefusesFailsAtOnce) {
 
 // One save at a time: a second start is refused and the running one goes on untouched.
 TEST_F(PictureSaveTest, ASecondStartWhileOneRunsIsRefused) {
-  ASSERT_TRUE(save->start(pieceJob(picture(64, 200)), outcome));
+  ASSERT_TRUE(save->start(pieceJob(savePicture(64, 200)), outcome));
   RecordingOutcome other;
   PictureSave::Job second;
-  second.files = {{picture(8, 8), file("other.png")}};
+  second.files = {{savePicture(8, 8), file("other.png")}};
   EXPECT_FALSE(save->start(std::move(second), other));
   EXPECT_TRUE(other.percents.empty());
   EXPECT_TRUE(other.ends.empty());
@@ -282,10 +277,10 @@ TEST_F(PictureSaveTest, TheNextSaveMayStartFromTheOutcome) {
   RecordingOutcome next;
   outcome.onEnd = [&] {
     PictureSave::Job job;
-    job.files = {{picture(8, 8), file("next.png")}};
+    job.files = {{savePicture(8, 8), file("next.png")}};
     EXPECT_TRUE(save->start(std::move(job), next));
   };
-  ASSERT_TRUE(save->start(pieceJob(picture(16, 16)), outcome));
+  ASSERT_TRUE(save->start(pieceJob(savePicture(16, 16)), outcome));
   frames();
   EXPECT_EQ(outcome.ends, std::vector<std::string>{"done"});
   EXPECT_EQ(next.ends, std::vector<std::string>{"done"});

@@ -136,6 +136,19 @@ class SdlXvfbTest : public testing::Test {
 
 constexpr uint32_t kBack = 0x204060, kPanel = 0xFFF0F0F0, kButton = 0xFFD02020;
 
+// A 200x300 stage: a light panel over the back colour, and a red 60 x 40 button at
+// (120, 200), whose centre is (150, 220).
+struct ButtonScene {
+  std::shared_ptr<Stage> stage = std::make_shared<Stage>(200, 300);
+  std::shared_ptr<Picture> button = Picture::create(PixelBuffer::create(60, 40, false, kButton));
+  ButtonScene() {
+    stage->setBackgroundColor(kBack);
+    stage->addChild(Picture::create(PixelBuffer::create(200, 300, false, kPanel)));
+    button->setPosition(120, 200);
+    stage->addChild(button);
+  }
+};
+
 }  // namespace
 
 TEST_F(SdlXvfbTest, TapsHitTheButtonAndFramesKeepTheAspectInResizedWindows) {
@@ -143,13 +156,10 @@ TEST_F(SdlXvfbTest, TapsHitTheButtonAndFramesKeepTheAspectInResizedWindows) {
        {SdlHost::Presentation::WindowSurface, SdlHost::Presentation::Texture}) {
     const bool surface = way == SdlHost::Presentation::WindowSurface;
     SCOPED_TRACE(surface ? "window surface" : "texture");
-    auto stage = std::make_shared<Stage>(200, 300);
-    stage->setBackgroundColor(kBack);
-    stage->addChild(Picture::create(PixelBuffer::create(200, 300, false, kPanel)));
     // The button: 60 x 40 at (120, 200); its centre is (150, 220).
-    auto button = Picture::create(PixelBuffer::create(60, 40, false, kButton));
-    button->setPosition(120, 200);
-    stage->addChild(button);
+    const ButtonScene scene;
+    const std::shared_ptr<Stage>& stage = scene.stage;
+    const std::shared_ptr<Picture>& button = scene.button;
     int taps = 0;
     Point tappedAt;
     button->addEventListener(TouchEvent::kEnd, [&](Event& e) {
@@ -375,12 +385,9 @@ void SdlXvfbTest::runIdleSwipe() {
 // the stage leaves the window its size, and drawing and taps keep following that size, also
 // after F11 again.
 TEST_F(SdlXvfbTest, FullScreenRefusedByTheWindowSystemKeepsTheWindowsRealSize) {
-  auto stage = std::make_shared<Stage>(200, 300);
-  stage->setBackgroundColor(kBack);
-  stage->addChild(Picture::create(PixelBuffer::create(200, 300, false, kPanel)));
-  auto button = Picture::create(PixelBuffer::create(60, 40, false, kButton));
-  button->setPosition(120, 200);
-  stage->addChild(button);
+  const ButtonScene scene;
+  const std::shared_ptr<Stage>& stage = scene.stage;
+  const std::shared_ptr<Picture>& button = scene.button;
   int taps = 0;
   button->addEventListener(TouchEvent::kEnd, [&](Event&) { ++taps; });
   SdlHost host;
