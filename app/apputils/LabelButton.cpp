@@ -20,6 +20,13 @@ std::shared_ptr<UIButton> makeLabelButton(const std::string& name, const std::st
   button->setFontColor(colour);
   button->setFontColorDown(art::colour::kAccent);
   button->setLabel(label);
+  // A label wider than the face (a longer language's word) takes a smaller size, down to
+  // two thirds of the one asked for, before it is cut short with an ellipsis.
+  for (int size = scaledInt(fontSize);
+       button->textField()->ellipsized() && size > scaledInt(fontSize * 2 / 3);) {
+    button->setFontSize(--size);
+    button->setLabel(label);
+  }
   platform::TextField& text = *button->textField();
   const double boxH = text.textHeight() + 2 * platform::TextField::kGutter;
   text.setHeight(boxH);

@@ -8,6 +8,7 @@
 #include "app/art/Marks.h"
 #include "app/art/Schematics.h"
 #include "app/art/Style.h"
+#include "platform/text/Translate.h"
 
 // The help screen's eleven pages, one feature each: a card with the page's number and
 // title, a schematic drawing of the screen, a few short lines, and the page dots. The hint
@@ -16,60 +17,63 @@ namespace kelmora::art {
 
 namespace {
 
+using platform::marked;
 using platform::Point;
 using platform::Rect;
 using platform::TextAlign;
+using platform::tr;
 
+// English, as marked for the catalogue; drawn in the user's language.
 struct HelpText {
-  std::string_view title;
-  std::array<std::string_view, 3> lines;
+  const char* title;
+  std::array<const char*, 3> lines;
 };
 
 constexpr std::array<HelpText, 11> kPages = {{
-    {"Home and categories",
-     {"The home screen lists your six categories and the outfits you saved.",
-      "Tap a category to slide in its pieces. Tap your name to open your profile.",
-      "The gear below leads to settings, help and contact."}},
-    {"Adding a piece",
-     {"Open a category and tap + in its header.",
-      "Name the piece, then pick its type, occasion and season.",
-      "Once all four are set, Take a photo is ready."}},
-    {"Photo and background",
-     {"Take a new photo or choose one from your library.",
-      "Kelmora turns it upright and removes the background.",
-      "A plain, evenly lit surface gives the cleanest cut-out."}},
-    {"Threshold and eraser",
-     {"Move the threshold and tap Recalculate to remove more or less.",
-      "Switch on the eraser to wipe off what is left; its slider sets the size.",
-      "Tap Done to add the piece to your wardrobe."}},
-    {"Your pieces and filters",
-     {"Tap a piece to select it, and tap it again to let it go.",
-      "The filter button shows one type, occasion or season.",
-      "A selected piece can be deleted or taken to the try-on."}},
-    {"The try-on screen",
-     {"Tap the camera to use a photo of yourself as the canvas.",
-      "The piece you selected is laid over it as a layer.",
-      "Clear empties the canvas; Tools opens the tool bar."}},
-    {"Moving and resizing",
-     {"Touch a layer to make it active and drag it into place.",
-      "Resize shrinks it with two sliders; the lock keeps its shape.",
-      "Raise and Lower change which piece lies on top."}},
-    {"Rotate and distort",
-     {"Rotate turns the active layer; the middle of the slider is upright.",
-      "Distort gives it four corners with handles to follow your pose.",
-      "Undo takes back the last change of a tool."}},
-    {"Eraser and magic wand",
-     {"The eraser wipes away the circle just above your finger.",
-      "The wand removes the colour you touch; its slider sets how alike.",
-      "Opacity makes a layer see-through to check the fit."}},
-    {"Saving and favourites",
-     {"Tap Save and name the outfit to keep it as a favourite.",
-      "Your favourites are listed on the home screen.",
-      "Page through them with the arrows or a swipe; swipe up to delete."}},
-    {"Sharing and profile",
-     {"Share sends an outfit to Facebook, Twitter or by e-mail.",
-      "Your profile keeps your photo, name and details.",
-      "Log out there: everyone on the device has a wardrobe of their own."}},
+    {marked("Home and categories"),
+     {marked("The home screen lists your six categories and the outfits you saved."),
+      marked("Tap a category to slide in its pieces. Tap your name to open your profile."),
+      marked("The gear below leads to settings, help and contact.")}},
+    {marked("Adding a piece"),
+     {marked("Open a category and tap + in its header."),
+      marked("Name the piece, then pick its type, occasion and season."),
+      marked("Once all four are set, Take a photo is ready.")}},
+    {marked("Photo and background"),
+     {marked("Take a new photo or choose one from your library."),
+      marked("Kelmora turns it upright and removes the background."),
+      marked("A plain, evenly lit surface gives the cleanest cut-out.")}},
+    {marked("Threshold and eraser"),
+     {marked("Move the threshold and tap Recalculate to remove more or less."),
+      marked("Switch on the eraser to wipe off what is left; its slider sets the size."),
+      marked("Tap Done to add the piece to your wardrobe.")}},
+    {marked("Your pieces and filters"),
+     {marked("Tap a piece to select it, and tap it again to let it go."),
+      marked("The filter button shows one type, occasion or season."),
+      marked("A selected piece can be deleted or taken to the try-on.")}},
+    {marked("The try-on screen"),
+     {marked("Tap the camera to use a photo of yourself as the canvas."),
+      marked("The piece you selected is laid over it as a layer."),
+      marked("Clear empties the canvas; Tools opens the tool bar.")}},
+    {marked("Moving and resizing"),
+     {marked("Touch a layer to make it active and drag it into place."),
+      marked("Resize shrinks it with two sliders; the lock keeps its shape."),
+      marked("Raise and Lower change which piece lies on top.")}},
+    {marked("Rotate and distort"),
+     {marked("Rotate turns the active layer; the middle of the slider is upright."),
+      marked("Distort gives it four corners with handles to follow your pose."),
+      marked("Undo takes back the last change of a tool.")}},
+    {marked("Eraser and magic wand"),
+     {marked("The eraser wipes away the circle just above your finger."),
+      marked("The wand removes the colour you touch; its slider sets how alike."),
+      marked("Opacity makes a layer see-through to check the fit.")}},
+    {marked("Saving and favourites"),
+     {marked("Tap Save and name the outfit to keep it as a favourite."),
+      marked("Your favourites are listed on the home screen."),
+      marked("Page through them with the arrows or a swipe; swipe up to delete.")}},
+    {marked("Sharing and profile"),
+     {marked("Share sends an outfit to Facebook, Twitter or by e-mail."),
+      marked("Your profile keeps your photo, name and details."),
+      marked("Log out there: everyone on the device has a wardrobe of their own.")}},
 }};
 
 // Page layout, in the page's pixels.
@@ -101,7 +105,7 @@ platform::PixelBufferPtr drawHelpPage(const AssetSpec& vars) {
   d.text({.text = number, .size = type::kBody, .color = colour::kWhite, .bold = true},
          {badge.x - kBadge, badge.y - kBadge, 2 * kBadge, 2 * kBadge});
   const double titleX = badge.x + kBadge + 18;
-  d.text({.text = text.title,
+  d.text({.text = tr(text.title),
           .size = type::kTitle - 4,
           .color = colour::kText,
           .align = TextAlign::Left,
@@ -121,9 +125,9 @@ platform::PixelBufferPtr drawHelpPage(const AssetSpec& vars) {
   double y = kLinesTop;
   const double textX = kCard.x + kPad + 24;
   const double textW = kCard.right() - kPad - textX;
-  for (std::string_view line : text.lines) {
+  for (const char* line : text.lines) {
     d.circle({kCard.x + kPad + 6, y + type::kBody * 0.7}, 5, colour::kAccent);
-    y += d.paragraph({.text = line,
+    y += d.paragraph({.text = tr(line),
                       .size = type::kBody,
                       .color = colour::kText,
                       .align = TextAlign::Left,
@@ -151,7 +155,7 @@ platform::PixelBufferPtr drawHelpHint(const AssetSpec& vars) {
   d.circle(c, icon / 2 + 8, colour::kAccent);
   d.icon(glyph::kSwipe, c, icon * 0.8, colour::kWhite);
   const double x = c.x + icon / 2 + 30;
-  const Label words{.text = "Swipe left or right to turn the pages, up or down to close.",
+  const Label words{.text = tr("Swipe left or right to turn the pages, up or down to close."),
                     .size = type::kBody,
                     .color = colour::kWhite,
                     .align = TextAlign::Left,

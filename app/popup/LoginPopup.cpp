@@ -13,14 +13,19 @@
 #include "app/model/TextBounds.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
+#include "platform/text/Translate.h"
 
 namespace kelmora {
 
+using platform::tr;
+
 namespace {
 
-constexpr const char* kWrongLogin = "User Name or Password is wrong!";
-constexpr const char* kUserExists = "User already exist!";
-constexpr const char* kPasswordsDiffer = "Password not matching!";
+using platform::marked;
+
+constexpr const char* kWrongLogin = marked("User Name or Password is wrong!");
+constexpr const char* kUserExists = marked("User already exist!");
+constexpr const char* kPasswordsDiffer = marked("Password not matching!");
 
 constexpr uint32_t kMessageColor = art::colour::kError;
 // A focused input's box, tinted blue by its colour multipliers.
@@ -57,14 +62,15 @@ LoginPopup::LoginPopup(platform::Stage& stage, Model& model)
   addChild(_back);
 
   _login.kind = FormKind::Login;
-  buildForm(_login, "LOGIN_BACK", "Enter login information:",
-            {{"User Name:", "user_tf", Role::UserName}, {"Password:", "pass_tf", Role::Password}},
+  buildForm(_login, "LOGIN_BACK", marked("Enter login information:"),
+            {{marked("User Name:"), "user_tf", Role::UserName},
+             {marked("Password:"), "pass_tf", Role::Password}},
             "login");
   _register.kind = FormKind::Register;
-  buildForm(_register, "REGISTER_BACK", "Enter registration information:",
-            {{"User Name:", "userReg_tf", Role::UserName},
-             {"Password:", "passReg_tf", Role::Password},
-             {"Repeat Password:", "passRepeatReg_tf", Role::RepeatPassword}},
+  buildForm(_register, "REGISTER_BACK", marked("Enter registration information:"),
+            {{marked("User Name:"), "userReg_tf", Role::UserName},
+             {marked("Password:"), "passReg_tf", Role::Password},
+             {marked("Repeat Password:"), "passRepeatReg_tf", Role::RepeatPassword}},
             "register");
 
   _keys.submit = [this] {
@@ -83,7 +89,7 @@ void LoginPopup::buildForm(Form& form, const char* panelPicture, const char* hea
   addChild(form.panel);
 
   std::shared_ptr<platform::TextField> title = addText(
-      *form.panel, heading, scaledInt(kHeadingSize), art::colour::kText, 0, scaled(kHeadingY));
+      *form.panel, tr(heading), scaledInt(kHeadingSize), art::colour::kText, 0, scaled(kHeadingY));
   title->setName(std::string(buttonPrefix) + "Heading");
   title->setAutoSize(platform::AutoSize::None);
   title->setWidth(panelW);
@@ -94,7 +100,7 @@ void LoginPopup::buildForm(Form& form, const char* panelPicture, const char* hea
 
   double y = scaled(kFirstRowY);
   for (const Row& row : rows) {
-    addText(*form.panel, row.label, scaledInt(kLabelSize), art::colour::kText,
+    addText(*form.panel, tr(row.label), scaledInt(kLabelSize), art::colour::kText,
             scaled(kSide + kLabelIndent), y)
         ->setName(std::string(row.inputName) + "_label");
     form.inputs.push_back(addInput(form, row, y + scaled(kInputBelowLabel)));
@@ -110,8 +116,8 @@ void LoginPopup::buildForm(Form& form, const char* panelPicture, const char* hea
   std::shared_ptr<platform::Picture> probe = Assets::getTexture("BUTTONSOC_BACK");
   const double buttonY = panelH - scaled(kButtonsFromBottom) - probe->height();
   form.cancel =
-      addButton(form, "Cancel", std::string(buttonPrefix) + "Cancel", scaled(kSide), buttonY);
-  form.done = addButton(form, "Done", std::string(buttonPrefix) + "Done",
+      addButton(form, tr("Cancel"), std::string(buttonPrefix) + "Cancel", scaled(kSide), buttonY);
+  form.done = addButton(form, tr("Done"), std::string(buttonPrefix) + "Done",
                         panelW - scaled(kSide) - probe->width(), buttonY);
   const FormKind kind = form.kind;
   form.cancel->addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
@@ -219,7 +225,7 @@ void LoginPopup::onDone(FormKind kind) {
 void LoginPopup::loginDone() {
   if (!_model.setLogin(user_str, pass_str)) {
     // A database that cannot be read is told by the model's notice, never as a wrong password.
-    if (!_model.accountsUnreadable()) showMessage(_login, kWrongLogin);
+    if (!_model.accountsUnreadable()) showMessage(_login, tr(kWrongLogin));
     return;
   }
   const std::function<void()> loggedIn = std::move(_loggedIn);
@@ -233,11 +239,11 @@ void LoginPopup::registerDone() {
   // Both checks are always made; the later message replaces the earlier one.
   bool refused = false;
   if (_model.testUserExist(user_str)) {
-    showMessage(_register, kUserExists);
+    showMessage(_register, tr(kUserExists));
     refused = true;
   }
   if (_register.inputs[2].field->text() != _register.inputs[1].field->text()) {
-    showMessage(_register, kPasswordsDiffer);
+    showMessage(_register, tr(kPasswordsDiffer));
     refused = true;
   }
   if (refused) return;
@@ -245,7 +251,7 @@ void LoginPopup::registerDone() {
   const std::string userName = user_str, password = pass_str;
   if (!_model.registerUser(userName, password)) {
     // Another program registered the name since the check above.
-    showMessage(_register, kUserExists);
+    showMessage(_register, tr(kUserExists));
     return;
   }
   hideItem();

@@ -13,8 +13,11 @@
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "platform/text/Fonts.h"
+#include "platform/text/Translate.h"
 
 namespace kelmora {
+
+using platform::tr;
 
 const std::string AboutScreen::COMPANY_NAME = KELMORA_COMPANY_NAME;
 const std::string AboutScreen::FACEBOOK_PAGE = KELMORA_FACEBOOK_PAGE;
@@ -75,39 +78,47 @@ std::string AboutScreen::aboutMarkup(int bodySize) {
   const std::string end = "</font>";
   const std::string page = escaped(FACEBOOK_PAGE);
   std::string m;
-  m += heading("What?");
+  m += heading(escaped(tr("What?")));
   m += body +
-       "Kelmora is your wardrobe in your pocket. Photograph a piece of clothing and Kelmora "
-       "takes away the background, so that the piece stands on its own; sort it by category, "
-       "type, occasion and season. Then lay your pieces over a photo of yourself, move, "
-       "shrink, turn and bend them until they sit right, and keep the outfits you like as "
-       "favourites, to look at again or to share with friends." +
+       escaped(tr("Kelmora is your wardrobe in your pocket. Photograph a piece of clothing and "
+                  "Kelmora takes away the background, so that the piece stands on its own; sort "
+                  "it by category, type, occasion and season. Then lay your pieces over a photo "
+                  "of yourself, move, shrink, turn and bend them until they sit right, and keep "
+                  "the outfits you like as favourites, to look at again or to share with "
+                  "friends.")) +
        end + "\n\n";
-  m += heading("Why?");
+  m += heading(escaped(tr("Why?")));
   m += body +
-       "Because the question of what to wear deserves a better answer than a pile of clothes "
-       "on the bed, and because your wardrobe is nobody's business but yours. Everything you "
-       "put into Kelmora stays on this device: your pieces, your outfits and your profile "
-       "live in one database and a folder of pictures, and nothing is sent anywhere unless "
-       "you share it yourself. Several people can use one device, each with an account and "
-       "a wardrobe of their own.\n\n"
-       "Kelmora is built on free and open-source software, with thanks to its authors: SDL2 "
-       "(zlib licence), Cairo and pixman (GNU LGPL 2.1 or Mozilla Public Licence 1.1; MIT), "
-       "Pango, HarfBuzz and fontconfig (GNU LGPL 2 or later; MIT), SQLite (public domain), "
-       "libjpeg-turbo (IJG and BSD licences), libpng (libpng licence), zlib (zlib licence), "
-       "libexif (GNU LGPL 2.1 or later), libsodium (ISC licence), GTK and GLib (GNU LGPL 2.1 "
-       "or later), libsoup and GStreamer (GNU LGPL 2 or later), libportal (GNU LGPL 3), and the "
-       "fonts Open Sans, Material Icons and Droid Sans Fallback (Apache Licence 2.0) and "
-       "Noto Color Emoji (SIL Open Font Licence 1.1)." +
+       escaped(tr("Because the question of what to wear deserves a better answer than a pile "
+                  "of clothes on the bed, and because your wardrobe is nobody's business but "
+                  "yours. Everything you put into Kelmora stays on this device: your pieces, "
+                  "your outfits and your profile live in one database and a folder of "
+                  "pictures, and nothing is sent anywhere unless you share it yourself. "
+                  "Several people can use one device, each with an account and a wardrobe of "
+                  "their own.")) +
+       "\n\n" +
+       escaped(tr("Kelmora is built on free and open-source software, with thanks to its "
+                  "authors: SDL2 (zlib licence), Cairo and pixman (GNU LGPL 2.1 or Mozilla "
+                  "Public Licence 1.1; MIT), Pango, HarfBuzz and fontconfig (GNU LGPL 2 or "
+                  "later; MIT), SQLite (public domain), libjpeg-turbo (IJG and BSD licences), "
+                  "libpng (libpng licence), zlib (zlib licence), libexif (GNU LGPL 2.1 or "
+                  "later), libsodium (ISC licence), GTK and GLib (GNU LGPL 2.1 or later), "
+                  "libsoup and GStreamer (GNU LGPL 2 or later), libportal (GNU LGPL 3), and the "
+                  "fonts Open Sans, Material Icons and Droid Sans Fallback (Apache Licence "
+                  "2.0) and Noto Color Emoji (SIL Open Font Licence 1.1).")) +
        end + "\n\n";
-  m += heading("Who?");
-  m += body + "Kelmora is made by " + escaped(COMPANY_NAME) +
-       ". We would love to hear what you think, what you miss and what went wrong: write to "
-       "us at " +
-       escaped(Main::CONTACT_ADDRESS) +
-       " (the Contact Us button in the settings opens a message to us), or find us on "
-       "Facebook at <a href=\"" +
-       page + "\">" + page + "</a>." + end;
+  m += heading(escaped(tr("Who?")));
+  // The names and the link go in after escaping: they are markup of their own.
+  m += body +
+       platform::fillIn(
+           escaped(tr("Kelmora is made by {company}. We would love to hear what you think, what "
+                      "you miss and what went wrong: write to us at {address} (the Contact Us "
+                      "button in the settings opens a message to us), or find us on Facebook at "
+                      "{page}.")),
+           {{"company", escaped(COMPANY_NAME)},
+            {"address", escaped(Main::CONTACT_ADDRESS)},
+            {"page", "<a href=\"" + page + "\">" + page + "</a>"}}) +
+       end;
   return m;
 }
 
@@ -116,7 +127,7 @@ AboutScreen::AboutScreen(Main& main) : _main(main), _stage(main.appStage()) {
   _background = fullViewPicture("CANVAS", "aboutCanvas");
   addChild(_background);
 
-  TitledHeader header = makeTitledHeader("aboutHeader", "About", "aboutBack");
+  TitledHeader header = makeTitledHeader("aboutHeader", tr("About"), "aboutBack");
   backButton = header.back;
   bounds.top = header.height;
   bounds.height = viewH - (header.height + scaled(kBoundsMargin));

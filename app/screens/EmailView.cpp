@@ -5,8 +5,11 @@
 
 #include "app/apputils/Layout.h"
 #include "app/model/TextBounds.h"
+#include "platform/text/Translate.h"
 
 namespace kelmora {
+
+using platform::tr;
 
 namespace {
 
@@ -23,14 +26,14 @@ EmailView::EmailView(double width) {
   setName("emailView");
   const double contentW = scaled(kContentWidth);
   const double left = std::round((width - contentW) / 2);
-  _email = ShareField::build(*this, "Email:", "email_tf", "NEWITEM_NAME", false, left, scaled(kTop),
-                             contentW, scaled(kLineBoxHeight),
+  _email = ShareField::build(*this, tr("Email:"), "email_tf", "NEWITEM_NAME", false, left,
+                             scaled(kTop), contentW, scaled(kLineBoxHeight),
                              [this](const std::string& text) { email_str = text; });
-  _subject = ShareField::build(*this, "Subject:", "subject_tf", "NEWITEM_NAME", false, left,
+  _subject = ShareField::build(*this, tr("Subject:"), "subject_tf", "NEWITEM_NAME", false, left,
                                _email.bottom() + scaled(kBetween), contentW, scaled(kLineBoxHeight),
                                [this](const std::string& text) { subject_str = text; });
   _message =
-      ShareField::build(*this, "Message:", "messageText_tf", "MESSAGE_BACK", true, left,
+      ShareField::build(*this, tr("Message:"), "messageText_tf", "MESSAGE_BACK", true, left,
                         _subject.bottom() + scaled(kBetween), contentW, scaled(kMessageHeight),
                         [this](const std::string& text) { userMessage_str = text; });
   email_tf = _email.field;

@@ -8,8 +8,11 @@
 #include "app/art/Style.h"
 #include "app/model/TextBounds.h"
 #include "platform/display/PixelBuffer.h"
+#include "platform/text/Translate.h"
 
 namespace kelmora {
+
+using platform::tr;
 
 namespace {
 
@@ -28,7 +31,7 @@ FacebookView::FacebookView(Model& model, double width) : _model(model) {
   setName("facebookView");
   const double contentW = scaled(kContentWidth);
   _left = std::round((width - contentW) / 2);
-  _message = ShareField::build(*this, "Message:", "messageText_tf", "MESSAGE_BACK", true, _left,
+  _message = ShareField::build(*this, tr("Message:"), "messageText_tf", "MESSAGE_BACK", true, _left,
                                scaled(kTop), contentW, 0,
                                [this](const std::string& text) { userMessage_str = text; });
   message_tf = _message.field;

@@ -26,12 +26,15 @@
 #include "platform/Log.h"
 #include "platform/events/InputEvents.h"
 #include "platform/text/Fonts.h"
+#include "platform/text/Translate.h"
 
 namespace kelmora {
 
+using platform::tr;
+
 namespace {
 
-constexpr const char* kNameTaken = "User already exist!";
+constexpr const char* kNameTaken = platform::marked("User already exist!");
 constexpr uint32_t kMessageColor = art::colour::kError;
 
 // Layout, in reference pixels (multiplied by the screen factor and rounded).
@@ -80,7 +83,7 @@ Profile::~Profile() {
 // --- construction ----------------------------------------------------------------------------
 
 void Profile::buildHeader() {
-  TitledHeader header = makeTitledHeader("profileHeader", "Profile", "profileBackButton");
+  TitledHeader header = makeTitledHeader("profileHeader", tr("Profile"), "profileBackButton");
   _header = header.bar;
   _headerHeight = header.height;
   backButton = header.back;
@@ -131,13 +134,13 @@ std::shared_ptr<platform::TextField> Profile::makeInput(const std::string& name,
 }
 
 void Profile::buildFields() {
-  const char* labels[] = {nullptr, "Gender: ", "Location: ", "Email: "};
+  const char* labels[] = {nullptr, tr("Gender: "), tr("Location: "), tr("Email: ")};
   const double sizes[] = {kNameSize, kLineSize, kLineSize, kEmailSize};
   std::string UserRecord::*members[] = {&UserRecord::_userName, &UserRecord::_gender,
                                         &UserRecord::_location, &UserRecord::_email};
   const char* names[] = {"userName_tf", "gender_tf", "location_tf", "email_tf"};
-  const char* hints[] = {"Your name", "Add your gender", "Add your location",
-                         "Add your e-mail address"};
+  const char* hints[] = {tr("Your name"), tr("Add your gender"), tr("Add your location"),
+                         tr("Add your e-mail address")};
   for (size_t i = 0; i < _fields.size(); ++i) {
     Field& f = _fields[i];
     f.member = members[i];
@@ -170,7 +173,7 @@ void Profile::buildFields() {
   email_tf = _fields[kEmail].text;
 
   _nameMessage = makeLabel("nameMessage", textFormat(scaled(kMessageSize), kMessageColor));
-  _nameMessage->setText(kNameTaken);
+  _nameMessage->setText(tr(kNameTaken));
   _nameMessage->setVisible(false);
   addChild(_nameMessage);
   layoutFields();
@@ -254,7 +257,7 @@ void Profile::buildSaveButton() {
   saveProfile->setFontSize(scaledInt(kSaveLabelSize));
   saveProfile->setFontColor(art::colour::kText);
   saveProfile->setFontColorDown(art::colour::kAccent);
-  saveProfile->setLabel("Save Profile");
+  saveProfile->setLabel(tr("Save Profile"));
   platform::TextField& tf = *saveProfile->textField();
   // The face is as wide as the label needs.
   const double width = std::max(back->width(), tf.textWidth() + 2 * scaled(kSavePadX));

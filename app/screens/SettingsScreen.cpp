@@ -16,8 +16,11 @@
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/screens/HelpScreen.h"
 #include "platform/text/Fonts.h"
+#include "platform/text/Translate.h"
 
 namespace kelmora {
+
+using platform::tr;
 
 namespace {
 // Reference pixels.
@@ -30,9 +33,9 @@ SettingsScreen::SettingsScreen(Main& main) : _main(main) {
   _background = fullViewPicture("CANVAS", "settingsCanvas");
   addChild(_background);
 
-  helpButton = makeButton("helpButton", "Help");
-  contactButton = makeButton("contactButton", "Contact Us");
-  aboutButton = makeButton("aboutButton", "About");
+  helpButton = makeButton("helpButton", tr("Help"));
+  contactButton = makeButton("contactButton", tr("Contact Us"));
+  aboutButton = makeButton("aboutButton", tr("About"));
   // The block of three is centred on the view's height.
   const double gap = scaled(kButtonGap);
   double y = std::round((Device::viewHeight() - (3 * helpButton->height() + gap)) / 2);
@@ -42,7 +45,7 @@ SettingsScreen::SettingsScreen(Main& main) : _main(main) {
     addChild(b);
   }
 
-  TitledHeader header = makeTitledHeader("settingsHeader", "Settings", "itemButton");
+  TitledHeader header = makeTitledHeader("settingsHeader", tr("Settings"), "itemButton");
   itemButton = header.back;
   addChild(header.bar);
 

@@ -16,8 +16,11 @@
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
+#include "platform/text/Translate.h"
 
 namespace kelmora {
+
+using platform::tr;
 
 namespace {
 
@@ -71,8 +74,8 @@ SocialScreen::SocialScreen(platform::Stage& stage, Model& model, Channels channe
     _panel->addChild(form);
   }
 
-  _share = makeButton("Share", "shareDone");
-  _cancel = makeButton("Cancel", "shareCancel");
+  _share = makeButton(tr("Share"), "shareDone");
+  _cancel = makeButton(tr("Cancel"), "shareCancel");
   const double buttonY = std::round(panelH - scaled(kButtonsFromBottom) - _share->height());
   _share->setPosition(scaled(kButtonsInset), buttonY);
   _cancel->setPosition(std::round(panelW - scaled(kButtonsInset) - _cancel->width()), buttonY);

@@ -5,8 +5,11 @@
 
 #include "app/apputils/Layout.h"
 #include "app/model/TextBounds.h"
+#include "platform/text/Translate.h"
 
 namespace kelmora {
+
+using platform::tr;
 
 namespace {
 
@@ -20,7 +23,7 @@ TwitterWiew::TwitterWiew(std::function<std::string()> availability, double width
     : _availability(std::move(availability)) {
   setName("twitterView");
   const double contentW = scaled(kContentWidth);
-  _message = ShareField::build(*this, "Message:", "messageText_tf", "MESSAGE_BACK", true,
+  _message = ShareField::build(*this, tr("Message:"), "messageText_tf", "MESSAGE_BACK", true,
                                std::round((width - contentW) / 2), scaled(kTop), contentW, 0,
                                [this](const std::string& text) { userMessage_str = text; });
   message_tf = _message.field;
