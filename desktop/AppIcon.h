@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "platform/display/PixelBuffer.h"
@@ -13,6 +14,10 @@
 inline constexpr int kIconSide = 128;
 
 platform::PixelBufferPtr drawAppIconPicture(int side);
+
+// The same drawing as an SVG document `side` pixels square, its shapes and the hanger's glyph
+// kept as paths: the icon theme's scalable icon. False when the file cannot be written.
+bool writeAppIconSvg(const std::filesystem::path& file, int side);
 
 // The same as unpremultiplied 0xAARRGGBB pixels, row by row.
 struct AppIcon {

@@ -33,6 +33,7 @@
 #include "platform/sdl/SdlHost.h"
 #include "platform/social/DesktopSocialService.h"
 #include "platform/text/Fonts.h"
+#include "platform/text/Translate.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ Options:
                     pipeline's live preview (its shutter is the object "cameraShutter")
                     instead of the answers of the script step pick
   --help            show this help and exit
+  --version         show the version and exit
 
   --remove-background IN OUT.png
                     decode the picture IN, turn it upright, remove its background as the
@@ -104,6 +106,7 @@ struct Options {
   bool headless = false;
   std::optional<std::filesystem::path> script;
   bool help = false;
+  bool version = false;
   // --remove-background IN OUT with its two settings.
   std::optional<std::pair<std::filesystem::path, std::filesystem::path>> removeBackground;
   int threshold = 30;
@@ -157,6 +160,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
 
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--headless") {
       o.headless = true;
     } else if (arg == "--size") {
@@ -354,6 +359,15 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (options.version) {
+    std::fputs("kelmora " KELMORA_VERSION "\n", stdout);
+    return 0;
+  }
+  // The texts in the user's language: the catalogues beside a program in its build folder,
+  // else those installed with it.
+  const std::filesystem::path programDir = platform::installDir();
+  platform::startTranslations(
+      {platform::buildLocaleDir(programDir), platform::installedLocaleDir(programDir)});
   if (options.removeBackground)
     return removeBackgroundCommand(options.removeBackground->first,
                                    options.removeBackground->second, options.threshold,
@@ -361,6 +375,6 @@ int main(int argc, char** argv) {
   const std::filesystem::path documents =
       options.documents.empty() ? platform::documentsDir() : options.documents;
   // Without the app's faces text still shows, in the system's fonts; the failure is logged.
-  platform::registerAppFonts(platform::installDir() / "assets" / "fonts");
+  platform::registerAppFonts(programDir / "assets" / "fonts");
   return options.headless ? runHeadless(options, documents) : runDesktop(options, documents);
 }

@@ -514,6 +514,23 @@ const PixelBufferPtr& TextField::renderedBuffer() const {
 }
 
 void TextField::paint(RenderContext& rc) const {
+  // A vector target (the scalable icon, written as SVG) takes the glyphs as outlines; the
+  // screen and pixel buffers draw the rendered copy.
+  if (cairo_t* cr = rc.cairo();
+      cr && cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_SVG) {
+    PangoLayout* l = layout();
+    cairo_save(cr);
+    const Point o = textOrigin();
+    cairo_translate(cr, o.x, o.y);
+    cairo_set_source_rgba(cr, ((_format.color >> 16) & 0xFF) / 255.0,
+                          ((_format.color >> 8) & 0xFF) / 255.0, (_format.color & 0xFF) / 255.0,
+                          rc.alpha());
+    cairo_move_to(cr, 0, 0);
+    pango_cairo_layout_path(cr, l);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return;
+  }
   const PixelBufferPtr& buffer = renderedBuffer();
   if (buffer->width() > 0 && buffer->height() > 0) rc.drawBuffer(*buffer, true);
 }
