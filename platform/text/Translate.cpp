@@ -12,8 +12,7 @@ const char* tr(const char* english) {
   return dgettext(kTextDomain, english);
 }
 
-std::filesystem::path startTranslations(
-    std::initializer_list<std::filesystem::path> localeDirs) {
+std::filesystem::path startTranslations(std::initializer_list<std::filesystem::path> localeDirs) {
   // The messages' category only; the answers are UTF-8 whatever the character set.
   std::setlocale(LC_MESSAGES, "");
   std::filesystem::path bound;

@@ -20,7 +20,9 @@ const char* tr(const char* english);
 
 // Marks a text kept in a table for the catalogue (xgettext's --keyword=marked); tr() turns it
 // into the user's language where it is shown.
-constexpr const char* marked(const char* english) { return english; }
+constexpr const char* marked(const char* english) {
+  return english;
+}
 
 // Takes the language from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) for the
 // messages only: numbers, sorting and the rest keep the C locale, so that nothing parsed or
