@@ -15,6 +15,9 @@ cmake -S . -B build -G Ninja -DKELMORA_WERROR=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The Debian package from the normal build: lintian, its files, the installed program's journey.
+scripts/package.sh build
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=ON \
   -DKELMORA_WERROR=ON -DKELMORA_BENCHMARKS=OFF
 cmake --build build-asan

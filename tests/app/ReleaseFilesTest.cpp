@@ -78,8 +78,8 @@ std::map<std::string, std::string> messages(const std::string& file) {
 std::multiset<std::string> placeholders(const std::string& text) {
   std::multiset<std::string> out;
   static const std::regex place(R"(\{[a-z]+\})");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), place); it != std::sregex_iterator();
-       ++it)
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), place);
+       it != std::sregex_iterator(); ++it)
     out.insert(it->str());
   return out;
 }
@@ -143,8 +143,8 @@ TEST(ReleaseFiles, TheManualPageNamesEveryOptionAndScriptStepOfTheHelp) {
   // Options: each long option the help names has an entry of its own.
   std::set<std::string> named;
   static const std::regex option(R"((^|[\s\[])(--[a-z][a-z-]*))");
-  for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator();
-       ++it)
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
+       it != std::sregex_iterator(); ++it)
     named.insert((*it)[2].str());
   EXPECT_GE(named.size(), 10u);
   for (const std::string& o : named) {
@@ -198,8 +198,8 @@ TEST(ReleaseFiles, ManualAppStreamDataAndProgramTellOneVersion) {
 #endif
 
 TEST(ReleaseFiles, TheDesktopEntryAndTheAppStreamDataPassTheirValidators) {
-  const auto entry = runCommand("desktop-file-validate " +
-                                shellQuoted(kSource + "/desktop/kelmora.desktop"));
+  const auto entry =
+      runCommand("desktop-file-validate " + shellQuoted(kSource + "/desktop/kelmora.desktop"));
   EXPECT_EQ(entry.status, 0) << entry.output;
   EXPECT_EQ(entry.output, "");
   const auto meta = runCommand("appstreamcli validate --no-net --pedantic --no-color " +

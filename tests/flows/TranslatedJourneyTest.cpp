@@ -104,26 +104,27 @@ struct Played {
 Played play(const std::string& language) {
   TempDir dir;
   std::string steps = kJourney;
-  steps.replace(steps.find("PHOTO"), 5, std::string(KELMORA_FIXTURES_DIR) + "/photos/clothes-shirt.jpg");
+  steps.replace(steps.find("PHOTO"), 5,
+                std::string(KELMORA_FIXTURES_DIR) + "/photos/clothes-shirt.jpg");
   writeFile(dir / "steps.txt", steps);
   const std::string locale =
       language.empty() ? "LC_ALL=C LANGUAGE=" : "LC_ALL=C.UTF-8 LANGUAGE=" + language;
-  const auto ran = runCommand("cd " + shellQuoted(dir.path().string()) +
-                              " && env -u DISPLAY -u WAYLAND_DISPLAY -u LANG -u LC_MESSAGES " +
-                              locale + " " + shellQuoted(KELMORA_PROGRAM) +
-                              " --headless --documents docs --script steps.txt");
+  const auto ran =
+      runCommand("cd " + shellQuoted(dir.path().string()) +
+                 " && env -u DISPLAY -u WAYLAND_DISPLAY -u LANG -u LC_MESSAGES " + locale + " " +
+                 shellQuoted(KELMORA_PROGRAM) + " --headless --documents docs --script steps.txt");
   EXPECT_EQ(ran.status, 0) << language << ": " << ran.output;
   Played run;
   for (const char* dump : {"refused.txt", "profile.txt", "settings.txt", "about.txt"})
     run.dumps += readFile(dir / dump);
   const std::string db = (dir / "docs" / ".kelmora" / "kelmora.db").string();
-  const auto rows = runCommand(
-      "sqlite3 -bail " + shellQuoted(db) +
-      " 'SELECT UserName, UserGender, UserLocation, UserEmail FROM Profile;"
-      " SELECT ItemName, CatId, TypeId, OccId, SeasonId, UserId FROM Items;"
-      " SELECT FavName, FavItem, UserId FROM Favorites;"
-      " SELECT * FROM Categories; SELECT * FROM Type; SELECT * FROM Occasion;"
-      " SELECT * FROM Season;'");
+  const auto rows =
+      runCommand("sqlite3 -bail " + shellQuoted(db) +
+                 " 'SELECT UserName, UserGender, UserLocation, UserEmail FROM Profile;"
+                 " SELECT ItemName, CatId, TypeId, OccId, SeasonId, UserId FROM Items;"
+                 " SELECT FavName, FavItem, UserId FROM Favorites;"
+                 " SELECT * FROM Categories; SELECT * FROM Type; SELECT * FROM Occasion;"
+                 " SELECT * FROM Season;'");
   EXPECT_EQ(rows.status, 0) << rows.output;
   run.rows = rows.output;
   return run;

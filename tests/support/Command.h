@@ -20,7 +20,8 @@ inline CommandResult runCommand(const std::string& command) {
   if (pipe == nullptr) return r;
   std::array<char, 4096> chunk{};
   size_t n = 0;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) r.output.append(chunk.data(), n);
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+    r.output.append(chunk.data(), n);
   const int raw = pclose(pipe);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;

@@ -46,7 +46,8 @@ TEST(Translate, WithoutACatalogueATextIsItsEnglishSelf) {
 TEST(Translate, LocaleFoldersOfABuildAndOfAnInstall) {
   EXPECT_EQ(platform::buildLocaleDir("/home/u/kelmora/build"), "/home/u/kelmora/build/locale");
   EXPECT_EQ(platform::installedLocaleDir("/usr/lib/kelmora"), "/usr/share/locale");
-  EXPECT_EQ(platform::installedLocaleDir("/tmp/root/usr/lib/kelmora"), "/tmp/root/usr/share/locale");
+  EXPECT_EQ(platform::installedLocaleDir("/tmp/root/usr/lib/kelmora"),
+            "/tmp/root/usr/share/locale");
 }
 
 }  // namespace
