@@ -10,6 +10,13 @@
 
 namespace kelmora {
 
+namespace {
+
+// The room a label keeps from each end of the face, in reference pixels.
+constexpr double kLabelEndRoom = 14;
+
+}  // namespace
+
 std::shared_ptr<UIButton> makeLabelButton(const std::string& name, const std::string& label,
                                           double fontSize, uint32_t colour) {
   auto button = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
@@ -20,10 +27,15 @@ std::shared_ptr<UIButton> makeLabelButton(const std::string& name, const std::st
   button->setFontColor(colour);
   button->setFontColorDown(art::colour::kAccent);
   button->setLabel(label);
-  // A label wider than the face (a longer language's word) takes a smaller size, down to
-  // two thirds of the one asked for, before it is cut short with an ellipsis.
-  for (int size = scaledInt(fontSize);
-       button->textField()->ellipsized() && size > scaledInt(fontSize * 2 / 3);) {
+  // A label that would reach the face's rounded ends (a longer language's word) takes a
+  // smaller size, down to two thirds of the one asked for, before it is cut short with an
+  // ellipsis.
+  const double room = button->upTexture()->width() - 2 * scaled(kLabelEndRoom);
+  auto tooWide = [&] {
+    const platform::TextField& t = *button->textField();
+    return t.ellipsized() || t.textWidth() > room;
+  };
+  for (int size = scaledInt(fontSize); tooWide() && size > scaledInt(fontSize * 2 / 3);) {
     button->setFontSize(--size);
     button->setLabel(label);
   }

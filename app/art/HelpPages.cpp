@@ -85,6 +85,8 @@ constexpr double kSchematicTop = 132;
 constexpr double kSchematicHeight = 452;
 constexpr double kLinesTop = 612;
 constexpr double kLineGap = 18;
+// The lines end above the page dots (HelpLayout.h) by this room.
+constexpr double kLinesBottom = kHelpDotsY - 22;
 
 }  // namespace
 
@@ -105,12 +107,15 @@ platform::PixelBufferPtr drawHelpPage(const AssetSpec& vars) {
   d.text({.text = number, .size = type::kBody, .color = colour::kWhite, .bold = true},
          {badge.x - kBadge, badge.y - kBadge, 2 * kBadge, 2 * kBadge});
   const double titleX = badge.x + kBadge + 18;
-  d.text({.text = tr(text.title),
-          .size = type::kTitle - 4,
-          .color = colour::kText,
-          .align = TextAlign::Left,
-          .bold = true},
-         {titleX, badge.y - kBadge, kCard.right() - kPad - titleX, 2 * kBadge});
+  // A title too long for the card's line (a longer language's) takes a smaller size.
+  const double titleW = kCard.right() - kPad - titleX;
+  Label title{.text = tr(text.title),
+              .size = type::kTitle - 4,
+              .color = colour::kText,
+              .align = TextAlign::Left,
+              .bold = true};
+  while (textWidth(title) > titleW && title.size > (type::kTitle - 4) * 0.75) title.size -= 1;
+  d.text(title, {titleX, badge.y - kBadge, titleW, 2 * kBadge});
 
   // The schematic on a light panel.
   const Rect area{kCard.x + kPad / 2, kSchematicTop, kCard.width - kPad, kSchematicHeight};
@@ -121,19 +126,27 @@ platform::PixelBufferPtr drawHelpPage(const AssetSpec& vars) {
     tryonSchematic(d, page, area);
   }
 
-  // The lines, each after an accent dot.
+  // The lines, each after an accent dot. Lines longer than the room above the page dots
+  // (a longer language's) take a smaller size, down to four fifths of the body's.
   double y = kLinesTop;
   const double textX = kCard.x + kPad + 24;
   const double textW = kCard.right() - kPad - textX;
+  auto lineLabel = [](const char* line, double size) {
+    return Label{.text = tr(line),
+                 .size = size,
+                 .color = colour::kText,
+                 .align = TextAlign::Left,
+                 .leading = 4};
+  };
+  double size = type::kBody;
+  for (; size > type::kBody * 0.8; size -= 1) {
+    double height = kLineGap * (text.lines.size() - 1);
+    for (const char* line : text.lines) height += paragraphHeight(lineLabel(line, size), textW);
+    if (height <= kLinesBottom - kLinesTop) break;
+  }
   for (const char* line : text.lines) {
-    d.circle({kCard.x + kPad + 6, y + type::kBody * 0.7}, 5, colour::kAccent);
-    y += d.paragraph({.text = tr(line),
-                      .size = type::kBody,
-                      .color = colour::kText,
-                      .align = TextAlign::Left,
-                      .leading = 4},
-                     {textX, y, textW, 120}) +
-         kLineGap;
+    d.circle({kCard.x + kPad + 6, y + size * 0.7}, 5, colour::kAccent);
+    y += d.paragraph(lineLabel(line, size), {textX, y, textW, 120}) + kLineGap;
   }
 
   // Which page of how many (the help screen makes each dot lead to its page).
