@@ -91,8 +91,8 @@ TEST_P(GermanLayout, TheTranslatedScreensHoldTheirGermanTexts) {
   testing_support::Journey go(*app);
 
   go.tap("login_button");
-  expectTextsFit("login", {"Anmeldedaten eingeben:", "Benutzername:", "Passwort:", "Abbrechen",
-                           "Fertig"});
+  expectTextsFit("login",
+                 {"Anmeldedaten eingeben:", "Benutzername:", "Passwort:", "Abbrechen", "Fertig"});
   go.tap("loginCancel");
   go.tap("register_button");
   go.tap("userReg_tf");
@@ -146,8 +146,7 @@ TEST_P(GermanLayout, TheTranslatedScreensHoldTheirGermanTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSizes, GermanLayout,
-                         ::testing::Values(Size{640, 960}, Size{1080, 1920}),
-                         [](const auto& info) {
+                         ::testing::Values(Size{640, 960}, Size{1080, 1920}), [](const auto& info) {
                            return std::to_string(info.param.width) + "x" +
                                   std::to_string(info.param.height);
                          });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/Command.h"
+#include "tests/support/Locales.h"
 #include "tests/support/TempDir.h"
 
 using testing_support::readFile;
@@ -173,6 +174,41 @@ TEST(TranslatedJourney, GermanShowsGermanTextsAndStoresWhatEnglishStores) {
   EXPECT_NE(english.rows.find("Linen shirt|"), std::string::npos) << english.rows;
   EXPECT_NE(english.rows.find("Monday|"), std::string::npos) << english.rows;
   EXPECT_EQ(german.rows, english.rows);
+}
+
+// Which language the settings screen speaks under each environment: LANGUAGE first (in a
+// locale other than C), then LC_ALL, LC_MESSAGES, LANG; English where no catalogue matches.
+TEST(TranslatedJourney, TheLanguageFollowsTheEnvironment) {
+  TempDir locales;
+  if (!testing_support::compileLocales(locales, {"de_DE", "fr_FR", "en_US"}))
+    GTEST_SKIP() << "glibc's locale sources are not installed";
+  TempDir dir;
+  writeFile(dir / "steps.txt",
+            "wait 2600\ntap @register_button\nwait 600\ntap @userReg_tf\ntype mia\n"
+            "tap @passReg_tf\ntype pw\ntap @passRepeatReg_tf\ntype pw\ntap @registerDone\n"
+            "wait 1500\ntap @settings\nwait 1500\ndump settings.txt\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"LC_MESSAGES=de_DE.UTF-8", "Einstellungen"},
+      {"LANG=fr_FR.UTF-8", "Réglages"},
+      {"LANG=fr_FR.UTF-8 LC_MESSAGES=de_DE.UTF-8", "Einstellungen"},
+      {"LC_ALL=de_DE.UTF-8 LANG=fr_FR.UTF-8", "Einstellungen"},
+      {"LANG=de_DE.UTF-8 LANGUAGE=es", "Ajustes"},
+      {"LANG=de_DE.UTF-8 LANGUAGE=pt:fr", "Réglages"},
+      {"LANG=en_US.UTF-8", "Settings"},
+      {"LC_ALL=C LANGUAGE=de", "Settings"},
+      {"LANG=xx_YY.UTF-8", "Settings"},
+  };
+  for (const auto& [env, title] : cases) {
+    std::filesystem::remove_all(dir / "docs");
+    const auto ran = runCommand("cd " + shellQuoted(dir.path().string()) +
+                                " && env -u DISPLAY -u WAYLAND_DISPLAY -u LANG -u LANGUAGE"
+                                " -u LC_ALL -u LC_MESSAGES LOCPATH=" +
+                                shellQuoted(locales.path().string()) + " " + env + " " +
+                                shellQuoted(KELMORA_PROGRAM) +
+                                " --headless --documents docs --script steps.txt");
+    ASSERT_EQ(ran.status, 0) << env << ": " << ran.output;
+    EXPECT_TRUE(shows(readFile(dir / "settings.txt"), title)) << env << ": " << title;
+  }
 }
 
 }  // namespace
