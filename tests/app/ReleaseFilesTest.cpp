@@ -2,6 +2,7 @@
 // marked text (keeping its placeholders), the manual page names every option and script step
 // of the help, and the manual, the AppStream data and the program tell one version.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -196,6 +197,31 @@ TEST(ReleaseFiles, ManualAppStreamDataAndProgramTellOneVersion) {
 }
 
 #endif
+
+// The AppStream screenshots are the pictures of docs/screens/, published under the site's
+// screens/: each named one is there, at the size the data gives.
+TEST(ReleaseFiles, EveryAppStreamScreenshotIsAPictureOfTheDocsAtItsSize) {
+  const std::string meta = readFile(kSource + "/desktop/kelmora.metainfo.xml");
+  static const std::regex image(
+      R"re(<image type="source" width="([0-9]+)" height="([0-9]+)">https://kelmora\.app/screens/([^<]+)</image>)re");
+  int count = 0;
+  for (auto it = std::sregex_iterator(meta.begin(), meta.end(), image);
+       it != std::sregex_iterator(); ++it, ++count) {
+    const std::string file = kSource + "/docs/screens/" + (*it)[3].str();
+    SCOPED_TRACE(file);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), std::stoi((*it)[1]));
+    EXPECT_EQ(cairo_image_surface_get_height(png), std::stoi((*it)[2]));
+    cairo_surface_destroy(png);
+  }
+  EXPECT_EQ(count, 4);
+  // Every image of the data is one of those.
+  size_t images = 0;
+  for (size_t at = meta.find("<image"); at != std::string::npos; at = meta.find("<image", at + 1))
+    ++images;
+  EXPECT_EQ(images, 4u);
+}
 
 TEST(ReleaseFiles, TheDesktopEntryAndTheAppStreamDataPassTheirValidators) {
   const auto entry =

@@ -36,7 +36,7 @@ struct Formats {
   const char* locale;
   const char* money;  // 1234.56 in the currency
   const char* negative;
-  const char* date;   // 3 January 2027
+  const char* date;  // 3 January 2027
   int firstWeekday;
   int decimals;
 };
