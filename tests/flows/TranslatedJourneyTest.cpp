@@ -179,9 +179,8 @@ TEST(TranslatedJourney, GermanShowsGermanTextsAndStoresWhatEnglishStores) {
 // Which language the settings screen speaks under each environment: LANGUAGE first (in a
 // locale other than C), then LC_ALL, LC_MESSAGES, LANG; English where no catalogue matches.
 TEST(TranslatedJourney, TheLanguageFollowsTheEnvironment) {
-  TempDir locales;
-  if (!testing_support::compileLocales(locales, {"de_DE", "fr_FR", "en_US"}))
-    GTEST_SKIP() << "glibc's locale sources are not installed";
+  const std::filesystem::path locales = testing_support::testLocales();
+  ASSERT_TRUE(std::filesystem::exists(locales / "de_DE.UTF-8"));
   TempDir dir;
   writeFile(dir / "steps.txt",
             "wait 2600\ntap @register_button\nwait 600\ntap @userReg_tf\ntype mia\n"
@@ -200,12 +199,12 @@ TEST(TranslatedJourney, TheLanguageFollowsTheEnvironment) {
   };
   for (const auto& [env, title] : cases) {
     std::filesystem::remove_all(dir / "docs");
-    const auto ran = runCommand("cd " + shellQuoted(dir.path().string()) +
-                                " && env -u DISPLAY -u WAYLAND_DISPLAY -u LANG -u LANGUAGE"
-                                " -u LC_ALL -u LC_MESSAGES LOCPATH=" +
-                                shellQuoted(locales.path().string()) + " " + env + " " +
-                                shellQuoted(KELMORA_PROGRAM) +
-                                " --headless --documents docs --script steps.txt");
+    const auto ran =
+        runCommand("cd " + shellQuoted(dir.path().string()) +
+                   " && env -u DISPLAY -u WAYLAND_DISPLAY -u LANG -u LANGUAGE"
+                   " -u LC_ALL -u LC_MESSAGES LOCPATH=" +
+                   shellQuoted(locales.string()) + " " + env + " " + shellQuoted(KELMORA_PROGRAM) +
+                   " --headless --documents docs --script steps.txt");
     ASSERT_EQ(ran.status, 0) << env << ": " << ran.output;
     EXPECT_TRUE(shows(readFile(dir / "settings.txt"), title)) << env << ": " << title;
   }

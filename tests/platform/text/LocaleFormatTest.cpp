@@ -3,33 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "tests/support/Locales.h"
-#include "tests/support/TempDir.h"
 
 using platform::LocaleFormat;
 
 namespace {
 
-// Locales of the test's own (LOCPATH), compiled once for the suite.
+// The tests' own locales (LOCPATH), whatever the machine has generated.
 struct LocaleFormatTest : ::testing::Test {
-  static inline testing_support::TempDir* dir = nullptr;
-  static inline bool compiled = false;
-  static void SetUpTestSuite() {
-    dir = new testing_support::TempDir;
-    compiled = testing_support::compileLocales(*dir, {"de_DE", "fr_FR", "en_US", "ja_JP"});
-    setenv("LOCPATH", dir->path().c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    unsetenv("LOCPATH");
-    delete dir;
-    dir = nullptr;
-  }
   void SetUp() override {
-    if (!compiled) GTEST_SKIP() << "glibc's locale sources are not installed";
+    ASSERT_TRUE(std::filesystem::exists(testing_support::testLocales() / "de_DE.UTF-8"));
+    setenv("LOCPATH", testing_support::testLocales().c_str(), 1);
   }
+  void TearDown() override { unsetenv("LOCPATH"); }
 };
 
 struct Formats {
