@@ -44,7 +44,8 @@ struct Fingers : ::testing::Test {
   PointerCapture capture(DisplayObject& owner, FingerId id, const std::string& who) {
     return stage->captureFinger(
         owner, id,
-        {.move = [this, who](const TouchEvent& e) { heard.push_back(who + " move " + at(e.stage)); },
+        {.move = [this,
+                  who](const TouchEvent& e) { heard.push_back(who + " move " + at(e.stage)); },
          .release =
              [this, who](const TouchEvent& e) { heard.push_back(who + " release " + at(e.stage)); },
          .lost = [this, who] { heard.push_back(who + " lost"); }});
@@ -64,12 +65,12 @@ TEST_F(Fingers, TheFirstFingerIsThePointerAndASecondNeverReachesItsButton) {
   stage->fingerMove(1, 25, 25);
   stage->fingerUp(2, 35, 35);
   stage->fingerUp(1, 25, 25);
-  EXPECT_EQ(heard, (std::vector<std::string>{
-                       "button touchBegin 20,20", "finger 1 fingerDown 20,20 primary",
-                       "finger 2 fingerDown 30,30", "finger 2 fingerMove 35,35",
-                       "button touchMove 25,25", "finger 1 fingerMove 25,25 primary",
-                       "finger 2 fingerUp 35,35", "button touchEnd 25,25",
-                       "finger 1 fingerUp 25,25 primary"}));
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{
+                "button touchBegin 20,20", "finger 1 fingerDown 20,20 primary",
+                "finger 2 fingerDown 30,30", "finger 2 fingerMove 35,35", "button touchMove 25,25",
+                "finger 1 fingerMove 25,25 primary", "finger 2 fingerUp 35,35",
+                "button touchEnd 25,25", "finger 1 fingerUp 25,25 primary"}));
   EXPECT_FALSE(stage->pointerPressed());
   EXPECT_TRUE(stage->fingers().empty());
 }
@@ -117,8 +118,9 @@ TEST_F(Fingers, EachFingerHasItsOwnCaptures) {
   stage->fingerMove(1, 31, 31);
   EXPECT_FALSE(second.active());
   EXPECT_TRUE(first.active());
-  std::erase_if(heard, [](const std::string& s) { return s.starts_with("finger") ||
-                                                          s.starts_with("button"); });
+  std::erase_if(heard, [](const std::string& s) {
+    return s.starts_with("finger") || s.starts_with("button");
+  });
   EXPECT_EQ(heard, (std::vector<std::string>{"second move 90,120", "first move 30,30",
                                              "second release 95,130", "first move 31,31"}));
   stage->fingerUp(1, 31, 31);
@@ -133,9 +135,9 @@ TEST_F(Fingers, ACancelledFingerLosesItsCapturesAndSaysSo) {
   PointerCapture second = capture(*holder, 2, "second");
   heard.clear();
   stage->cancelFingers();
-  EXPECT_EQ(heard, (std::vector<std::string>{"second lost", "finger 2 fingerUp 80,80 cancelled",
-                                             "first lost",
-                                             "finger 1 fingerUp 20,20 primary cancelled"}));
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"second lost", "finger 2 fingerUp 80,80 cancelled",
+                                      "first lost", "finger 1 fingerUp 20,20 primary cancelled"}));
   EXPECT_FALSE(stage->pointerPressed());
   EXPECT_TRUE(stage->fingers().empty());
 }
