@@ -113,6 +113,11 @@ void CanvasGestures::onGesture(platform::GestureRecognizer::Phase phase,
     _layer = layer;
     if (!layer) return;
     _start = poseOf(*layer);
+    // While it moves, scales and turns at every frame the piece is sampled nearest: its
+    // smoothed drawing costs several times more at a new scale and angle each frame. The
+    // frame after the gesture draws it smooth again.
+    _smoothing = layer->bitmap()->smoothing();
+    layer->bitmap()->setSmoothing(false);
     if (_hooks.begin) _hooks.begin();
     if (_hooks.changed) _hooks.changed();
     return;
@@ -122,6 +127,7 @@ void CanvasGestures::onGesture(platform::GestureRecognizer::Phase phase,
   if (phase == Phase::Ended) {
     _taken = false;
     _layer.reset();
+    if (layer && layer->bitmap()) layer->bitmap()->setSmoothing(_smoothing);
     if (_hooks.changed) _hooks.changed();
     return;
   }
@@ -212,9 +218,8 @@ void CanvasGestures::apply(Layer& layer, const Pose& from, const platform::Gestu
   // The piece's centre (its frame's origin) where it was at `from`, on the stage: the layer
   // itself only moves, so the frame sits at the layer's position plus its own.
   const platform::DisplayObject* parent = layer.parent();
-  const platform::Point frame = layer.image() ? platform::Point{layer.image()->x(),
-                                                                layer.image()->y()}
-                                              : platform::Point{};
+  const platform::Point frame =
+      layer.image() ? platform::Point{layer.image()->x(), layer.image()->y()} : platform::Point{};
   const platform::Point local{from.x + frame.x, from.y + frame.y};
   const platform::Point centre = parent ? parent->localToGlobal(local) : local;
   const platform::Point moved = placed.apply(centre);

@@ -37,7 +37,9 @@ class ToolTable;
 // Scale stays within the resize panel's bounds (smallestScaleX/Y to 1). With the panel's lock
 // on both axes take the horizontal scale times the gesture's (as a locked handle sets both);
 // with it off each axis is scaled by the gesture on its own. Rotation is free and kept within
-// -180..180 degrees. The resize and rotate panels' handles follow when they are open.
+// -180..180 degrees. The resize and rotate panels' handles follow when they are open. While a
+// gesture lasts its piece is drawn with nearest sampling (a new scale and angle each frame),
+// and with its own sampling again when the gesture ends.
 //
 // Undo. One record per gesture (the layer's position, scale and rotation before it), taken
 // when it first changes the layer, and one per burst of wheel or pinch events on one layer (a
@@ -119,6 +121,8 @@ class CanvasGestures : public TryonTool {
   bool _moved = false;
   std::weak_ptr<Layer> _layer;
   Pose _start;
+  // The piece's own sampling, given back when the gesture ends.
+  bool _smoothing = true;
   // The last burst of wheel or pinch events: its layer and when its last event came.
   std::weak_ptr<Layer> _burstLayer;
   std::optional<double> _burstAt;

@@ -154,25 +154,30 @@ TEST_F(GesturesFlow, OpenPanelsFollowAndHoldingToolsStopEveryGesture) {
     tool(holding);
     ASSERT_EQ(tryon().toolTable().openTool(), holding);
     const std::string before = pose();
-    play("pinch 320 480 50 100 300\ntwist 320 480 80 0 60 300\nwheel 320 480 2\n"
-         "wheel 320 480 2 ctrl\ntouch down 1 300 480\ntouch down 2 340 480\n"
-         "touch move 2 400 520\ntouch up 2\ntouch up 1\n");
+    play(
+        "pinch 320 480 50 100 300\ntwist 320 480 80 0 60 300\nwheel 320 480 2\n"
+        "wheel 320 480 2 ctrl\ntouch down 1 300 480\ntouch down 2 340 480\n"
+        "touch move 2 400 520\ntouch up 2\ntouch up 1\n");
     EXPECT_EQ(pose(), before);
     tool(holding);
   }
 }
 
 TEST_F(GesturesFlow, AFingerThatGoesOffTheWindowStillEndsTheGestureInOneRecord) {
-  play("touch down 1 300 480\ntouch down 2 340 480\ntouch move 2 380 480\n"
-       "touch move 1 -40 470\ntouch move 2 700 1000\n");
+  play(
+      "touch down 1 300 480\ntouch down 2 340 480\ntouch move 2 380 480\n"
+      "touch move 1 -40 470\ntouch move 2 700 1000\n");
   ASSERT_TRUE(tryon().gestures()->active());
   EXPECT_NE(pose(), "layer=0,0 scale=1,1 rotation=0 opacity=1");
+  const auto& bitmap = tryon().layers().front()->bitmap();
+  EXPECT_FALSE(bitmap->smoothing()) << "nearest sampling while it moves";
   // The system takes the fingers away (the window lost them): the gesture ends where it was.
   const std::string there = pose();
   app.host.stage().cancelFingers();
   app.advance(20);
   EXPECT_FALSE(tryon().gestures()->active());
   EXPECT_EQ(pose(), there);
+  EXPECT_TRUE(bitmap->smoothing()) << "smooth again once it rests";
   EXPECT_FALSE(app.host.stage().pointerPressed());
   undoKey();
   EXPECT_EQ(pose(), "layer=0,0 scale=1,1 rotation=0 opacity=1");
