@@ -111,6 +111,16 @@ TEST_F(GesturesFlow, TheWheelScalesAndCtrlWheelTurnsOneUndoABurst) {
   // Over the photo beside the piece, the wheel leaves it alone.
   play("wheel 320 620 -3\nwheel 320 620 3 ctrl\n");
   EXPECT_EQ(pose(), "layer=0,0 scale=0.83,0.83 rotation=0 opacity=1");
+
+  // A trackpad's pinch, as the desktop back end hands it on: a burst too.
+  play("wait 600");
+  for (int i = 0; i < 2; ++i) {
+    app.host.stage().pinch(320, 480, 0.8, 5);
+    app.advance(50);
+  }
+  EXPECT_EQ(pose(), "layer=0,0 scale=0.53,0.53 rotation=10 opacity=1");
+  undoKey();
+  EXPECT_EQ(pose(), "layer=0,0 scale=0.83,0.83 rotation=0 opacity=1");
 }
 
 TEST_F(GesturesFlow, OpenPanelsFollowAndHoldingToolsStopEveryGesture) {
