@@ -36,14 +36,18 @@ CanvasGestures::CanvasGestures(platform::Stage& stage, platform::DisplayObject& 
                                  const platform::GestureTransform& t) { onGesture(phase, t); };
   _fingerDown = owner.addEventListener<platform::FingerEvent>(
       platform::FingerEvent::kDown, [this](platform::FingerEvent& e) { onFingerDown(e); });
+  for (const char* type : {platform::FingerEvent::kMove, platform::FingerEvent::kUp})
+    _primaryMoves.push_back(stage.addEventListener<platform::FingerEvent>(
+        type, [this](platform::FingerEvent& e) { onPrimaryFinger(e); }));
   _wheel = owner.addEventListener<platform::WheelEvent>(
       platform::WheelEvent::kWheel, [this](platform::WheelEvent& e) { onWheel(e); });
   _pinch = owner.addEventListener<platform::PinchEvent>(
       platform::PinchEvent::kPinch, [this](platform::PinchEvent& e) { onPinch(e); });
 }
 
-// The captures go first, so that no handler of theirs runs while the rest goes.
+// The captures and listeners go first, so that no handler of theirs runs while the rest goes.
 CanvasGestures::~CanvasGestures() {
+  _primaryMoves.clear();
   _fingers.clear();
   _recognizer.onGesture = nullptr;
 }
@@ -89,18 +93,40 @@ void CanvasGestures::onFingerDown(platform::FingerEvent& e) {
   auto* hit = dynamic_cast<platform::DisplayObject*>(e.target());
   if (!hit || (_hooks.onCanvas && !_hooks.onCanvas(*hit))) return;
   const platform::FingerId id = e.id;
+  // The primary finger is the pointer: its press is the canvas's own (a layer's drag, the
+  // outline hidden while something holds the press), so it is followed, not captured.
+  if (e.primary) {
+    _fingers.emplace_back(id, platform::PointerCapture());
+    _recognizer.down(id, e.stage);
+    return;
+  }
   platform::PointerCaptureHandlers handlers;
   handlers.move = [this, id](const platform::TouchEvent& m) { _recognizer.move(id, m.stage); };
-  auto lift = [this, id] {
-    std::erase_if(_fingers, [id](const auto& f) { return f.first == id; });
-    _recognizer.up(id);
-  };
-  handlers.release = [lift](const platform::TouchEvent&) { lift(); };
-  handlers.lost = lift;
+  handlers.release = [this, id](const platform::TouchEvent&) { lift(id); };
+  handlers.lost = [this, id] { lift(id); };
   platform::PointerCapture capture = _stage.captureFinger(_owner, id, std::move(handlers));
   if (!capture) return;
   _fingers.emplace_back(id, std::move(capture));
   _recognizer.down(id, e.stage);
+}
+
+bool CanvasGestures::followed(platform::FingerId id) const {
+  return std::any_of(_fingers.begin(), _fingers.end(),
+                     [id](const auto& f) { return f.first == id && !f.second; });
+}
+
+void CanvasGestures::onPrimaryFinger(platform::FingerEvent& e) {
+  if (!followed(e.id)) return;
+  if (e.type() == platform::FingerEvent::kMove) {
+    _recognizer.move(e.id, e.stage);
+  } else {
+    lift(e.id);
+  }
+}
+
+void CanvasGestures::lift(platform::FingerId id) {
+  std::erase_if(_fingers, [id](const auto& f) { return f.first == id; });
+  _recognizer.up(id);
 }
 
 void CanvasGestures::onGesture(platform::GestureRecognizer::Phase phase,

@@ -25,12 +25,13 @@ class ToolTable;
 // it by kWheelDegrees a step (Shift: kFineWheelDegrees); a trackpad's pinch scales and
 // turns it.
 //
-// Fingers. A finger that lands on the canvas (the workspace's test, `onCanvas`) is captured
-// and fed to a GestureRecognizer; a finger that lands anywhere else (a button, a list, a tool
-// panel's handle) is never seen here, so it keeps its own press and two fingers never start
-// a gesture across it. A gesture is taken when its second finger comes down while the
-// workspace is in front (`accepting`), the active layer has its picture and no open tool
-// holds the layers (distort, eraser, wand); it keeps working on that layer until its last
+// Fingers. A finger that lands on the canvas (the workspace's test, `onCanvas`) is fed to a
+// GestureRecognizer, captured (the primary one, which is the pointer, is followed through the
+// stage's finger events instead, so that its press stays as a single finger's); a finger that lands
+// anywhere else (a button, a list, a tool panel's handle) is never seen here, so it keeps its own
+// press and two fingers never start a gesture across it. A gesture is taken when its second finger
+// comes down while the workspace is in front (`accepting`), the active layer has its picture and no
+// open tool holds the layers (distort, eraser, wand); it keeps working on that layer until its last
 // finger lifts or is cancelled. `begin` runs when one is taken (the one-finger drag of the
 // layer ends), `changed` after every change and at the end.
 //
@@ -93,6 +94,10 @@ class CanvasGestures : public TryonTool {
 
  private:
   void onFingerDown(platform::FingerEvent& e);
+  void onPrimaryFinger(platform::FingerEvent& e);
+  // Whether `id` is the primary finger, followed through the stage's finger events.
+  bool followed(platform::FingerId id) const;
+  void lift(platform::FingerId id);
   void onGesture(platform::GestureRecognizer::Phase phase, const platform::GestureTransform& t);
   void onWheel(platform::WheelEvent& e);
   void onPinch(platform::PinchEvent& e);
@@ -131,6 +136,7 @@ class CanvasGestures : public TryonTool {
   std::weak_ptr<Layer> _undoLayer;
   std::optional<Pose> _undoPose;
   platform::ListenerHandle _fingerDown;
+  std::vector<platform::ListenerHandle> _primaryMoves;
   platform::ListenerHandle _wheel;
   platform::ListenerHandle _pinch;
 };

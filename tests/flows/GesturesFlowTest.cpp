@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/objects/Layer.h"
+#include "app/objects/SelectionOutline.h"
 #include "app/popup/DeletePopup.h"
 #include "app/screens/CanvasGestures.h"
 #include "app/screens/ResizeItem.h"
@@ -194,6 +195,27 @@ TEST_F(GesturesFlow, AFingerThatGoesOffTheWindowStillEndsTheGestureInOneRecord) 
   // A one-finger drag afterwards drags the piece as ever.
   play("drag 320 480 350 500 200");
   EXPECT_EQ(pose(), "layer=30,20 scale=1,1 rotation=0 opacity=1");
+}
+
+TEST_F(GesturesFlow, OneFingerIsThePointerAsEverAndTheOutlineGoesOnlyWhileTwoWork) {
+  const auto& outline = *tryon().selectionOutline();
+  ASSERT_TRUE(outline.corners());
+  // One finger resting on the photo beside the piece holds nothing: the outline stays.
+  play("touch down 1 320 700");
+  EXPECT_TRUE(outline.corners());
+  play("touch down 2 360 700\ntouch move 2 400 700");
+  EXPECT_TRUE(tryon().gestures()->active());
+  EXPECT_FALSE(outline.corners()) << "no outline while two fingers work the piece";
+  play("touch up 2");
+  EXPECT_FALSE(outline.corners()) << "the gesture lasts while a finger stays";
+  play("touch up 1");
+  EXPECT_TRUE(outline.corners());
+  // Fingers beside the piece work it too; at full size it can grow no more, so it only
+  // followed their centre.
+  EXPECT_EQ(pose(), "layer=20,0 scale=1,1 rotation=0 opacity=1");
+  // One finger on the piece drags it, exactly as the mouse does.
+  play("touch down 3 340 480\ntouch move 3 360 470\ntouch up 3");
+  EXPECT_EQ(pose(), "layer=40,-10 scale=1,1 rotation=0 opacity=1");
 }
 
 TEST_F(GesturesFlow, ASecondFingerNeverBreaksAButtonPress) {
