@@ -183,8 +183,14 @@ void CanvasGestures::burstOn(Layer& layer) {
   _burstAt = now;
 }
 
+bool CanvasGestures::overCanvas(const platform::Event& e) const {
+  const auto* hit = dynamic_cast<const platform::DisplayObject*>(e.target());
+  return hit && (!_hooks.onCanvas || _hooks.onCanvas(*hit));
+}
+
 void CanvasGestures::onWheel(platform::WheelEvent& e) {
-  if (_taken) return;
+  // Over a bar or a panel's control the wheel is theirs.
+  if (_taken || !overCanvas(e)) return;
   const std::shared_ptr<Layer> layer = targetAt(e.stage);
   if (!layer) return;
   // A wheel held with Shift may come as a sideways wheel.
@@ -210,7 +216,7 @@ void CanvasGestures::onWheel(platform::WheelEvent& e) {
 }
 
 void CanvasGestures::onPinch(platform::PinchEvent& e) {
-  if (_taken || !(e.scale > 0)) return;
+  if (_taken || !(e.scale > 0) || !overCanvas(e)) return;
   const std::shared_ptr<Layer> layer = targetAt(e.stage);
   if (!layer) return;
   e.stopPropagation();

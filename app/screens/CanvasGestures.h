@@ -21,9 +21,9 @@ class RotateItem;
 class ToolTable;
 
 // The try-on canvas's own gestures on the active layer, beside the tool panels: two fingers
-// move, scale and turn it about their centre; the wheel over it scales it, Ctrl+wheel turns
-// it by kWheelDegrees a step (Shift: kFineWheelDegrees); a trackpad's pinch scales and
-// turns it.
+// move, scale and turn it about their centre; the wheel over it (on the canvas, not over a
+// bar or a control) scales it, Ctrl+wheel turns it by kWheelDegrees a step (Shift:
+// kFineWheelDegrees); a trackpad's pinch scales and turns it.
 //
 // Fingers. A finger that lands on the canvas (the workspace's test, `onCanvas`) is fed to a
 // GestureRecognizer, captured (the primary one, which is the pointer, is followed through the
@@ -99,6 +99,8 @@ class CanvasGestures : public TryonTool {
   bool followed(platform::FingerId id) const;
   void lift(platform::FingerId id);
   void onGesture(platform::GestureRecognizer::Phase phase, const platform::GestureTransform& t);
+  // Whether `e` came to an object on or around the canvas.
+  bool overCanvas(const platform::Event& e) const;
   void onWheel(platform::WheelEvent& e);
   void onPinch(platform::PinchEvent& e);
   // The active layer when the canvas may change it now (nullptr otherwise).
