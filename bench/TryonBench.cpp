@@ -2,8 +2,9 @@
 // 13-megapixel camera photo and five pieces as layers (turned, scaled, one half-transparent):
 // the composite (goal < 30 ms; also right after a piece was turned) beside the same scene drawn by
 // one direct Cairo call sequence (goal within 1.2x of it), a frame while a layer is dragged (goal <
-// 8 ms), the photo from the pick to the first frame that shows it (goal < 250 ms), and the peak
-// memory while trying on (goal < 150 MB; run it alone for a meaningful peak:
+// 8 ms), a frame while two fingers move, pinch and turn one (goal < 4 ms), the photo from the pick
+// to the first frame that shows it (goal < 250 ms), and the peak memory while trying on (goal < 150
+// MB; run it alone for a meaningful peak:
 //   kelmora_bench --benchmark_filter=TryonPeakMemory), and the resident memory over repeated
 // picks of the photo (goal: flat).
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include "app/apputils/Navigator.h"
 #include "app/objects/Layer.h"
 #include "app/popup/ImageChoose.h"
+#include "app/screens/CanvasGestures.h"
 #include "app/screens/Tryon.h"
 #include "platform/Log.h"
 #include "platform/display/Picture.h"
@@ -222,6 +224,32 @@ void BM_TryonDragFrame(benchmark::State& state) {
   app.host.touchUp(x0, y0);
 }
 BENCHMARK(BM_TryonDragFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// One frame (both fingers' moves, the tick and the draw) while two fingers move, pinch and
+// turn the top layer over the photo and the four other layers, to and fro: its scale and its
+// angle change at every frame.
+void BM_TryonGestureFrame(benchmark::State& state) {
+  App app;
+  app.pickPhoto();
+  app.dress();
+  const platform::Rect b = app.tryon().getActivLayer()->getBounds(&app.host.stage());
+  const double x0 = b.x + b.width / 2, y0 = b.y + b.height / 2;
+  app.host.fingerDown(1, x0 - 150, y0);
+  app.host.fingerDown(2, x0 + 150, y0);
+  int step = 0;
+  for (auto _ : state) {
+    const double t = (step++ % 120) / 120.0 * 2 * M_PI;
+    const double cx = x0 + 150 * std::sin(t), cy = y0 + 100 * std::cos(t) - 100;
+    const double r = 150 + 60 * std::sin(2 * t), a = 0.5 * std::sin(t);
+    app.host.fingerMove(1, cx - r * std::cos(a), cy - r * std::sin(a));
+    app.host.fingerMove(2, cx + r * std::cos(a), cy + r * std::sin(a));
+    app.host.advance(kFrame);
+  }
+  state.counters["gesture"] = app.tryon().gestures()->active();
+  app.host.fingerUp(1);
+  app.host.fingerUp(2);
+}
+BENCHMARK(BM_TryonGestureFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // From the pick of the 13-megapixel JPEG to the first frame that shows it on the canvas:
 // decode and upright turn on the loader's worker, the shrink to the view, the frame. With an

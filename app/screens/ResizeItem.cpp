@@ -46,9 +46,9 @@ ResizeItem::ResizeItem(LayerSource activeLayer, double appWidth, double appHeigh
   _vert = std::make_unique<Knob>(vert, platform::Point{0, appHeight - lockH - kLockGap - vertH},
                                  vertSlide, true, *this);
 
-  _hor->onPress = [this] { takeRecord(); };
+  _hor->onPress = [this] { pressRecord(); };
   _hor->onMove = [this] { onHorMove(); };
-  _vert->onPress = [this] { takeRecord(); };
+  _vert->onPress = [this] { pressRecord(); };
   _vert->onMove = [this] { onVertMove(); };
   _lockTap = _lockedButton->addEventListener<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
     // The button has toggled itself by now.
@@ -96,6 +96,26 @@ void ResizeItem::undo() {
 void ResizeItem::placeHandles() {
   _hor->setLeft(ratioH * horSlide);
   _vert->setLeft(ratioV * vertSlide);
+}
+
+void ResizeItem::follow(const Layer& layer) {
+  const auto& bitmap = layer.bitmap();
+  ratioH = bitmap ? 1 - bitmap->scaleX() : 0;
+  ratioV = bitmap ? 1 - bitmap->scaleY() : 0;
+  placeHandles();
+}
+
+double ResizeItem::smallestScaleX() const {
+  return 1 - horSlide / (horSlide + kReadMargin);
+}
+
+double ResizeItem::smallestScaleY() const {
+  return 1 - vertSlide / (vertSlide + kReadMargin);
+}
+
+void ResizeItem::pressRecord() {
+  takeRecord();
+  if (onRecord) onRecord();
 }
 
 void ResizeItem::takeRecord() {

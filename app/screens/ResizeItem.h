@@ -52,6 +52,14 @@ class ResizeItem : public platform::Container, public TryonTool {
   bool isOpen() const override { return visible(); }
   void undo() override;
   void forgetUndo() override;
+  // Places the handles for `layer`'s scale as it is now (it changed elsewhere, by a gesture
+  // on the canvas); no record is taken.
+  void follow(const Layer& layer);
+  // The smallest scale each handle gives (its track's far end); the largest is 1.
+  double smallestScaleX() const;
+  double smallestScaleY() const;
+  // Heard when a press of a handle takes a record: the bar's undo is this panel's again.
+  std::function<void()> onRecord;
 
   const std::shared_ptr<UIButton>& dragerHor() const { return _hor->button(); }
   const std::shared_ptr<UIButton>& dragerVert() const { return _vert->button(); }
@@ -71,6 +79,7 @@ class ResizeItem : public platform::Container, public TryonTool {
  private:
   void placeHandles();
   void takeRecord();
+  void pressRecord();
   void onHorMove();
   void onVertMove();
   void apply();

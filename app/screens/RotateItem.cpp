@@ -21,7 +21,10 @@ RotateItem::RotateItem(LayerSource activeLayer, double appWidth, double appHeigh
   const double faceH = Assets::getTexture("DRAGERH_BUTTON_UP")->height();
   _knob = std::make_unique<Knob>("dragerRot", appHeight - faceH, false, *this);
   horSlide = _knob->length();
-  _knob->onPress = [this] { _undoValue = Record{ratioH}; };
+  _knob->onPress = [this] {
+    _undoValue = Record{ratioH};
+    if (onRecord) onRecord();
+  };
   _knob->onMove = [this] { onMove(); };
   placeHandle(0);
 }
@@ -39,6 +42,12 @@ bool RotateItem::openOn(const std::shared_ptr<Layer>& layer) {
   _undoValue = Record{ratioH};
   setVisible(true);
   return true;
+}
+
+void RotateItem::follow(const Layer& layer) {
+  const platform::Container* image = layer.image().get();
+  ratioH = image ? image->rotation() / kFullTurn : 0;
+  placeHandle(ratioH);
 }
 
 void RotateItem::close() {

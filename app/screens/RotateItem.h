@@ -43,6 +43,11 @@ class RotateItem : public platform::Container, public TryonTool {
   void undo() override;
   void forgetUndo() override;
   void reset();
+  // Places the handle for `layer`'s rotation as it is now (it changed elsewhere, by a gesture
+  // on the canvas); no record is taken.
+  void follow(const Layer& layer);
+  // Heard when a press of the handle takes a record: the bar's undo is this panel's again.
+  std::function<void()> onRecord;
 
   const std::shared_ptr<UIButton>& dragerHor() const { return _knob->button(); }
   // The handle's centre relative to the track's middle.

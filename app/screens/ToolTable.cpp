@@ -92,6 +92,10 @@ void ToolTable::forgetAll() {
   _undoTarget.clear();
 }
 
+void ToolTable::recordUndo(std::string_view id) {
+  if (const Entry* e = entry(id)) _undoTarget = e->id;
+}
+
 void ToolTable::undo() {
   if (TryonTool* tool = find(_undoTarget)) tool->undo();
 }

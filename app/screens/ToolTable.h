@@ -22,9 +22,11 @@ class Layer;
 // the tool on, and lets them go on close. A tool that refuses to open leaves nothing open
 // and nothing held.
 //
-// The undo target is the tool the table was last asked to open, refused or not; undo goes
-// to it, open or closed, until another is asked for or a tool whose undo ends with its own
-// close (the magic wand) is toggled shut.
+// The undo target is the tool the table was last asked to open, refused or not, or the one
+// that last told the table it took a record (recordUndo: a panel's handle pressed, a gesture
+// on the canvas); undo goes to it, open or closed, until another is asked for or a tool whose
+// undo ends with its own close (the magic wand) is toggled shut. A tool may be in the table
+// for its undo alone: one that never opens has no button that toggles it.
 class ToolTable {
  public:
   // What the table needs of the workspace: the layer a tool opens on and the hold on layers.
@@ -69,6 +71,8 @@ class ToolTable {
   std::string closeLayerTool();
 
   void undo();
+  // `id` took a record of a change: undo goes to it now. An id not in the table is ignored.
+  void recordUndo(std::string_view id);
   const std::string& undoTarget() const { return _undoTarget; }
   // Closes the open tool and has every tool let go of its undo record; undo then goes
   // nowhere until a tool is asked for again (a new login starts with a clean workspace).

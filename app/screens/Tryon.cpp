@@ -24,6 +24,7 @@
 #include "app/popup/DeletePopup.h"
 #include "app/popup/ImageChoose.h"
 #include "app/popup/SaveFavPopup.h"
+#include "app/screens/CanvasGestures.h"
 #include "app/screens/DistortItem.h"
 #include "app/screens/EraseItem.h"
 #include "app/screens/MagicWand.h"
@@ -107,6 +108,7 @@ Tryon::Tryon(Main& main) : _main(main), _stage(main.appStage()) {
 
 // The layers' loads and the drag go with their handles.
 Tryon::~Tryon() {
+  _gestures.reset();
   _layerDrag.reset();
   for (const auto& layer : _layers) layer->remove();
 }
@@ -153,11 +155,35 @@ void Tryon::addTools(const std::shared_ptr<Tools>& toolBar) {
   _toolTable.add(kRotateTool, *_rotateItem);
   _toolTable.add(kEraseTool, *_eraseItems);
   _toolTable.add(kMagicTool, *_magicWand);
+  addGestures();
   if (tools) tools->useTable(_toolTable);
   if (tools) addChild(tools);
   addChild(_footer);
   addChild(_header);
   buildOverlay();
+}
+
+void Tryon::addGestures() {
+  CanvasGestures::Hooks hooks;
+  hooks.activeLayer = [this] { return activeLayer(); };
+  // The canvas and the background round it; not the bars, the tool bar or a panel's handle.
+  hooks.onCanvas = [this](const platform::DisplayObject& target) {
+    if (&target == _back.get()) return true;
+    for (const platform::DisplayObject* o = &target; o; o = o->parent())
+      if (o == container_sp.get()) return true;
+    return false;
+  };
+  hooks.accepting = [this] {
+    return Navigator::activScreen() == ScreenIndex::Tryon && !_stage.topModal();
+  };
+  hooks.begin = [this] { endLayerDrag(); };
+  hooks.changed = [this] { canvasChanged(); };
+  _gestures = std::make_unique<CanvasGestures>(_stage, *this, _toolTable, *_resizeItem,
+                                               *_rotateItem, std::move(hooks));
+  _toolTable.add(CanvasGestures::kUndoId, *_gestures);
+  // A press of a panel's handle makes the panel the undo target again.
+  _resizeItem->onRecord = [this] { _toolTable.recordUndo(kResizeTool); };
+  _rotateItem->onRecord = [this] { _toolTable.recordUndo(kRotateTool); };
 }
 
 std::shared_ptr<UIButton> Tryon::makeButton(const std::string& name, const std::string& picture) {
@@ -400,7 +426,8 @@ void Tryon::onLayerDown(Layer& layer) {
 }
 
 void Tryon::onCanvasDown() {
-  if (!draggingEnabled) return;
+  // A gesture's new finger does not drag: the gesture has the layer.
+  if (!draggingEnabled || (_gestures && _gestures->active())) return;
   Layer* layer = getActivLayer();
   if (!layer) return;
   endLayerDrag();
@@ -519,7 +546,8 @@ void Tryon::rotateActivItem(double angle) {
 
 const platform::DisplayObject* Tryon::outlinedPicture() const {
   // Nothing is outlined while a press drags a layer, a brush or a control.
-  if (_layerDrag.active() || _stage.pointerCaptured()) return nullptr;
+  if (_layerDrag.active() || _stage.pointerCaptured() || (_gestures && _gestures->active()))
+    return nullptr;
   const Layer* layer = getActivLayer();
   if (!layer || layer->loading() || !layer->bitmap() || !layer->bitmap()->buffer()) return nullptr;
   return layer->bitmap().get();

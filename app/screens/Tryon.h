@@ -17,6 +17,7 @@
 namespace kelmora {
 
 class Main;
+class CanvasGestures;
 class Layer;
 class Tools;
 class UIButton;
@@ -63,6 +64,9 @@ class SelectionOutline;
 // Marks on the canvas, never part of it (the composite leaves them out): the active layer
 // carries a thin outline of its turned rectangle while no press is dragging anything, and an
 // empty canvas (no photo, no layer) shows a line and a picture saying what to do.
+//
+// Gestures: two fingers on the canvas, the wheel and a trackpad's pinch move, scale and turn
+// the active layer (CanvasGestures, built with the tools; its undo record is in the table).
 //
 // Keys (desktop habits on top of touch), heard while no popup is open: Ctrl+Z is the tool
 // bar's undo, Delete opens the delete-layer popup when a layer is active, Escape closes the
@@ -145,6 +149,8 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   int footerHeight() const { return _footerHeight; }
   UIButton& toolButton() const { return *_toolButton; }
   bool layerDragging() const { return _layerDrag.active(); }
+  // The canvas's gestures (null until addTools).
+  CanvasGestures* gestures() const { return _gestures.get(); }
   // The outline of the active layer, above the canvas; empty corners while none is drawn.
   const std::shared_ptr<SelectionOutline>& selectionOutline() const { return _outline; }
   // The empty canvas's line and picture, shown while neither a photo nor a layer is there.
@@ -163,6 +169,7 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   void buildHeader();
   void buildFooter();
   void buildOverlay();
+  void addGestures();
   std::shared_ptr<UIButton> makeButton(const std::string& name, const std::string& picture);
   void onTransComplete(int screen);
   void onItemTryonTap();
@@ -221,6 +228,7 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   platform::PointerCapture _layerDrag;
   // The layer being dragged, while a drag lasts.
   std::weak_ptr<Layer> _dragged;
+  std::unique_ptr<CanvasGestures> _gestures;
 };
 
 }  // namespace kelmora

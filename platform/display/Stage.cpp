@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/display/Changes.h"
 #include "platform/time/FrameClock.h"
@@ -87,6 +88,8 @@ Stage::~Stage() {
   // Captures end silently: their owners are going too.
   for (const auto& c : _captures) c->active = false;
   _captures.clear();
+  for (const auto& c : _fingerCaptures) c.second->active = false;
+  _fingerCaptures.clear();
   for (const auto& m : _modals) m->active = false;
   _modals.clear();
   // The tree goes first, while the clock and the tween engine its objects may still talk to
@@ -158,6 +161,7 @@ void Stage::dispatchTouch(const char* type, DisplayObject* target, double x, dou
 void Stage::pointerDown(double x, double y, std::optional<double> atMs) {
   // A lost release ends the old press, at the time of the new one.
   if (_pressed) pointerUp(_pointer.x, _pointer.y, atMs);
+  _primaryFinger.reset();
   _pressed = true;
   _pointer = _pressPoint = {x, y};
   _pressTime = atMs.value_or(_clock->now());
@@ -184,6 +188,7 @@ void Stage::pointerUp(double x, double y, std::optional<double> atMs) {
   _pointer = {x, y};
   updateDrag();
   _pressed = false;
+  _primaryFinger.reset();
   dispatchTouch(TouchEvent::kEnd, objectUnderPoint(x, y), x, y);
   deliverToCaptures(CaptureDelivery::Release, x, y);
 
@@ -202,6 +207,7 @@ void Stage::pointerUp(double x, double y, std::optional<double> atMs) {
 void Stage::pointerCancel() {
   if (!_pressed) return;
   _pressed = false;
+  _primaryFinger.reset();
   deliverToCaptures(CaptureDelivery::Lost, _pointer.x, _pointer.y);
 }
 
@@ -223,16 +229,16 @@ bool Stage::pointerCaptured() const {
   });
 }
 
-void Stage::deliverToCaptures(CaptureDelivery what, double x, double y) {
-  // A handler may take or drop captures, or take the whole app down: work on a copy, and
-  // look at each entry again before it runs.
-  std::vector<std::shared_ptr<CaptureEntry>> due = _captures;
-  if (what != CaptureDelivery::Move) _captures.clear();
+namespace {
+
+// Hands a move, a release or the loss to each capture of `due` that still holds.
+void deliverEntries(const Stage& stage, const std::vector<std::shared_ptr<CaptureEntry>>& due,
+                    bool move, bool lost, double x, double y) {
   for (const std::shared_ptr<CaptureEntry>& c : due) {
     if (!c->active) continue;
     const DisplayObjectPtr owner = c->owner.lock();
-    const bool ends = what != CaptureDelivery::Move;
-    if (!owner || owner->stage() != this) {
+    const bool ends = !move;
+    if (!owner || owner->stage() != &stage) {
       // The owner left the stage: the capture is lost at the first delivery after.
       c->active = false;
       PointerCaptureHandlers h = std::move(c->handlers);
@@ -242,23 +248,142 @@ void Stage::deliverToCaptures(CaptureDelivery what, double x, double y) {
     if (ends) c->active = false;
     // The handlers stay alive while they run, even if the capture is given up inside them.
     PointerCaptureHandlers h = ends ? std::move(c->handlers) : c->handlers;
-    if (what == CaptureDelivery::Lost) {
+    if (lost) {
       if (h.lost) h.lost();
       continue;
     }
-    TouchEvent e(what == CaptureDelivery::Move ? TouchEvent::kMove : TouchEvent::kEnd, {x, y},
-                 owner->globalToLocal({x, y}));
-    if (what == CaptureDelivery::Move ? bool(h.move) : bool(h.release))
-      (what == CaptureDelivery::Move ? h.move : h.release)(e);
+    TouchEvent e(move ? TouchEvent::kMove : TouchEvent::kEnd, {x, y}, owner->globalToLocal({x, y}));
+    if (move ? bool(h.move) : bool(h.release)) (move ? h.move : h.release)(e);
   }
+}
+
+}  // namespace
+
+void Stage::deliverToCaptures(CaptureDelivery what, double x, double y) {
+  // A handler may take or drop captures, or take the whole app down: work on a copy, and
+  // look at each entry again before it runs.
+  std::vector<std::shared_ptr<CaptureEntry>> due = _captures;
+  if (what != CaptureDelivery::Move) _captures.clear();
+  deliverEntries(*this, due, what == CaptureDelivery::Move, what == CaptureDelivery::Lost, x, y);
   if (what == CaptureDelivery::Move)
     std::erase_if(_captures, [](const auto& c) { return !c->active; });
 }
 
-void Stage::wheel(double x, double y, double dx, double dy) {
+void Stage::deliverToFingerCaptures(FingerId id, CaptureDelivery what, double x, double y) {
+  std::vector<std::shared_ptr<CaptureEntry>> due;
+  for (const auto& [finger, entry] : _fingerCaptures)
+    if (finger == id) due.push_back(entry);
+  if (due.empty()) return;
+  if (what != CaptureDelivery::Move)
+    std::erase_if(_fingerCaptures, [id](const auto& c) { return c.first == id; });
+  DisplayObjectPtr keep = self();
+  deliverEntries(*this, due, what == CaptureDelivery::Move, what == CaptureDelivery::Lost, x, y);
+  std::erase_if(_fingerCaptures, [](const auto& c) { return !c.second->active; });
+}
+
+Stage::Finger* Stage::findFinger(FingerId id) {
+  for (Finger& f : _fingers)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+void Stage::dispatchFinger(const char* type, FingerId id, double x, double y, bool cancelled) {
+  const bool down = std::string_view(type) == FingerEvent::kDown;
+  DisplayObject* target = down ? objectUnderPoint(x, y) : this;
+  DisplayObjectPtr keep = target->self();
+  FingerEvent e(type, id, {x, y}, _primaryFinger == id, down);
+  e.cancelled = cancelled;
+  target->dispatchEvent(e);
+}
+
+void Stage::fingerDown(FingerId id, double x, double y, std::optional<double> atMs) {
+  DisplayObjectPtr keep = self();
+  if (findFinger(id)) fingerCancel(id);
+  _fingers.push_back({id, {x, y}});
+  if (!_pressed) {
+    pointerDown(x, y, atMs);
+    // A listener of the press may have lifted the finger or pressed again.
+    if (_pressed && findFinger(id)) _primaryFinger = id;
+  }
+  if (findFinger(id)) dispatchFinger(FingerEvent::kDown, id, x, y, false);
+}
+
+void Stage::fingerMove(FingerId id, double x, double y) {
+  Finger* f = findFinger(id);
+  if (!f) return;
+  DisplayObjectPtr keep = self();
+  f->position = {x, y};
+  if (_primaryFinger == id) {
+    pointerMove(x, y);
+  } else {
+    deliverToFingerCaptures(id, CaptureDelivery::Move, x, y);
+  }
+  if (findFinger(id)) dispatchFinger(FingerEvent::kMove, id, x, y, false);
+}
+
+void Stage::fingerUp(FingerId id, double x, double y, std::optional<double> atMs) {
+  if (!findFinger(id)) return;
+  DisplayObjectPtr keep = self();
+  std::erase_if(_fingers, [id](const Finger& f) { return f.id == id; });
+  const bool primary = _primaryFinger == id;
+  if (primary) {
+    pointerUp(x, y, atMs);
+  } else {
+    deliverToFingerCaptures(id, CaptureDelivery::Release, x, y);
+  }
+  FingerEvent e(FingerEvent::kUp, id, {x, y}, primary, false);
+  dispatchEvent(e);
+}
+
+void Stage::fingerCancel(FingerId id) {
+  const Finger* f = findFinger(id);
+  if (!f) return;
+  DisplayObjectPtr keep = self();
+  const Point at = f->position;
+  std::erase_if(_fingers, [id](const Finger& g) { return g.id == id; });
+  const bool primary = _primaryFinger == id;
+  if (primary) {
+    pointerCancel();
+  } else {
+    deliverToFingerCaptures(id, CaptureDelivery::Lost, at.x, at.y);
+  }
+  FingerEvent e(FingerEvent::kUp, id, at, primary, false);
+  e.cancelled = true;
+  dispatchEvent(e);
+}
+
+void Stage::cancelFingers() {
+  // The primary one last, so that a gesture hears its other fingers go while its press lasts.
+  while (!_fingers.empty()) {
+    auto it = std::find_if(_fingers.begin(), _fingers.end(),
+                           [this](const Finger& f) { return f.id != _primaryFinger; });
+    fingerCancel(it != _fingers.end() ? it->id : _fingers.front().id);
+  }
+}
+
+PointerCapture Stage::captureFinger(DisplayObject& owner, FingerId id,
+                                    PointerCaptureHandlers handlers) {
+  if (!findFinger(id) || owner.stage() != this) return {};
+  if (_primaryFinger == id) return capturePointer(owner, std::move(handlers));
+  std::erase_if(_fingerCaptures, [](const auto& c) { return !c.second->active; });
+  auto entry = std::make_shared<CaptureEntry>();
+  entry->owner = owner.self();
+  entry->handlers = std::move(handlers);
+  _fingerCaptures.emplace_back(id, entry);
+  return PointerCapture(entry);
+}
+
+void Stage::wheel(double x, double y, double dx, double dy, KeyModifiers mods) {
   DisplayObject* target = objectUnderPoint(x, y);
   DisplayObjectPtr keep = target->self();
-  WheelEvent e({x, y}, dx, dy);
+  WheelEvent e({x, y}, dx, dy, mods);
+  target->dispatchEvent(e);
+}
+
+void Stage::pinch(double x, double y, double scale, double rotation) {
+  DisplayObject* target = objectUnderPoint(x, y);
+  DisplayObjectPtr keep = target->self();
+  PinchEvent e({x, y}, scale, rotation);
   target->dispatchEvent(e);
 }
 

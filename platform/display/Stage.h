@@ -160,8 +160,42 @@ class Stage : public Container {
   // Whether any capture of the current press is held.
   bool pointerCaptured() const;
   Point pointerPosition() const { return _pointer; }
-  // Wheel steps over the object under (x, y); positive dy scrolls the content up.
-  void wheel(double x, double y, double dx, double dy);
+
+  // --- the fingers of a touch screen, in stage pixels ---
+  // Each finger that is down, in the order they went down, where it is now.
+  struct Finger {
+    FingerId id = 0;
+    Point position;
+  };
+  const std::vector<Finger>& fingers() const { return _fingers; }
+  // The finger that drives the primary pointer, while one does.
+  std::optional<FingerId> primaryFinger() const { return _primaryFinger; }
+  // A finger that goes down while no press is in progress becomes the primary pointer: its
+  // down, moves and lift are pointerDown, pointerMove and pointerUp, exactly as a mouse's.
+  // Every other finger is told by FingerEvents only (and to the captures of that finger), so
+  // a control that a first finger presses never hears a second. Each finger, the primary
+  // too, is also told as a FingerEvent right after its pointer event. A down for a finger
+  // that is down already ends it first (its lift was lost); a move or a lift of a finger that
+  // is not down is ignored.
+  void fingerDown(FingerId id, double x, double y, std::optional<double> atMs = std::nullopt);
+  void fingerMove(FingerId id, double x, double y);
+  void fingerUp(FingerId id, double x, double y, std::optional<double> atMs = std::nullopt);
+  // The system took the finger away: the primary one's press is cancelled (pointerCancel),
+  // the finger's captures hear `lost`, and its FingerEvent lift says `cancelled`.
+  void fingerCancel(FingerId id);
+  // Every finger is taken away (the window lost the touches).
+  void cancelFingers();
+  // Pointer capture of one finger: `owner` hears that finger's moves and its lift through
+  // `handlers` (as TouchEvents at the finger's stage point), until the finger lifts or is
+  // cancelled, the owner leaves the stage, or the handle goes. The primary finger's capture
+  // is the primary pointer's (capturePointer). Refused when the finger is not down.
+  PointerCapture captureFinger(DisplayObject& owner, FingerId id, PointerCaptureHandlers handlers);
+
+  // Wheel steps over the object under (x, y); positive dy scrolls the content up. `mods`: the
+  // modifier keys held.
+  void wheel(double x, double y, double dx, double dy, KeyModifiers mods = {});
+  // A trackpad's pinch over the object under (x, y): PinchEvent.
+  void pinch(double x, double y, double scale, double rotation);
   // Returns false when a listener cancelled the key's default action.
   bool keyDown(Key key, KeyModifiers mods = {});
   bool keyUp(Key key, KeyModifiers mods = {});
@@ -207,6 +241,10 @@ class Stage : public Container {
   // Hands a move to the captures, or ends them all with the release (or as lost).
   enum class CaptureDelivery { Move, Release, Lost };
   void deliverToCaptures(CaptureDelivery what, double x, double y);
+  // The same for the captures of one finger that is not the primary one.
+  void deliverToFingerCaptures(FingerId id, CaptureDelivery what, double x, double y);
+  void dispatchFinger(const char* type, FingerId id, double x, double y, bool cancelled);
+  Finger* findFinger(FingerId id);
 
   int _width;
   int _height;
@@ -233,6 +271,10 @@ class Stage : public Container {
   };
   std::optional<Drag> _drag;
   std::vector<std::shared_ptr<CaptureEntry>> _captures;
+  std::vector<Finger> _fingers;
+  std::optional<FingerId> _primaryFinger;
+  // Captures of the fingers other than the primary one.
+  std::vector<std::pair<FingerId, std::shared_ptr<CaptureEntry>>> _fingerCaptures;
   std::shared_ptr<ModalEntry> topModalEntry() const;
   // Bottom to top; entries whose handle went are dropped lazily.
   std::vector<std::shared_ptr<ModalEntry>> _modals;

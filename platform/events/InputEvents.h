@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/display/Geometry.h"
@@ -8,6 +9,12 @@
 namespace platform {
 
 class DisplayObject;
+
+struct KeyModifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
 
 // Press, move and release of the primary pointer. All bubble. `local` is in the target's
 // own coordinates; use localIn() for any other object's.
@@ -30,6 +37,50 @@ class TouchEvent : public Event {
   std::unique_ptr<Event> clone() const override { return std::make_unique<TouchEvent>(*this); }
 };
 
+// A finger on a touch screen, as the device numbers it while it is down.
+using FingerId = int64_t;
+
+// One finger of a multi-touch screen going down, moving or lifting. Every finger is told,
+// the primary one too (which also drives the primary pointer's TouchEvents, before its
+// FingerEvent). A finger's down is dispatched on the object under it and bubbles; its moves
+// and its lift are dispatched on the stage alone (stage listeners hear them wherever the
+// finger is) and handed to the finger's captures (Stage::captureFinger). One-finger controls
+// listen to TouchEvents only, so a second finger never reaches them. `cancelled`: the lift
+// did not happen, the system took the finger away (it is not where it was lifted).
+class FingerEvent : public Event {
+ public:
+  static constexpr const char* kDown = "fingerDown";
+  static constexpr const char* kMove = "fingerMove";
+  static constexpr const char* kUp = "fingerUp";
+
+  FingerEvent(std::string type, FingerId fingerId, Point stagePoint, bool isPrimary, bool bubbling)
+      : Event(std::move(type), bubbling, false),
+        id(fingerId),
+        stage(stagePoint),
+        primary(isPrimary) {}
+
+  FingerId id = 0;
+  Point stage;
+  bool primary = false;
+  bool cancelled = false;
+
+  std::unique_ptr<Event> clone() const override { return std::make_unique<FingerEvent>(*this); }
+};
+
+// A trackpad's pinch (and turn) over the object under the pointer: the spread grew by
+// `scale` (1: unchanged, 2: twice as wide) and turned by `rotation` degrees, clockwise, since
+// the last one. Bubbles.
+class PinchEvent : public Event {
+ public:
+  static constexpr const char* kPinch = "gesturePinch";
+  PinchEvent(Point stagePoint, double factor, double degrees)
+      : Event(kPinch, true, false), stage(stagePoint), scale(factor), rotation(degrees) {}
+  Point stage;
+  double scale = 1;
+  double rotation = 0;
+  std::unique_ptr<Event> clone() const override { return std::make_unique<PinchEvent>(*this); }
+};
+
 // A swipe recognised while the stage's input mode is Gesture: offsets are -1, 0 or +1
 // (offsetX -1: towards the left; offsetY -1: upwards). Dispatched on the object under the
 // press that started it; bubbles.
@@ -43,15 +94,17 @@ class SwipeEvent : public Event {
 };
 
 // Mouse wheel steps over an object; bubbles. Positive deltaY: the user scrolls towards the
-// top of the content (content moves down), as the wheel turns away from the user.
+// top of the content (content moves down), as the wheel turns away from the user. `mods`:
+// the modifier keys held while the wheel turned.
 class WheelEvent : public Event {
  public:
   static constexpr const char* kWheel = "wheel";
-  WheelEvent(Point stagePoint, double dx, double dy)
-      : Event(kWheel, true, false), stage(stagePoint), deltaX(dx), deltaY(dy) {}
+  WheelEvent(Point stagePoint, double dx, double dy, KeyModifiers keys = {})
+      : Event(kWheel, true, false), stage(stagePoint), deltaX(dx), deltaY(dy), mods(keys) {}
   Point stage;
   double deltaX = 0;
   double deltaY = 0;
+  KeyModifiers mods;
   std::unique_ptr<Event> clone() const override { return std::make_unique<WheelEvent>(*this); }
 };
 
@@ -76,12 +129,6 @@ enum class Key {
   V,  // with Ctrl: paste
   X,  // with Ctrl: cut
   Z,  // with Ctrl: undo
-};
-
-struct KeyModifiers {
-  bool shift = false;
-  bool ctrl = false;
-  bool alt = false;
 };
 
 // Dispatched on the focused object, or the stage when nothing has focus; bubbles and can be

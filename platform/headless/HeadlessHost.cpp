@@ -3,7 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
+#include <utility>
 
 #include "platform/device/DeviceInfo.h"
 #include "platform/device/MallocArenas.h"
@@ -163,6 +166,63 @@ void HeadlessHost::drag(double x1, double y1, double x2, double y2, double ms) {
   advance(end - _now);
   if (last != Point{x2, y2}) touchMove(x2, y2);
   touchUp(x2, y2);
+}
+
+void HeadlessHost::fingerDown(FingerId id, double x, double y) {
+  _stage->fingerDown(id, x, y);
+  afterInput();
+}
+
+void HeadlessHost::fingerMove(FingerId id, double x, double y) {
+  _stage->fingerMove(id, x, y);
+  afterInput();
+}
+
+void HeadlessHost::fingerUp(FingerId id) {
+  for (const Stage::Finger& f : _stage->fingers()) {
+    if (f.id != id) continue;
+    const Point at = f.position;
+    _stage->fingerUp(id, at.x, at.y);
+    afterInput();
+    return;
+  }
+}
+
+void HeadlessHost::twoFingers(double cx, double cy, double r1, double r2, double a1, double a2,
+                              double ms) {
+  ms = std::max(0.0, ms);
+  const double start = _now, end = _now + ms;
+  auto place = [&](double t) {
+    const double r = r1 + (r2 - r1) * t;
+    const double a = (a1 + (a2 - a1) * t) * std::numbers::pi / 180;
+    const double dx = r * std::cos(a), dy = r * std::sin(a);
+    return std::pair<Point, Point>{{cx - dx, cy - dy}, {cx + dx, cy + dy}};
+  };
+  const auto [first, second] = kGestureFingers;
+  auto at = place(0);
+  fingerDown(first, at.first.x, at.first.y);
+  fingerDown(second, at.second.x, at.second.y);
+  double done = 0;
+  while (tickTime(_nextTick) <= end + kTimeEpsilon) {
+    done = ms > 0 ? std::clamp((tickTime(_nextTick) - start) / ms, 0.0, 1.0) : 1.0;
+    at = place(done);
+    fingerMove(first, at.first.x, at.first.y);
+    fingerMove(second, at.second.x, at.second.y);
+    advance(tickTime(_nextTick) - _now);
+  }
+  advance(end - _now);
+  if (done < 1) {
+    at = place(1);
+    fingerMove(first, at.first.x, at.first.y);
+    fingerMove(second, at.second.x, at.second.y);
+  }
+  fingerUp(first);
+  fingerUp(second);
+}
+
+void HeadlessHost::wheel(double x, double y, double dy, KeyModifiers mods) {
+  _stage->wheel(x, y, 0, dy, mods);
+  afterInput();
 }
 
 void HeadlessHost::type(const std::string& utf8) {

@@ -66,6 +66,21 @@ class HeadlessHost {
   // ticks did not end on it.
   void drag(double x1, double y1, double x2, double y2, double ms);
 
+  // Fingers of a touch screen by id, in stage pixels (Stage::fingerDown): the first one down
+  // while no press is in progress is the primary pointer. A lift happens where the finger is.
+  void fingerDown(FingerId id, double x, double y);
+  void fingerMove(FingerId id, double x, double y);
+  void fingerUp(FingerId id);
+  // Two fingers of their own (kGestureFingers) on either side of (cx, cy), at angle a1
+  // (degrees, clockwise from the x axis; the first finger at a + 180, the second at a) and
+  // radius r1, go down; while the time moves on by `ms` both move once per tick (the first,
+  // then the second, just before the tick) to where the radius and the angle are due on
+  // their way to r2 and a2, and lift there, the first first, when the time is up.
+  void twoFingers(double cx, double cy, double r1, double r2, double a1, double a2, double ms);
+  static constexpr FingerId kGestureFingers[2] = {-1, -2};
+  // Wheel steps over (x, y) with the modifier keys held.
+  void wheel(double x, double y, double dy, KeyModifiers mods = {});
+
   // Text committed to the focused field, as an input method commits it: one text input.
   void type(const std::string& utf8);
   // A key press and its release.

@@ -82,6 +82,10 @@ class LineParser {
     if (cmd == "tap") return tap();
     if (cmd == "drag") return numbers(Kind::Drag, 5, "X1 Y1 X2 Y2 MS");
     if (cmd == "wait") return numbers(Kind::Wait, 1, "MS");
+    if (cmd == "touch") return touch();
+    if (cmd == "pinch") return numbers(Kind::Pinch, 5, "X Y R1 R2 MS");
+    if (cmd == "twist") return numbers(Kind::Twist, 6, "X Y R A1 A2 MS");
+    if (cmd == "wheel") return wheel();
     if (cmd == "type") return type();
     if (cmd == "key") return key();
     if (cmd == "shot") return file(Kind::Shot);
@@ -103,11 +107,54 @@ class LineParser {
     return numbers(Kind::TapAt, 2, "X Y or @NAME");
   }
 
-  std::optional<std::string> numbers(Kind kind, size_t count, std::string_view usage) {
+  std::optional<std::string> touch() {
+    const std::vector<std::string_view> args = words(_rest);
+    const std::string what = args.empty() ? std::string() : lower(args[0]);
+    _rest = args.empty() ? std::string_view{} : trimBlanks(_rest).substr(args[0].size());
+    std::optional<std::string> bad;
+    if (what == "down") {
+      bad = numbers(Kind::TouchDown, 3, "down ID X Y", "touch");
+    } else if (what == "move") {
+      bad = numbers(Kind::TouchMove, 3, "move ID X Y", "touch");
+    } else if (what == "up") {
+      bad = numbers(Kind::TouchUp, 1, "up ID", "touch");
+    } else {
+      return std::string("touch takes down ID X Y, move ID X Y or up ID");
+    }
+    if (bad) return bad;
+    const double id = _step.args[0];
+    if (id < 0 || id != std::floor(id) || id > 1e9)
+      return "a finger's ID is a whole number from 0 (" + inQuotes(words(_rest)[0]) + " given)";
+    return std::nullopt;
+  }
+
+  std::optional<std::string> wheel() {
+    std::vector<std::string_view> args = words(_rest);
+    _step.mods = {};
+    while (args.size() > 3) {
+      const std::string mod = lower(args.back());
+      if (mod == "ctrl") {
+        _step.mods.ctrl = true;
+      } else if (mod == "shift") {
+        _step.mods.shift = true;
+      } else {
+        break;
+      }
+      args.pop_back();
+    }
+    const std::string_view last = args.empty() ? std::string_view{} : args.back();
+    _rest = args.empty() ? std::string_view{}
+                         : _rest.substr(0, last.data() + last.size() - _rest.data());
+    return numbers(Kind::Wheel, 3, "X Y DY [ctrl] [shift]");
+  }
+
+  std::optional<std::string> numbers(Kind kind, size_t count, std::string_view usage,
+                                     std::string_view command = {}) {
     _step.kind = kind;
+    const std::string cmd = command.empty() ? lower(_command) : std::string(command);
     const std::vector<std::string_view> args = words(_rest);
     if (args.size() != count) {
-      return lower(_command) + " takes " + std::string(usage) + " (" + std::to_string(args.size()) +
+      return cmd + " takes " + std::string(usage) + " (" + std::to_string(args.size()) +
              (args.size() == 1 ? " argument" : " arguments") + " given)";
     }
     for (size_t i = 0; i < count; ++i) {
@@ -118,8 +165,8 @@ class LineParser {
       }
       _step.args[i] = v;
     }
-    // The last number of drag and wait is a duration.
-    if (kind != Kind::TapAt) {
+    // The last number of drag, pinch, twist and wait is a duration.
+    if (kind == Kind::Drag || kind == Kind::Pinch || kind == Kind::Twist || kind == Kind::Wait) {
       const double ms = _step.args[count - 1];
       if (ms < 0) return std::string("a duration cannot be negative");
       if (ms > Script::kMaxWaitMs) {

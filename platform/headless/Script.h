@@ -26,6 +26,12 @@ struct ScriptStep {
     TapAt,
     TapNamed,
     Drag,
+    TouchDown,
+    TouchMove,
+    TouchUp,
+    Pinch,
+    Twist,
+    Wheel,
     Type,
     Key,
     Wait,
@@ -39,14 +45,17 @@ struct ScriptStep {
   };
   Kind kind = Kind::Wait;
   int line = 0;
-  // TapAt: x, y. Drag: x1, y1, x2, y2, ms. Wait: ms.
-  double args[5] = {0, 0, 0, 0, 0};
+  // TapAt: x, y. Drag: x1, y1, x2, y2, ms. TouchDown, TouchMove: id, x, y. TouchUp: id.
+  // Pinch: x, y, r1, r2, ms. Twist: x, y, r, a1, a2, ms. Wheel: x, y, dy. Wait: ms.
+  double args[6] = {0, 0, 0, 0, 0, 0};
   // TapNamed: the object's name. Type: the text. Shot, Dump, Pick: the file.
   // FacebookLogin: the user's id. FacebookFail: the error message.
   std::string text;
   // FacebookLogin: the user's name.
   std::string name;
   Key key = Key::Unknown;
+  // Wheel: the modifier keys held.
+  KeyModifiers mods;
 };
 
 // A list of input steps played on a headless host, one step a line:
@@ -57,6 +66,20 @@ struct ScriptStep {
 //                        rest of the line and may contain spaces
 //   drag X1 Y1 X2 Y2 MS  press at (X1, Y1), move once per frame along the line for MS
 //                        milliseconds, release at (X2, Y2)
+//   touch down ID X Y    a finger of a touch screen goes down at (X, Y); ID (a whole number,
+//                        0 or more) names it while it is down. The first finger down while
+//                        no press is in progress is the primary pointer (as tap's and
+//                        drag's); the others are told as fingers only
+//   touch move ID X Y    finger ID moves to (X, Y)
+//   touch up ID          finger ID lifts where it is
+//   pinch X Y R1 R2 MS   two fingers of their own, either side of (X, Y) on a level line at
+//                        R1 pixels from it, go down, move apart (or together) once per frame
+//                        to R2 pixels for MS milliseconds, and lift
+//   twist X Y R A1 A2 MS the same at R pixels, the line between them turning from A1 to A2
+//                        degrees (clockwise on the screen, 0 level)
+//   wheel X Y DY [ctrl] [shift]
+//                        DY wheel steps over (X, Y) (positive: the wheel turned away from
+//                        the user), the modifier keys named held
 //   type TEXT            commit TEXT (the rest of the line after the one space that follows
 //                        the command, spaces kept; any UTF-8) to the focused field
 //   key NAME             press and release a key: Back, Menu, Search, Escape, Enter, Tab,
@@ -86,7 +109,8 @@ struct ScriptStep {
 // character is # are skipped, and a trailing carriage return is dropped. FILE is the rest of
 // the line, relative to the current directory.
 //
-// Time: after each input step (tap, drag, type, key, pick, facebook) the host runs one more frame
+// Time: after each input step (tap, drag, touch, pinch, twist, wheel, type, key, pick,
+// facebook) the host runs one more frame
 // period (FrameClock::kFrameMs), so that what the input set off in the next frame (a listener's
 // delayed call, a redraw, the answer of a pick) has happened before the next step. wait
 // advances exactly its time; shot and dump take none. A picked picture is decoded in the

@@ -38,6 +38,24 @@ std::optional<ScriptError> Script::run(HeadlessHost& host) const {
       case Kind::Drag:
         host.drag(a[0], a[1], a[2], a[3], a[4]);
         break;
+      case Kind::TouchDown:
+        host.fingerDown(static_cast<FingerId>(a[0]), a[1], a[2]);
+        break;
+      case Kind::TouchMove:
+        host.fingerMove(static_cast<FingerId>(a[0]), a[1], a[2]);
+        break;
+      case Kind::TouchUp:
+        host.fingerUp(static_cast<FingerId>(a[0]));
+        break;
+      case Kind::Pinch:
+        host.twoFingers(a[0], a[1], a[2], a[3], 0, 0, a[4]);
+        break;
+      case Kind::Twist:
+        host.twoFingers(a[0], a[1], a[2], a[2], a[3], a[4], a[5]);
+        break;
+      case Kind::Wheel:
+        host.wheel(a[0], a[1], a[2], step.mods);
+        break;
       case Kind::Type:
         host.type(step.text);
         break;

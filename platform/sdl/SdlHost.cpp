@@ -219,6 +219,8 @@ bool SdlHost::open(std::shared_ptr<Stage> stage) {
   // clock's now() is then the last tick's, seconds old after an idle spell. Presses and
   // releases carry the time SDL saw them at, on the clock's time line instead.
   _input->setEventClock([this](Uint32 timestamp) { return eventTimeMs(timestamp); });
+  _input->setTouchDeviceKind(
+      [](SDL_TouchID id) { return SDL_GetTouchDeviceType(id) == SDL_TOUCH_DEVICE_DIRECT; });
   const auto [ww, wh] = windowSize();
   _input->setWindowSize(ww, wh);
   // SDL starts with text input on; it is on only while a field has focus.

@@ -2,6 +2,10 @@
 
 #include "platform/display/Stage.h"
 
+#include <cmath>
+#include <numbers>
+#include <utility>
+
 namespace platform {
 
 KeyModifiers modifiersFromSdl(Uint16 mod) {
@@ -96,10 +100,23 @@ std::optional<double> SdlInput::timeOf(Uint32 timestamp) const {
   return _eventClock(timestamp);
 }
 
+double SdlInput::pinchScale(float dDist) {
+  // SDL gives the change of the fingers' mean distance from their centre, in units of the
+  // pad's size; a pad's fingers lie about a quarter of it apart.
+  return std::exp(double(dDist) * 4);
+}
+
 void SdlInput::cancelPress() {
-  if (_source == Source::None) return;
-  _source = Source::None;
-  _stage.pointerUp(_last.x, _last.y);
+  if (_source != Source::None) {
+    const Source was = std::exchange(_source, Source::None);
+    if (was == Source::Finger) {
+      _stage.fingerUp(_finger, _last.x, _last.y);
+    } else {
+      _stage.pointerUp(_last.x, _last.y);
+    }
+  }
+  // The other fingers' lifts will not come either.
+  _stage.cancelFingers();
 }
 
 bool SdlInput::handle(const SDL_Event& e) {
@@ -121,29 +138,44 @@ bool SdlInput::handle(const SDL_Event& e) {
       return true;
     }
     case SDL_MOUSEMOTION: {
+      if (e.motion.which != SDL_TOUCH_MOUSEID) _mouse = {double(e.motion.x), double(e.motion.y)};
       if (e.motion.which == SDL_TOUCH_MOUSEID || _source != Source::Mouse) return false;
       _last = fromWindow(e.motion.x, e.motion.y);
       _stage.pointerMove(_last.x, _last.y);
       return true;
     }
     case SDL_FINGERDOWN: {
-      if (_source != Source::None) return false;
-      _source = Source::Finger;
-      _finger = e.tfinger.fingerId;
-      _last = fromFinger(e.tfinger.x, e.tfinger.y);
-      _stage.pointerDown(_last.x, _last.y, timeOf(e.tfinger.timestamp));
+      // Every finger goes to the stage; the first while nothing is pressed is the pointer.
+      const Point p = fromFinger(e.tfinger.x, e.tfinger.y);
+      _stage.fingerDown(e.tfinger.fingerId, p.x, p.y, timeOf(e.tfinger.timestamp));
+      if (_source == Source::None && _stage.primaryFinger() == e.tfinger.fingerId) {
+        _source = Source::Finger;
+        _finger = e.tfinger.fingerId;
+        _last = p;
+      }
       return true;
     }
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      if (_source != Source::Finger || e.tfinger.fingerId != _finger) return false;
-      _last = fromFinger(e.tfinger.x, e.tfinger.y);
+      const Point p = fromFinger(e.tfinger.x, e.tfinger.y);
+      const bool primary = _source == Source::Finger && e.tfinger.fingerId == _finger;
+      if (primary) _last = p;
       if (e.type == SDL_FINGERMOTION) {
-        _stage.pointerMove(_last.x, _last.y);
+        _stage.fingerMove(e.tfinger.fingerId, p.x, p.y);
       } else {
-        _source = Source::None;
-        _stage.pointerUp(_last.x, _last.y, timeOf(e.tfinger.timestamp));
+        if (primary) _source = Source::None;
+        _stage.fingerUp(e.tfinger.fingerId, p.x, p.y, timeOf(e.tfinger.timestamp));
       }
+      return true;
+    }
+    case SDL_MULTIGESTURE: {
+      // A touch screen's fingers arrive themselves (above); a trackpad's pinch comes only as
+      // this, over the place the mouse pointer shows.
+      if (_isScreen && _isScreen(e.mgesture.touchId)) return false;
+      if (e.mgesture.numFingers < 2) return false;
+      const Point p = fromWindow(_mouse.x, _mouse.y);
+      _stage.pinch(p.x, p.y, pinchScale(e.mgesture.dDist),
+                   double(e.mgesture.dTheta) * 180 / std::numbers::pi);
       return true;
     }
     case SDL_MOUSEWHEEL: {
@@ -151,7 +183,9 @@ bool SdlInput::handle(const SDL_Event& e) {
       // One notch is one step; precise values carry a touchpad's fractions.
       const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
       const Point p = fromWindow(e.wheel.mouseX, e.wheel.mouseY);
-      _stage.wheel(p.x, p.y, flip * e.wheel.preciseX, flip * e.wheel.preciseY);
+      _mouse = {double(e.wheel.mouseX), double(e.wheel.mouseY)};
+      _stage.wheel(p.x, p.y, flip * e.wheel.preciseX, flip * e.wheel.preciseY,
+                   modifiersFromSdl(static_cast<Uint16>(SDL_GetModState())));
       return true;
     }
     case SDL_KEYDOWN:

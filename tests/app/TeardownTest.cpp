@@ -15,6 +15,7 @@
 #include "app/popup/LoginPopup.h"
 #include "app/screens/AboutScreen.h"
 #include "app/screens/AddNewItem.h"
+#include "app/screens/CanvasGestures.h"
 #include "app/screens/Categories.h"
 #include "app/screens/FavoriteDisplay.h"
 #include "app/screens/HelpScreen.h"
@@ -194,6 +195,22 @@ TEST_F(TryonTeardown, DuringARotateHandleDragWhileTheBarSlides) {
   pressAndMove("dragerRot", -40, 0);
   ASSERT_TRUE(app->host.stage().pointerCaptured());
   tearDown({handle, app->main->tools});
+}
+
+TEST_F(TryonTeardown, DuringATwoFingerGesture) {
+  openTryon();
+  const double cx = Model::viewWidth() / 2.0, cy = Model::viewHeight() / 2.0;
+  app->host.fingerDown(1, cx - 40, cy);
+  app->host.fingerDown(2, cx + 40, cy);
+  for (int i = 1; i <= 4; ++i) {
+    app->host.fingerMove(1, cx - 40 - 10 * i, cy - 5 * i);
+    app->host.fingerMove(2, cx + 40 + 10 * i, cy + 5 * i);
+    app->advance(16);
+  }
+  ASSERT_TRUE(app->main->tryon->gestures()->active());
+  std::weak_ptr<platform::DisplayObject> layer = app->main->tryon->layers().back();
+  std::weak_ptr<platform::DisplayObject> tryon = app->main->tryon;
+  tearDown({layer, tryon});
 }
 
 // A user with two saved outfits.

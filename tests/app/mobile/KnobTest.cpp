@@ -160,6 +160,21 @@ TEST_P(KnobTest, ATurnedKnobMeasuresFromTheSameStart) {
   EXPECT_EQ(heard.back(), "release 70");
 }
 
+TEST_P(KnobTest, ASecondFingerNeitherMovesNorReleasesIt) {
+  make();
+  const platform::Point c = faceCentre();
+  stage->fingerDown(1, c.x, c.y);
+  // The second finger lands on the face too, moves far along the track and lifts.
+  stage->fingerDown(2, c.x + 2, c.y);
+  stage->fingerMove(2, c.x + 200, c.y);
+  stage->fingerMove(1, c.x + 50, c.y);
+  stage->fingerUp(2, c.x + 200, c.y);
+  EXPECT_TRUE(knob->dragging()) << "the second finger's lift is not the press's";
+  stage->fingerUp(1, c.x + 50, c.y);
+  EXPECT_EQ(heard, (std::vector<std::string>{"press", "move 50", "release 50"}));
+  EXPECT_FALSE(knob->dragging());
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, KnobTest,
                          ::testing::Values(Screen{"Reference", 640, 960, 1},
                                            Screen{"Phone720", 720, 1280, 1.125}),

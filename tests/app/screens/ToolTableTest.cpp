@@ -266,3 +266,35 @@ TEST_F(ToolTableTest, TheEraserTellsItsOwnerWhenItOpensAndEveryToolHasItsHelp) {
 }
 
 }  // namespace
+
+TEST_F(ToolTableTest, ARecordTakenOutsideAPanelTakesTheUndoAndAnUnknownIdIsIgnored) {
+  // A tool in the table for its undo alone, as the canvas's gestures are: it never opens.
+  struct RecordOnly : TryonTool {
+    int undos = 0;
+    bool openOn(const std::shared_ptr<Layer>&) override { return false; }
+    void close() override {}
+    bool isOpen() const override { return false; }
+    void undo() override { ++undos; }
+    void forgetUndo() override { undos = -1; }
+  } gestures;
+  table->add("GESTURES", gestures);
+  const auto a = layer("a.png");
+  canvas.active = a;
+  ASSERT_TRUE(table->toggle("ROTATE_BUTTON"));
+  table->recordUndo("GESTURES");
+  EXPECT_EQ(table->undoTarget(), "GESTURES");
+  EXPECT_EQ(table->openTool(), "ROTATE_BUTTON") << "the open panel stays open";
+  RotateItem::turnLayer(*a, 0.25);
+  table->undo();
+  EXPECT_EQ(gestures.undos, 1);
+  EXPECT_DOUBLE_EQ(a->image()->rotation(), 90) << "the panel's record is not reached";
+  table->recordUndo("NO_SUCH_TOOL");
+  EXPECT_EQ(table->undoTarget(), "GESTURES");
+  table->recordUndo("ROTATE_BUTTON");
+  table->undo();
+  EXPECT_DOUBLE_EQ(a->image()->rotation(), 0);
+  EXPECT_EQ(table->closeOpen(), "ROTATE_BUTTON");
+  EXPECT_EQ(table->closeOpen(), "") << "the record-only tool is never the open one";
+  table->forgetAll();
+  EXPECT_EQ(gestures.undos, -1);
+}

@@ -118,25 +118,80 @@ TEST(SdlInput, OnlyTheFirstFingerIsThePointer) {
   StageLog log(*stage);
 
   EXPECT_TRUE(input.handle(finger(SDL_FINGERDOWN, 7, 0.25f, 0.5f)));
-  EXPECT_FALSE(input.handle(finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f)));
-  EXPECT_FALSE(input.handle(finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f)));
+  // The second finger is the stage's finger, not the pointer.
+  EXPECT_TRUE(input.handle(finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f)));
+  EXPECT_TRUE(input.handle(finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f)));
   EXPECT_FALSE(input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 1, 1)));  // a mouse meanwhile
   EXPECT_TRUE(input.handle(finger(SDL_FINGERMOTION, 7, 0.5f, 0.5f)));
-  EXPECT_FALSE(input.handle(finger(SDL_FINGERUP, 8, 0.8f, 0.8f)));
+  ASSERT_EQ(stage->fingers().size(), 2u);
+  EXPECT_NEAR(stage->fingers()[1].position.x, 160, 1e-3);
+  EXPECT_TRUE(input.handle(finger(SDL_FINGERUP, 8, 0.8f, 0.8f)));
   EXPECT_TRUE(stage->pointerPressed());
   EXPECT_TRUE(input.handle(finger(SDL_FINGERUP, 7, 0.75f, 1.0f)));
   EXPECT_EQ(log.take(),
             (std::vector<std::string>{"touchBegin 50,50", "touchMove 100,50", "touchEnd 150,100"}));
   // The next finger down is the pointer again, whatever its id; and while the mouse holds
-  // the press, fingers are ignored.
+  // the press, a finger is a finger only, and a cancelled press takes it away too.
   input.handle(finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f));
   input.handle(finger(SDL_FINGERUP, 8, 0.1f, 0.1f));
   input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5));
-  EXPECT_FALSE(input.handle(finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f)));
+  EXPECT_TRUE(input.handle(finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f)));
+  EXPECT_FALSE(stage->primaryFinger());
   input.cancelPress();
+  EXPECT_TRUE(stage->fingers().empty());
   EXPECT_EQ(log.take(), (std::vector<std::string>{"touchBegin 20,10", "touchEnd 20,10",
                                                   "touchBegin 5,5", "touchEnd 5,5"}));
   EXPECT_FALSE(stage->pointerPressed());
+}
+
+TEST(SdlInput, TwoFingersOnTheScreenAreTwoFingersAndACancelledPressLiftsThemBoth) {
+  auto stage = std::make_shared<Stage>(200, 100);
+  SdlInput input(*stage);
+  input.setWindowSize(200, 100);
+  StageLog log(*stage);
+  std::vector<std::string> fingers;
+  ListenerHandle onUp = stage->addEventListener<FingerEvent>(FingerEvent::kUp, [&](FingerEvent& e) {
+    fingers.push_back(std::to_string(e.id) + (e.cancelled ? " cancelled" : " lifted") + " at " +
+                      StageLog::num(e.stage.x) + "," + StageLog::num(e.stage.y));
+  });
+  input.handle(finger(SDL_FINGERDOWN, 3, 0.1f, 0.1f));
+  input.handle(finger(SDL_FINGERDOWN, 4, 0.9f, 0.9f));
+  input.handle(finger(SDL_FINGERMOTION, 3, 0.2f, 0.2f));
+  input.cancelPress();
+  // The pointer's press ends with a release where it was, as with one finger.
+  EXPECT_EQ(log.take(),
+            (std::vector<std::string>{"touchBegin 20,10", "touchMove 40,20", "touchEnd 40,20"}));
+  EXPECT_EQ(fingers, (std::vector<std::string>{"3 lifted at 40,20", "4 cancelled at 180,90"}));
+  EXPECT_TRUE(stage->fingers().empty());
+  EXPECT_FALSE(stage->pointerPressed());
+}
+
+TEST(SdlInput, ATrackpadPinchIsTheStagesPinchUnderTheMouse) {
+  auto stage = std::make_shared<Stage>(200, 100);
+  SdlInput input(*stage);
+  input.setWindowSize(200, 100);
+  std::vector<std::string> heard;
+  ListenerHandle onPinch =
+      stage->addEventListener<PinchEvent>(PinchEvent::kPinch, [&](PinchEvent& e) {
+        heard.push_back(StageLog::num(e.stage.x) + "," + StageLog::num(e.stage.y) + " x" +
+                        StageLog::num(e.scale) + " " + StageLog::num(e.rotation));
+      });
+  input.handle(mouseMotion(60, 30));
+  SDL_Event pinch{};
+  pinch.type = SDL_MULTIGESTURE;
+  pinch.mgesture.numFingers = 2;
+  pinch.mgesture.dDist = 0.1f;
+  pinch.mgesture.dTheta = static_cast<float>(std::numbers::pi / 18);
+  // No touch device is known in this test: SDL says it is not the screen.
+  EXPECT_TRUE(input.handle(pinch));
+  pinch.mgesture.dDist = -0.1f;
+  pinch.mgesture.dTheta = 0;
+  input.handle(pinch);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0], "60,30 x1.5 10");
+  EXPECT_NEAR(SdlInput::pinchScale(0.1f) * SdlInput::pinchScale(-0.1f), 1, 1e-6)
+      << "a pinch out and back in leaves the scale where it was";
+  EXPECT_EQ(heard[1], "60,30 x0.7 0");
 }
 
 TEST(SdlInput, WheelKeysAndText) {
