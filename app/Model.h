@@ -12,11 +12,14 @@
 #include "app/apputils/Device.h"
 #include "app/model/AccountStore.h"
 #include "app/model/AppShell.h"
+#include "app/model/BackgroundCheck.h"
+#include "app/model/CheckMarker.h"
 #include "app/model/IntentJournal.h"
 #include "app/model/PictureSave.h"
 #include "app/model/PictureStore.h"
 #include "app/model/Records.h"
 #include "app/model/SaveOutcome.h"
+#include "app/model/StartupRecovery.h"
 #include "app/model/Statements.h"
 #include "app/model/WardrobeStore.h"
 #include "app/model/WardrobeView.h"
@@ -122,6 +125,12 @@ class Model {
   void beginPictureWrite();
   void endPictureWrite();
   int pictureWrites() const { return _pictureWrites; }
+  // What the last start's recovery did: why its full check ran (None: it did not), how many
+  // files named by rows it looked at, and the look spread over the frames after a start that
+  // needed no full check (null otherwise).
+  StartupRecovery::FullCheck startFullCheck() const { return _startFullCheck; }
+  int startFilesLooked() const { return _startFilesLooked; }
+  const BackgroundCheck* backgroundCheck() const { return _backgroundCheck.get(); }
   bool started() const { return _started; }
 
   // The working database file, ".kelmora/kelmora.db" in the documents folder.
@@ -305,6 +314,12 @@ class Model {
   PictureStore _pictures;
   // The operations in flight on the picture files, for the next start should one be cut.
   IntentJournal _journal;
+  // The mark of the last full check, moved on by every write; the look at the rows' files
+  // after a start that needed no full check.
+  CheckMarker _marker;
+  std::unique_ptr<BackgroundCheck> _backgroundCheck;
+  StartupRecovery::FullCheck _startFullCheck = StartupRecovery::FullCheck::None;
+  int _startFilesLooked = 0;
 
   // The saves, each running one at a time: pieces as PNG in 50 ms slices, outfits and
   // profile photos as JPEG in 4 ms slices.
