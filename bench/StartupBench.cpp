@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/Main.h"
+#include "app/Model.h"
+#include "app/model/BackgroundCheck.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/headless/HeadlessHost.h"
 #include "platform/io/AsyncImageEncoder.h"
@@ -144,6 +146,13 @@ void StartUpWardrobe(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     platform::HeadlessHost host(640, 960);
+    // The work clock of a device (the headless one moves a fixed step a reading), so that
+    // work spread over frames by its time takes the slices it would take there.
+    host.stage().clock().setWorkClock([] {
+      return std::chrono::duration<double, std::milli>(
+                 std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    });
     auto main = wardrobe::startApp(host, docs);
     // The start timer's second tick, at two seconds, runs the start-up pass.
     host.advance(2000 + platform::FrameClock::kFrameMs);
@@ -156,6 +165,11 @@ void StartUpWardrobe(benchmark::State& state) {
       longestAfterMs = std::max(
           longestAfterMs,
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
+    }
+    if (const kelmora::BackgroundCheck* check = main->model->backgroundCheck()) {
+      state.counters["check_frames"] = check->slices();
+      state.counters["check_files"] = check->filesLooked();
+      state.counters["check_ended"] = check->running() ? 0 : 1;
     }
     state.ResumeTiming();
   }
