@@ -138,7 +138,8 @@ class Recovery : public testing::Test {
     fs::copy(app.docs.path() / ".kelmora", saved.kelmora, fs::copy_options::recursive);
   }
   // A start over a copy of the wardrobe as restart() makes one; `inspect` sees the app's
-  // model once the start screen has arrived and the frames after it have run.
+  // model once the start screen has arrived (the notice then shown is kept) and the frames
+  // after it have run.
   void startOver(const std::function<void(const fs::path&)>& meddle,
                  const std::function<void(Model&)>& inspect) {
     _first->main.reset();
@@ -149,6 +150,7 @@ class Recovery : public testing::Test {
     meddle(app.docs.path() / ".kelmora");
     platform::log::clear();
     app.startUp();
+    shownNotice = app.main->notice->showing() ? app.main->notice->text() : "";
     app.advance(3000);
     logged = platform::log::lines();
     inspect(*app.main->model);
@@ -658,4 +660,29 @@ TEST_F(Recovery, TheLookOverFramesMakesAMissingThumbnailAgain) {
   EXPECT_EQ(loggedWith("made the thumbnail"), 1u) << testing::PrintToString(logged);
   EXPECT_EQ(loggedWith("400 pictures named by rows are missing"), 1u);
   EXPECT_TRUE(fs::is_empty(saved.kelmora / "journal")) << "the remake's record is gone";
+}
+
+// A start that needs no full check still opens every user's picture folder: one it cannot
+// read through is said at once, before any row's file is looked at, and nothing is taken.
+TEST_F(Recovery, AFolderThatCannotBeReadIsSaidWithoutTheFullCheck) {
+  const Files before = files();
+  TempDir aside;
+  fs::path folder;
+  startOver(
+      [&](const fs::path& k) {
+        markChecked(k);
+        folder = k / "items" / saved.uid;
+        fs::rename(folder, aside / "pieces");
+        fs::create_directory_symlink(folder, folder);
+      },
+      [&](Model& model) {
+        EXPECT_EQ(model.startFullCheck(), StartupRecovery::FullCheck::None);
+        EXPECT_EQ(model.startFilesLooked(), 0);
+        fs::remove(folder);
+        fs::rename(aside / "pieces", folder);
+      });
+  EXPECT_EQ(shownNotice, Model::kPicturesUnreadable);
+  EXPECT_EQ(loggedWith("removed"), 0u) << testing::PrintToString(logged);
+  EXPECT_EQ(pieces(), (std::vector<std::string>{"coat", "hat"}));
+  EXPECT_EQ(files(), before);
 }
