@@ -564,6 +564,12 @@ TEST_F(Recovery, TheFullCheckRunsExactlyWhenSomethingSaysSo) {
          writeFile(IntentJournal(k).folder() / "1-00.intent.tmp-5-ab", "kelmora-in");
        },
        Why::JournalUnclear},
+      {"a journal that cannot be read (a file in the folder's place)",
+       [](const Recovery&, const fs::path& k) {
+         fs::remove_all(k / "journal");
+         writeFile(k / "journal", "not a folder");
+       },
+       Why::JournalUnreadable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -603,6 +609,13 @@ TEST_F(Recovery, TheMarkFollowsTheAppsWritesAndNoOneElses) {
   fs::remove(marker.file());
   start(Why::NoMark, kRowFiles);
   start(Why::None, 0);
+  // A mark's own write cut short leaves its temporary, which goes; the mark stands.
+  const fs::path markTemp = marker.file().string() + ".tmp-77-0123456789abcdef";
+  writeFile(markTemp, "kelmora-ch");
+  writeFile(saved.kelmora / "notes.tmp-77-0123456789abcdef", "not the mark's");
+  start(Why::None, 0);
+  EXPECT_FALSE(fs::exists(markTemp));
+  EXPECT_TRUE(fs::exists(saved.kelmora / "notes.tmp-77-0123456789abcdef"));
   place.statements.followWrites(&marker);
   ASSERT_TRUE(place.statements.write("rename", "UPDATE Items SET ItemName = 'cap' WHERE 1", {}));
   ASSERT_TRUE(place.statements.write("nothing", "UPDATE Items SET ItemName = 'cap' WHERE 0", {}));
