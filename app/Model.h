@@ -68,7 +68,10 @@ namespace kelmora {
 // once done, and the start-up pass (StartupRecovery) finishes or undoes exactly the
 // operations whose records a killed process left, and nothing else: a row whose picture is
 // missing stays (shown as missing, and deletable), a file no row names is left alone, and
-// a folder that cannot be read is told (kPicturesUnreadable), never taken as missing.
+// a folder that cannot be read is told (kPicturesUnreadable), never taken as missing. Its
+// look at every row's files runs at the start only when the journal or the mark of the last
+// finished check (CheckMarker, moved on by every write of _statements) says so; otherwise
+// BackgroundCheck takes that look over the first frames.
 class Model {
  public:
   // `shell` and `env` (Main's) and `stage` outlive the model.
