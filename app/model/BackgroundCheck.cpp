@@ -100,9 +100,8 @@ bool BackgroundCheck::fetch() {
   };
   _rows.clear();
   _next = 0;
-  const auto rows = _statements.readQuietly(
-      kQueries[static_cast<int>(_table)],
-      {{":after", std::to_string(_after)}});
+  const auto rows = _statements.readQuietly(kQueries[static_cast<int>(_table)],
+                                            {{":after", std::to_string(_after)}});
   if (!rows) return false;
   for (const auto& r : *rows) {
     Row row;
@@ -183,15 +182,15 @@ void BackgroundCheck::remakeThumbnail(const Row& row, platform::DecodedImage dec
   if (!decoded.ok()) return;
   const fs::path thumb = _dir / "thumbs" / row.user / row.file;
   // Between the look and now the piece may have gone, or its thumbnail come.
-  const auto named = _statements.readQuietly(
-      "SELECT ItemId FROM Items WHERE UserId = :user AND Image = :file",
-      {{":user", row.user}, {":file", row.file}});
+  const auto named =
+      _statements.readQuietly("SELECT ItemId FROM Items WHERE UserId = :user AND Image = :file",
+                              {{":user", row.user}, {":file", row.file}});
   std::error_code ec;
   if (!named || named->empty() || fs::exists(fs::symlink_status(thumb, ec))) return;
   if (fs::exists(_dir / "thumbs" / row.user) && !plainFolder(_dir, _dir / "thumbs" / row.user))
     return;
-  IntentJournal::Entry intent{IntentJournal::Op::Save, IntentJournal::Kind::Piece, row.user,
-                              row.file, {}};
+  IntentJournal::Entry intent{
+      IntentJournal::Op::Save, IntentJournal::Kind::Piece, row.user, row.file, {}};
   if (!_journal.write(intent)) return;
   const platform::PixelBufferPtr& p = decoded.pixels;
   const int longer = std::max(p->width(), p->height());

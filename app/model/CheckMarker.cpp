@@ -52,9 +52,9 @@ std::optional<CheckMarker::DatabaseState> CheckMarker::databaseState() const {
   if (fd < 0) return std::nullopt;
   struct stat st;
   std::array<unsigned char, kHeaderBytes> header{};
-  const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                    ::pread(fd, header.data(), header.size(), 0) ==
-                        static_cast<ssize_t>(header.size());
+  const bool read =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      ::pread(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
   ::close(fd);
   if (!read || header[kWriteVersion] != 1 || header[kReadVersion] != 1) return std::nullopt;
   if (sideFileInUse(_database)) return std::nullopt;
@@ -62,8 +62,8 @@ std::optional<CheckMarker::DatabaseState> CheckMarker::databaseState() const {
   state.device = st.st_dev;
   state.inode = st.st_ino;
   state.size = static_cast<std::uint64_t>(st.st_size);
-  state.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                     st.st_mtim.tv_nsec;
+  state.modifiedNs =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   for (int i = 0; i < 4; ++i)
     state.changeCounter = (state.changeCounter << 8) | header[kChangeCounter + i];
   return state;

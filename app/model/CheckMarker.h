@@ -8,10 +8,11 @@
 namespace kelmora {
 
 // The mark a finished full check of the wardrobe leaves (".kelmora/kelmora.checked", beside
-// the database it describes): the state of the database file as the check saw it. Every write of this app moves the mark on (follow()) when
-// that write was the only change since it was set, so that at the next start the mark equals
-// the database exactly when nothing but this app touched the file since a check found the
-// wardrobe whole. StartupRecovery runs the full check when the mark is missing or differs.
+// the database it describes): the state of the database file as the check saw it. Every write of
+// this app moves the mark on (follow()) when that write was the only change since it was set, so
+// that at the next start the mark equals the database exactly when nothing but this app touched the
+// file since a check found the wardrobe whole. StartupRecovery runs the full check when the mark is
+// missing or differs.
 //
 // The state is what changes with every transaction and every replacement of the file: its
 // device and inode, size, modification time and SQLite's file change counter (bytes 24-27 of
