@@ -59,6 +59,7 @@ Model::Model(AppShell& shell, platform::Stage& stage, const AppEnvironment& env)
       _env(env),
       _pictures(env.documentsDir),
       _journal(env.documentsDir / ".kelmora"),
+      _marker(env.documentsDir / ".kelmora", env.documentsDir / ".kelmora" / "kelmora.db"),
       _itemSave(
           stage.clock(), ImageFormat::Png, [this] { beginPictureWrite(); },
           [this] { endPictureWrite(); }),
@@ -186,8 +187,21 @@ void Model::initialize() {
   // Before any screen reads a row: whatever a killed process left half-done is finished or
   // undone, as the journal names it; nothing else is touched. A newer build's database and
   // journal are its own.
-  StartupRecovery recovery(_statements, databasePath().parent_path(), Device::thumbSide());
-  if (!newer) recovery.run();
+  StartupRecovery recovery(_statements, databasePath().parent_path(), Device::thumbSide(),
+                           &_marker);
+  if (!newer) {
+    recovery.run();
+    _startFullCheck = recovery.fullCheck();
+    _startFilesLooked = recovery.filesLooked();
+    _statements.followWrites(&_marker);
+    // No reason for the full check: the rows' files are looked at over the next frames.
+    if (recovery.fullCheck() == StartupRecovery::FullCheck::None) {
+      _backgroundCheck = std::make_unique<BackgroundCheck>(
+          stage.clock(), _statements, databasePath().parent_path(), Device::thumbSide(),
+          [this] { tell(kPicturesUnreadable); });
+      _backgroundCheck->start();
+    }
+  }
   types_arr.clear();
   occasion_arr.clear();
   season_arr.clear();

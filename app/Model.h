@@ -12,11 +12,14 @@
 #include "app/apputils/Device.h"
 #include "app/model/AccountStore.h"
 #include "app/model/AppShell.h"
+#include "app/model/BackgroundCheck.h"
+#include "app/model/CheckMarker.h"
 #include "app/model/IntentJournal.h"
 #include "app/model/PictureSave.h"
 #include "app/model/PictureStore.h"
 #include "app/model/Records.h"
 #include "app/model/SaveOutcome.h"
+#include "app/model/StartupRecovery.h"
 #include "app/model/Statements.h"
 #include "app/model/WardrobeStore.h"
 #include "app/model/WardrobeView.h"
@@ -65,7 +68,10 @@ namespace kelmora {
 // once done, and the start-up pass (StartupRecovery) finishes or undoes exactly the
 // operations whose records a killed process left, and nothing else: a row whose picture is
 // missing stays (shown as missing, and deletable), a file no row names is left alone, and
-// a folder that cannot be read is told (kPicturesUnreadable), never taken as missing.
+// a folder that cannot be read is told (kPicturesUnreadable), never taken as missing. Its
+// look at every row's files runs at the start only when the journal or the mark of the last
+// finished check (CheckMarker, moved on by every write of _statements) says so; otherwise
+// BackgroundCheck takes that look over the first frames.
 class Model {
  public:
   // `shell` and `env` (Main's) and `stage` outlive the model.
@@ -122,6 +128,12 @@ class Model {
   void beginPictureWrite();
   void endPictureWrite();
   int pictureWrites() const { return _pictureWrites; }
+  // What the last start's recovery did: why its full check ran (None: it did not), how many
+  // files named by rows it looked at, and the look spread over the frames after a start that
+  // needed no full check (null otherwise).
+  StartupRecovery::FullCheck startFullCheck() const { return _startFullCheck; }
+  int startFilesLooked() const { return _startFilesLooked; }
+  const BackgroundCheck* backgroundCheck() const { return _backgroundCheck.get(); }
   bool started() const { return _started; }
 
   // The working database file, ".kelmora/kelmora.db" in the documents folder.
@@ -305,6 +317,12 @@ class Model {
   PictureStore _pictures;
   // The operations in flight on the picture files, for the next start should one be cut.
   IntentJournal _journal;
+  // The mark of the last full check, moved on by every write; the look at the rows' files
+  // after a start that needed no full check.
+  CheckMarker _marker;
+  std::unique_ptr<BackgroundCheck> _backgroundCheck;
+  StartupRecovery::FullCheck _startFullCheck = StartupRecovery::FullCheck::None;
+  int _startFilesLooked = 0;
 
   // The saves, each running one at a time: pieces as PNG in 50 ms slices, outfits and
   // profile photos as JPEG in 4 ms slices.

@@ -181,11 +181,33 @@ std::vector<uint8_t> encodePng(const platform::PixelBufferPtr& pixels) {
 
 }  // namespace
 
-StartupRecovery::StartupRecovery(Statements& statements, fs::path kelmoraDir, double thumbLongSide)
+StartupRecovery::StartupRecovery(Statements& statements, fs::path kelmoraDir, double thumbLongSide,
+                                 CheckMarker* marker)
     : _statements(statements),
       _dir(std::move(kelmoraDir)),
       _journal(_dir),
-      _thumbLongSide(thumbLongSide) {}
+      _thumbLongSide(thumbLongSide),
+      _marker(marker) {}
+
+const char* StartupRecovery::describe(FullCheck why) {
+  switch (why) {
+    case FullCheck::None:
+      return "none needed";
+    case FullCheck::NoMark:
+      return "no finished check has marked this wardrobe";
+    case FullCheck::DatabaseChanged:
+      return "the database changed since the last check";
+    case FullCheck::DatabaseUnknown:
+      return "the database has a journal or log beside it, or cannot be read";
+    case FullCheck::JournalRecord:
+      return "an operation was in flight";
+    case FullCheck::JournalUnclear:
+      return "the journal holds a file that is no whole record";
+    case FullCheck::JournalUnreadable:
+      return "the journal cannot be read";
+  }
+  return "";
+}
 
 void StartupRecovery::cannotRead(const std::string& what, int error) {
   platform::log::line("Recovery: cannot read " + what + ": " + std::strerror(error));
@@ -231,7 +253,10 @@ std::optional<bool> StartupRecovery::rowNames(const IntentJournal::Entry& e) {
 void StartupRecovery::settle(const IntentJournal::Entry& e) {
   const std::optional<bool> named = rowNames(e);
   // The database cannot tell: the record stays for a later start.
-  if (!named) return;
+  if (!named) {
+    ++_unsettled;
+    return;
+  }
   const std::string what = e.file + " of user " + e.user;
   bool settled = true;
   if (e.op == IntentJournal::Op::Save && !*named) {
@@ -249,7 +274,10 @@ void StartupRecovery::settle(const IntentJournal::Entry& e) {
   } else {
     platform::log::line("Recovery: the deletion of " + what + " was not committed");
   }
-  if (!settled) return;
+  if (!settled) {
+    ++_unsettled;
+    return;
+  }
   _journal.remove(e);
   ++_changes;
 }
@@ -287,20 +315,81 @@ void StartupRecovery::sweepTemporaries(const Parts& folder, const Named& named) 
   }
 }
 
+StartupRecovery::FullCheck StartupRecovery::whyFullCheck(
+    const std::optional<CheckMarker::DatabaseState>& state,
+    const IntentJournal::Found& found) const {
+  if (found.error) return FullCheck::JournalUnreadable;
+  if (!found.entries.empty()) return FullCheck::JournalRecord;
+  if (!found.unknown.empty() || !found.temporaries.empty()) return FullCheck::JournalUnclear;
+  if (!_marker) return FullCheck::NoMark;
+  if (!state) return FullCheck::DatabaseUnknown;
+  const std::optional<CheckMarker::DatabaseState> marked = _marker->read();
+  if (!marked) return FullCheck::NoMark;
+  if (*marked != *state) return FullCheck::DatabaseChanged;
+  return FullCheck::None;
+}
+
+void StartupRecovery::sweepMarkTemporaries() {
+  if (!_marker) return;
+  int error = 0;
+  for (const Entry& entry : listBelow(_dir, {}, error)) {
+    std::string finalName;
+    if (entry.file && platform::isTemporaryWriteName(entry.name, &finalName) &&
+        finalName == CheckMarker::kFileName)
+      removeNamed({entry.name}, "an unfinished write");
+  }
+}
+
+void StartupRecovery::lookAtFolders() {
+  auto open = [&](const Parts& parts) {
+    int error = 0;
+    openBelow(_dir, parts, error);
+    // A folder that is not there, or is a link (no folder of the wardrobe), holds nothing.
+    if (error && error != ENOENT && error != ENOTDIR) cannotRead(joined(_dir, parts), error);
+  };
+  for (const char* kind : {"items", "thumbs", "favorites"}) {
+    int error = 0;
+    const std::vector<Entry> users = listBelow(_dir, {kind}, error);
+    if (error && error != ENOENT && error != ENOTDIR) cannotRead((_dir / kind).string(), error);
+    for (const Entry& user : users) {
+      if (user.folder) {
+        open({kind, user.name});
+        continue;
+      }
+      // A user's folder the rows reach through a link: its files are read through it.
+      struct stat st;
+      const fs::path path = _dir / kind / user.name;
+      if (!user.file) continue;
+      if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) cannotRead(path.string(), errno);
+      } else if (S_ISDIR(st.st_mode) && ::access(path.c_str(), R_OK | X_OK) != 0) {
+        cannotRead(path.string(), errno);
+      }
+    }
+  }
+  open({"images", "profile"});
+}
+
 int StartupRecovery::run() {
   _changes = 0;
   _unreadable = false;
+  _fullCheck = FullCheck::None;
+  _filesLooked = 0;
+  _unsettled = 0;
+  // The database's state before anything reads it (a read may roll back a transaction left
+  // in flight, which changes the file).
+  const std::optional<CheckMarker::DatabaseState> state =
+      _marker ? _marker->databaseState() : std::nullopt;
   // A database that cannot be read is the first screen's to report (the start screen's
   // read of the accounts logs it and tells the user); nothing is touched then.
-  const auto items = _statements.readQuietly("SELECT ItemId, Image, UserId FROM Items");
-  if (!items) return 0;
-  const auto favorites = _statements.readQuietly("SELECT FavId, FavImage, UserId FROM Favorites");
-  if (!favorites) return 0;
-  const auto profiles = _statements.readQuietly("SELECT UserId, UserImage FROM Profile");
-  if (!profiles) return 0;
+  for (const char* probe :
+       {"SELECT ItemId FROM Items LIMIT 1", "SELECT FavId FROM Favorites LIMIT 1",
+        "SELECT UserId FROM Profile LIMIT 1"})
+    if (!_statements.readQuietly(probe)) return 0;
 
   // 1. The operations the journal names, each finished or undone.
   const IntentJournal::Found found = _journal.read();
+  _fullCheck = whyFullCheck(state, found);
   if (found.error) cannotRead(_journal.folder().string(), found.error);
   for (const IntentJournal::Entry& e : found.entries) settle(e);
   for (const std::string& name : found.unknown)
@@ -308,16 +397,47 @@ int StartupRecovery::run() {
                         " is no record; it is left alone");
   for (const std::string& name : found.temporaries)
     removeNamed({"journal", name}, "an unfinished write");
+  sweepMarkTemporaries();
 
+  if (_fullCheck == FullCheck::None) {
+    lookAtFolders();
+    return _changes;
+  }
+  if (_marker) {
+    platform::log::line(std::string("Start-up check: every piece's files are looked at: ") +
+                        describe(_fullCheck));
+    // Until this check has finished, the next start checks again.
+    _marker->remove();
+  }
+  const auto items = _statements.readQuietly("SELECT ItemId, Image, UserId FROM Items");
+  if (!items) return _changes;
+  const auto favorites = _statements.readQuietly("SELECT FavId, FavImage, UserId FROM Favorites");
+  if (!favorites) return _changes;
+  const auto profiles = _statements.readQuietly("SELECT UserId, UserImage FROM Profile");
+  if (!profiles) return _changes;
+  const bool whole = runFullCheck(*items, *favorites, *profiles);
+  // The wardrobe is marked whole only when nothing is left for a later start to look at.
+  const IntentJournal::Found left = _journal.read();
+  if (_marker && whole && !_unreadable && _unsettled == 0 && left.entries.empty() &&
+      left.unknown.empty() && left.temporaries.empty() && !left.error) {
+    if (const auto now = _marker->databaseState()) _marker->write(*now);
+  }
+  return _changes;
+}
+
+bool StartupRecovery::runFullCheck(const platform::db::Rows& items,
+                                   const platform::db::Rows& favorites,
+                                   const platform::db::Rows& profiles) {
+  bool whole = true;
   // The names the rows hold, by folder.
   std::map<Parts, Named> named;
-  for (const auto& r : *items) {
+  for (const auto& r : items) {
     named[{"items", column(r, "UserId")}].insert(column(r, "Image"));
     named[{"thumbs", column(r, "UserId")}].insert(column(r, "Image"));
   }
-  for (const auto& r : *favorites)
+  for (const auto& r : favorites)
     named[{"favorites", column(r, "UserId")}].insert(column(r, "FavImage"));
-  for (const auto& r : *profiles) named[{"images", "profile"}].insert(column(r, "UserImage"));
+  for (const auto& r : profiles) named[{"images", "profile"}].insert(column(r, "UserImage"));
 
   // 2. Temporaries of the atomic writer: a process killed in the middle of a write.
   for (const char* kind : {"items", "thumbs", "favorites"}) {
@@ -334,12 +454,13 @@ int StartupRecovery::run() {
   int missing = 0;
   auto look = [&](const fs::path& path) {
     int error = 0;
+    ++_filesLooked;
     const FileState state = stateOf(path, &error);
     if (state == FileState::Missing) ++missing;
     if (state == FileState::Unreadable) cannotRead(path.string(), error);
     return state;
   };
-  for (const auto& r : *items) {
+  for (const auto& r : items) {
     const std::string& user = column(r, "UserId");
     const std::string& image = column(r, "Image");
     if (!isRowId(user) || !isPlainFileName(image)) continue;
@@ -347,6 +468,7 @@ int StartupRecovery::run() {
     const fs::path thumb = _dir / "thumbs" / user / image;
     const FileState pictureState = look(picture);
     int thumbError = 0;
+    ++_filesLooked;
     const FileState thumbState = stateOf(thumb, &thumbError);
     if (thumbState == FileState::Unreadable) cannotRead(thumb.string(), thumbError);
     if (pictureState != FileState::Whole || thumbState != FileState::Missing ||
@@ -362,21 +484,23 @@ int StartupRecovery::run() {
                                                         platform::MissingFolders::Create)) {
       platform::log::line("Recovery: made the thumbnail of " + picture.string() + " again");
       ++_changes;
+    } else {
+      whole = false;
     }
   }
-  for (const auto& r : *favorites) {
+  for (const auto& r : favorites) {
     const std::string& user = column(r, "UserId");
     const std::string& image = column(r, "FavImage");
     if (isRowId(user) && isPlainFileName(image)) look(_dir / "favorites" / user / image);
   }
-  for (const auto& r : *profiles) {
+  for (const auto& r : profiles) {
     const std::string& image = column(r, "UserImage");
     if (isPlainFileName(image)) look(_dir / "images" / "profile" / image);
   }
   if (missing > 0)
     platform::log::line("Recovery: " + std::to_string(missing) +
                         " pictures named by rows are missing; the rows stay");
-  return _changes;
+  return whole;
 }
 
 }  // namespace kelmora

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include "app/model/CheckMarker.h"
 #include "platform/Log.h"
 
 namespace kelmora {
@@ -33,9 +34,10 @@ std::optional<platform::db::Rows> Statements::read(std::string_view operation, s
   return std::move(result.rows);
 }
 
-std::optional<platform::db::Rows> Statements::readQuietly(std::string_view sql) {
+std::optional<platform::db::Rows> Statements::readQuietly(
+    std::string_view sql, const std::vector<platform::db::Param>& params) {
   if (!_database) return std::nullopt;
-  platform::db::Result result = _database->run(sql);
+  platform::db::Result result = _database->run(sql, params);
   _lastFailure = result.code;
   if (!result.ok()) return std::nullopt;
   return std::move(result.rows);
@@ -43,7 +45,11 @@ std::optional<platform::db::Rows> Statements::readQuietly(std::string_view sql) 
 
 bool Statements::write(std::string_view operation, std::string_view sql,
                        const std::vector<platform::db::Param>& params) {
-  return read(operation, sql, params).has_value();
+  if (!_marker || _readOnly) return read(operation, sql, params).has_value();
+  const auto before = _marker->databaseState();
+  const bool ran = read(operation, sql, params).has_value();
+  _marker->follow(before);
+  return ran;
 }
 
 }  // namespace kelmora

@@ -9,6 +9,8 @@
 
 namespace kelmora {
 
+class CheckMarker;
+
 // The working database as Model's parts use it: one statement a call, through
 // platform::db::Database::run (open, bind, step, close). A failing statement (file missing,
 // locked or damaged, table missing) logs one line naming the operation and returns nothing;
@@ -27,10 +29,14 @@ class Statements {
   std::optional<platform::db::Rows> read(std::string_view operation, std::string_view sql,
                                          const std::vector<platform::db::Param>& params = {});
   // The same without the log line: for a pass that only looks whether there is work.
-  std::optional<platform::db::Rows> readQuietly(std::string_view sql);
+  std::optional<platform::db::Rows> readQuietly(
+      std::string_view sql, const std::vector<platform::db::Param>& params = {});
   // Whether the statement ran.
   bool write(std::string_view operation, std::string_view sql,
              const std::vector<platform::db::Param>& params);
+
+  // Every write from now on moves `marker` on (CheckMarker::follow); nothing: none does.
+  void followWrites(CheckMarker* marker) { _marker = marker; }
 
   // SQLite's extended code of the last failed statement, 0 when the last one ran.
   int lastFailure() const { return _lastFailure; }
@@ -39,6 +45,7 @@ class Statements {
   std::optional<platform::db::Database> _database;
   int _lastFailure = 0;
   bool _readOnly = false;
+  CheckMarker* _marker = nullptr;
 };
 
 }  // namespace kelmora

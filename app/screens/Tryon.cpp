@@ -34,6 +34,7 @@
 #include "app/screens/SocialScreen.h"
 #include "app/screens/Tools.h"
 #include "platform/Log.h"
+#include "platform/device/MallocArenas.h"
 #include "platform/display/Resample.h"
 #include "platform/text/Fonts.h"
 
@@ -111,6 +112,7 @@ Tryon::~Tryon() {
   _gestures.reset();
   _layerDrag.reset();
   for (const auto& layer : _layers) layer->remove();
+  if (_trimCall) _stage.clock().cancel(_trimCall);
 }
 
 void Tryon::addTools(const std::shared_ptr<Tools>& toolBar) {
@@ -368,6 +370,14 @@ void Tryon::showMedia(const platform::PixelBufferPtr& bitmap) {
   userImage_sp->removeChildren();
   userImage_sp->addChild(photo);
   canvasChanged();
+  // The decoded photo (its opener lets it go once this returns) and the previous one, with
+  // the renderer's copies of it (dropped at the next frame's drawing), go back to the system
+  // then: otherwise the allocator keeps their pages for a next picture.
+  if (_trimCall) _stage.clock().cancel(_trimCall);
+  _trimCall = _stage.clock().delayedCall(2 * platform::FrameClock::kFrameMs, [this] {
+    _trimCall = 0;
+    platform::returnFreedMemory();
+  });
 }
 
 std::shared_ptr<platform::Picture> Tryon::userImage() const {

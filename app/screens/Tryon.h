@@ -13,6 +13,7 @@
 #include "platform/events/EventDispatcher.h"
 #include "platform/events/InputEvents.h"
 #include "platform/text/TextField.h"
+#include "platform/time/FrameClock.h"
 
 namespace kelmora {
 
@@ -196,6 +197,8 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
 
   Main& _main;
   platform::Stage& _stage;
+  // The return of a let-go photo's memory, a little after the canvas took a new one.
+  platform::CallId _trimCall = 0;
   std::vector<std::shared_ptr<Layer>> _layers;
   int _activLayer = -1;
   bool _goBackPress = false;

@@ -13,4 +13,10 @@ namespace platform {
 inline constexpr int kMallocArenas = 1;
 void shareMallocArenas();
 
+// Hands the free memory of the malloc arenas back to the system (glibc's malloc_trim): after
+// a large picture is let go, its pages would otherwise stay resident, held for a next
+// allocation of that size (the arena and the raised mmap threshold keep them). A
+// millisecond or so; nothing where the allocator is not glibc's.
+void returnFreedMemory();
+
 }  // namespace platform

@@ -16,6 +16,8 @@
 
 #include "app/Main.h"
 #include "app/Model.h"
+#include "app/model/BackgroundCheck.h"
+#include "app/model/CheckMarker.h"
 #include "app/model/IntentJournal.h"
 #include "app/model/StartupRecovery.h"
 #include "app/model/Statements.h"
@@ -132,6 +134,26 @@ class Recovery : public testing::Test {
       for (const char* kind : {"items", "thumbs", "favorites"})
         for (const auto& e : fs::directory_iterator(app.docs.path() / ".kelmora" / kind))
           fs::permissions(e.path(), fs::perms::owner_all);
+    fs::remove_all(saved.kelmora);
+    fs::copy(app.docs.path() / ".kelmora", saved.kelmora, fs::copy_options::recursive);
+  }
+  // A start over a copy of the wardrobe as restart() makes one; `inspect` sees the app's
+  // model once the start screen has arrived (the notice then shown is kept) and the frames
+  // after it have run.
+  void startOver(const std::function<void(const fs::path&)>& meddle,
+                 const std::function<void(Model&)>& inspect) {
+    _first->main.reset();
+    AppHarness app(640, 960);
+    fs::remove_all(app.docs.path());
+    fs::create_directories(app.docs.path());
+    fs::copy(saved.kelmora, app.docs.path() / ".kelmora", fs::copy_options::recursive);
+    meddle(app.docs.path() / ".kelmora");
+    platform::log::clear();
+    app.startUp();
+    shownNotice = app.main->notice->showing() ? app.main->notice->text() : "";
+    app.advance(3000);
+    logged = platform::log::lines();
+    inspect(*app.main->model);
     fs::remove_all(saved.kelmora);
     fs::copy(app.docs.path() / ".kelmora", saved.kelmora, fs::copy_options::recursive);
   }
@@ -469,4 +491,211 @@ TEST_F(Recovery, TheJournalsOperationsAreFinishedOrUndone) {
   EXPECT_EQ(names(journal.folder()), (std::vector<std::string>{"odd.intent"}));
   // A second start finds nothing to do.
   EXPECT_EQ(recovery.run(), 0);
+}
+
+namespace {
+
+// The files of the fixture's wardrobe that rows name: two pieces' pictures and thumbnails,
+// the outfit's picture and the profile photo.
+constexpr int kRowFiles = 6;
+
+// Marks the wardrobe `kelmora` as a finished check leaves it: the mark names the database
+// as it now is.
+void markChecked(const fs::path& kelmora) {
+  CheckMarker marker(kelmora, kelmora / "kelmora.db");
+  const auto state = marker.databaseState();
+  ASSERT_TRUE(state);
+  ASSERT_TRUE(marker.write(*state));
+}
+
+}  // namespace
+
+// Every reason for the full check, each through a start of the whole app over a wardrobe the
+// mark names as checked: the reason is found and every row's file is looked at; with none,
+// the start looks at no row's file.
+TEST_F(Recovery, TheFullCheckRunsExactlyWhenSomethingSaysSo) {
+  using Why = StartupRecovery::FullCheck;
+  struct Case {
+    const char* what;
+    std::function<void(const Recovery&, const fs::path&)> meddle;
+    Why why;
+  };
+  const Case cases[] = {
+      {"nothing happened since the check", [](const Recovery&, const fs::path&) {}, Why::None},
+      {"no mark (a first start, an older app's wardrobe)",
+       [](const Recovery&, const fs::path& k) { fs::remove(k / CheckMarker::kFileName); },
+       Why::NoMark},
+      {"a damaged mark",
+       [](const Recovery&, const fs::path& k) { writeFile(k / CheckMarker::kFileName, "x\n"); },
+       Why::NoMark},
+      {"an outfit renamed by another program",
+       [](const Recovery&, const fs::path& k) {
+         ASSERT_TRUE(Database(k / "kelmora.db").run("UPDATE Favorites SET FavName = 'Mon'").ok());
+       },
+       Why::DatabaseChanged},
+      {"a piece renamed by another program",
+       [](const Recovery&, const fs::path& k) {
+         ASSERT_TRUE(Database(k / "kelmora.db").run("UPDATE Items SET ItemName = 'cap'").ok());
+       },
+       Why::DatabaseChanged},
+      {"the database put back from a copy of itself",
+       [](const Recovery&, const fs::path& k) {
+         fs::copy_file(k / "kelmora.db", k / "copy.db");
+         fs::rename(k / "copy.db", k / "kelmora.db");
+       },
+       Why::DatabaseChanged},
+      {"a write-ahead log beside the database",
+       [](const Recovery&, const fs::path& k) { writeFile(k / "kelmora.db-wal", ""); },
+       Why::DatabaseUnknown},
+      {"a save in flight",
+       [](const Recovery& t, const fs::path& k) {
+         IntentJournal::Entry e{
+             IntentJournal::Op::Save, IntentJournal::Kind::Piece, t.saved.uid, "Shirt_7.png", {}};
+         ASSERT_TRUE(IntentJournal(k).write(e));
+       },
+       Why::JournalRecord},
+      {"a record that cannot be read",
+       [](const Recovery&, const fs::path& k) {
+         writeFile(IntentJournal(k).folder() / "1-00.intent", "kelmora-intent 1\nsave\n");
+       },
+       Why::JournalUnclear},
+      {"a record's write cut short",
+       [](const Recovery&, const fs::path& k) {
+         writeFile(IntentJournal(k).folder() / "1-00.intent.tmp-5-ab", "kelmora-in");
+       },
+       Why::JournalUnclear},
+      {"a journal that cannot be read (a file in the folder's place)",
+       [](const Recovery&, const fs::path& k) {
+         fs::remove_all(k / "journal");
+         writeFile(k / "journal", "not a folder");
+       },
+       Why::JournalUnreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Why why = Why::NoMark;
+    int looked = -1;
+    bool background = false;
+    startOver(
+        [&](const fs::path& k) {
+          markChecked(k);
+          c.meddle(*this, k);
+        },
+        [&](Model& model) {
+          why = model.startFullCheck();
+          looked = model.startFilesLooked();
+          background = model.backgroundCheck() != nullptr;
+        });
+    EXPECT_EQ(why, c.why) << StartupRecovery::describe(why);
+    EXPECT_EQ(looked, c.why == Why::None ? 0 : kRowFiles);
+    EXPECT_EQ(background, c.why == Why::None) << "the look spread over frames instead";
+  }
+}
+
+// The mark through a series of starts in place: a full check marks the wardrobe, the app's
+// own writes move the mark on, anyone else's write sends the next start back to the full
+// check, and a check that finds a folder it cannot read leaves no mark.
+TEST_F(Recovery, TheMarkFollowsTheAppsWritesAndNoOneElses) {
+  using Why = StartupRecovery::FullCheck;
+  InPlace place(saved.kelmora);
+  CheckMarker marker(saved.kelmora, saved.kelmora / "kelmora.db");
+  auto start = [&](Why expected, int looked) {
+    StartupRecovery recovery(place.statements, saved.kelmora, 80, &marker);
+    recovery.run();
+    EXPECT_EQ(recovery.fullCheck(), expected) << StartupRecovery::describe(recovery.fullCheck());
+    EXPECT_EQ(recovery.filesLooked(), looked);
+  };
+  fs::remove(marker.file());
+  start(Why::NoMark, kRowFiles);
+  start(Why::None, 0);
+  // A mark's own write cut short leaves its temporary, which goes; the mark stands.
+  const fs::path markTemp = marker.file().string() + ".tmp-77-0123456789abcdef";
+  writeFile(markTemp, "kelmora-ch");
+  writeFile(saved.kelmora / "notes.tmp-77-0123456789abcdef", "not the mark's");
+  start(Why::None, 0);
+  EXPECT_FALSE(fs::exists(markTemp));
+  EXPECT_TRUE(fs::exists(saved.kelmora / "notes.tmp-77-0123456789abcdef"));
+  place.statements.followWrites(&marker);
+  ASSERT_TRUE(place.statements.write("rename", "UPDATE Items SET ItemName = 'cap' WHERE 1", {}));
+  ASSERT_TRUE(place.statements.write("nothing", "UPDATE Items SET ItemName = 'cap' WHERE 0", {}));
+  start(Why::None, 0);
+  ASSERT_TRUE(Database(saved.kelmora / "kelmora.db").run("DELETE FROM Favorites").ok());
+  start(Why::DatabaseChanged, 2 * 2 + 1);
+  // A write of the app after someone else's leaves no mark behind it either.
+  ASSERT_TRUE(Database(saved.kelmora / "kelmora.db").run("UPDATE Items SET CatId = 2").ok());
+  ASSERT_TRUE(place.statements.write("rename", "UPDATE Items SET ItemName = 'hat' WHERE 1", {}));
+  EXPECT_FALSE(marker.read());
+  start(Why::NoMark, 2 * 2 + 1);
+  start(Why::None, 0);
+  // A folder the check cannot read through: the check is not finished, so no mark.
+  TempDir aside;
+  const fs::path folder = saved.kelmora / "items" / saved.uid;
+  fs::rename(folder, aside / "pieces");
+  fs::create_directory_symlink(folder, folder);
+  ASSERT_TRUE(Database(saved.kelmora / "kelmora.db").run("UPDATE Items SET CatId = 3").ok());
+  start(Why::DatabaseChanged, 2 * 2 + 1);
+  EXPECT_FALSE(marker.read());
+  start(Why::NoMark, 2 * 2 + 1);
+  fs::remove(folder);
+  fs::rename(aside / "pieces", folder);
+  start(Why::NoMark, 2 * 2 + 1);
+  start(Why::None, 0);
+}
+
+// After a start that needed no full check, the rows' files are looked at over the next
+// frames, a few rows a frame: a thumbnail removed meanwhile (by another program) is made
+// again, and every file is looked at once.
+TEST_F(Recovery, TheLookOverFramesMakesAMissingThumbnailAgain) {
+  // Rows enough for the look to take several frames (their files are missing: they stay).
+  for (int i = 0; i < 400; ++i)
+    rows("INSERT INTO Items (ItemName, Image, CatId, UserId) VALUES ('p', 'p" + std::to_string(i) +
+         ".png', 1, " + saved.uid + ")");
+  const fs::path thumb = item("thumbs", saved.hat);
+  int looked = 0, slices = 0;
+  bool ended = false;
+  startOver(
+      [&](const fs::path& k) {
+        markChecked(k);
+        fs::remove(k / "thumbs" / saved.uid / saved.hat);
+      },
+      [&](Model& model) {
+        ASSERT_EQ(model.startFullCheck(), StartupRecovery::FullCheck::None);
+        ASSERT_TRUE(model.backgroundCheck());
+        ended = !model.backgroundCheck()->running();
+        looked = model.backgroundCheck()->filesLooked();
+        slices = model.backgroundCheck()->slices();
+      });
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(looked, kRowFiles + 400 * 2);
+  EXPECT_GT(slices, 2) << "spread over frames";
+  EXPECT_TRUE(platform::decodeImageFile(thumb).ok()) << "the thumbnail is back";
+  EXPECT_EQ(loggedWith("made the thumbnail"), 1u) << testing::PrintToString(logged);
+  EXPECT_EQ(loggedWith("400 pictures named by rows are missing"), 1u);
+  EXPECT_TRUE(fs::is_empty(saved.kelmora / "journal")) << "the remake's record is gone";
+}
+
+// A start that needs no full check still opens every user's picture folder: one it cannot
+// read through is said at once, before any row's file is looked at, and nothing is taken.
+TEST_F(Recovery, AFolderThatCannotBeReadIsSaidWithoutTheFullCheck) {
+  const Files before = files();
+  TempDir aside;
+  fs::path folder;
+  startOver(
+      [&](const fs::path& k) {
+        markChecked(k);
+        folder = k / "items" / saved.uid;
+        fs::rename(folder, aside / "pieces");
+        fs::create_directory_symlink(folder, folder);
+      },
+      [&](Model& model) {
+        EXPECT_EQ(model.startFullCheck(), StartupRecovery::FullCheck::None);
+        EXPECT_EQ(model.startFilesLooked(), 0);
+        fs::remove(folder);
+        fs::rename(aside / "pieces", folder);
+      });
+  EXPECT_EQ(shownNotice, Model::kPicturesUnreadable);
+  EXPECT_EQ(loggedWith("removed"), 0u) << testing::PrintToString(logged);
+  EXPECT_EQ(pieces(), (std::vector<std::string>{"coat", "hat"}));
+  EXPECT_EQ(files(), before);
 }
