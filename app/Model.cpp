@@ -300,6 +300,13 @@ void Model::loadItems(const std::string& /*CatId*/, const std::optional<std::str
   if (!items->empty()) _view->setItems(*items);
 }
 
+void Model::reloadItems() {
+  const std::optional<ItemRecords> items =
+      _wardrobe.items(activCatId, user_obj._id, std::nullopt, std::nullopt, std::nullopt);
+  if (!items || !_view) return;
+  _view->changeItems(*items);
+}
+
 bool Model::readFavorites(std::string_view operation) {
   std::optional<FavoriteRecords> favorites = _wardrobe.favorites(operation, user_obj._id);
   if (!favorites) return false;
@@ -380,7 +387,7 @@ void Model::saveItem(Item& item, const PixelBufferPtr& bitmap, SaveOutcome& outc
     return _wardrobe.insertItem(savedItem, user_obj._id) ? std::string() : databaseFailureText();
   };
   job.failing = [this](const std::string& text) { tell(text); };
-  job.ended = [this](bool) { loadItems(savedItem.catId()); };
+  job.ended = [this](bool) { reloadItems(); };
   job.journal = &_journal;
   job.intent = {IntentJournal::Op::Save, IntentJournal::Kind::Piece, userId(), item.image(), {}};
   _itemSave.start(std::move(job), outcome);
@@ -402,7 +409,7 @@ void Model::deleteItem(const std::string& itemID, const std::string& file) {
   _pictures.removeItemFiles(userId(), file);
   platform::killPoint("after-remove");
   _journal.remove(intent);
-  loadItems(activCatId);
+  reloadItems();
 }
 
 bool Model::journalDeletion(IntentJournal::Entry& intent) {

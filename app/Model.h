@@ -137,6 +137,10 @@ class Model {
   void loadItems(const std::string& CatId, const std::optional<std::string>& typeId = std::nullopt,
                  const std::optional<std::string>& occId = std::nullopt,
                  const std::optional<std::string>& seasonId = std::nullopt);
+  // After a piece was saved or deleted: every item of the active category, unfiltered, as
+  // loadItems(activCatId) reads them, handed to view.changeItems(rows) (rows may be empty),
+  // which may change the list in place.
+  void reloadItems();
   // The current user's favourites, newest first -> favorites_arr and
   // view.addFavorites(rows or nothing); then the types, occasions and seasons.
   void loadFavorites();

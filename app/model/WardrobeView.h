@@ -19,6 +19,12 @@ class WardrobeView {
   virtual void setItems(const ItemRecords& rows) = 0;
   // The items list is emptied (before every new list, and when none is left).
   virtual void deleteItems() = 0;
+  // The items of the active category after a piece was saved or deleted (rows may be
+  // empty): the list may change in place. By default it is emptied and filled again.
+  virtual void changeItems(const ItemRecords& rows) {
+    deleteItems();
+    if (!rows.empty()) setItems(rows);
+  }
   // The user's favourites after a login, or nothing when there are none.
   virtual void addFavorites(const std::optional<FavoriteRecords>& rows) = 0;
   // The favourites after a save or a deletion, only ever with rows.

@@ -319,16 +319,31 @@ void Categories::showNoFavourites(bool shown) {
 void Categories::addFavoriteRows(const FavoriteRecords& rows) {
   // The first favourite takes the place of the empty section's row.
   showNoFavourites(rows.empty());
-  for (const FavoriteRecord& favorite : rows) {
-    std::shared_ptr<UIListItem> row = makeFavoriteRow(favorite.name);
-    list->addItem(row);
-    favlistItems_arr.push_back(std::move(row));
-  }
+  if (rows.empty()) return;
+  list->setVirtualRows(
+      static_cast<int>(rows.size()), [this](int at) { return favoriteRow(at); },
+      [this](int, const std::shared_ptr<UIListItem>& row) { favoriteRowReleased(row); });
+}
+
+std::shared_ptr<UIListItem> Categories::favoriteRow(int at) {
+  if (!favorites_arr || at < 0 || static_cast<size_t>(at) >= favorites_arr->size()) return nullptr;
+  std::shared_ptr<UIListItem> row = makeFavoriteRow((*favorites_arr)[static_cast<size_t>(at)].name);
+  row->index = list->firstVirtualIndex() + at;
+  const auto after = std::find_if(
+      favlistItems_arr.begin(), favlistItems_arr.end(),
+      [&](const std::shared_ptr<UIListItem>& other) { return other->index > row->index; });
+  favlistItems_arr.insert(after, row);
+  return row;
+}
+
+void Categories::favoriteRowReleased(const std::shared_ptr<UIListItem>& row) {
+  std::erase(favlistItems_arr, row);
 }
 
 void Categories::dropFavoriteRows() {
-  // The next row added takes the place of the first favourite.
-  list->removeItems(favlistItems_arr);
+  // The tail never moved the layout cursor: the next row added takes the place of the first
+  // favourite.
+  list->setVirtualRows(0, nullptr, nullptr);
   favlistItems_arr.clear();
 }
 

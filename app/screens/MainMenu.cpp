@@ -99,6 +99,14 @@ void MainMenu::deleteItems() {
   itemsScreen->clearList();
 }
 
+void MainMenu::changeItems(const ItemRecords& rows) {
+  if (!rows.empty()) {
+    items_arr = rows;
+    itemsCount = static_cast<int>(rows.size());
+  }
+  itemsScreen->changeItems(rows);
+}
+
 // --- the items sheet -----------------------------------------------------------------------
 
 void MainMenu::setHeaderCategory(const std::string& name) {

@@ -54,6 +54,9 @@ class MainMenu : public platform::Container, public WardrobeView {
   void setItems(const ItemRecords& rows) override;
   // Empties the items list; itemsCount keeps its value.
   void deleteItems() override;
+  // The items after a save or a deletion: the sheet changes one row in place where it can;
+  // items_arr and itemsCount follow as with setItems (and keep their values for no rows).
+  void changeItems(const ItemRecords& rows) override;
   int listedItemsCount() const override { return itemsCount; }
 
   // The rows last passed to setItems, and their number; neither is reset when the items

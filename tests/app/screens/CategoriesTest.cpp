@@ -168,7 +168,7 @@ TEST_F(HomeList, AnEmptyCategoryEmptiesTheGridButKeepsTheItemsCount) {
   ASSERT_TRUE(home.app.host.tap("Shoes"));
   EXPECT_EQ(home.model().activCatId, "5");
   EXPECT_EQ(home.sheet().category_tf->text(), "Shoes");
-  EXPECT_TRUE(home.sheet().listItems_arr.empty());
+  EXPECT_TRUE(home.sheet().items_arr.empty());
   EXPECT_EQ(home.menu().itemsCount, 2);
   ASSERT_EQ(home.menu().items_arr.size(), 2u);  // the rows last given to setItems
   EXPECT_EQ(home.menu().items_arr[0].name, "Blue shirt");
@@ -296,7 +296,7 @@ TEST_F(HomeList, ASecondLoginShowsOnlyTheNewUsersFavourites) {
   EXPECT_EQ(home.rowNames(1), (Names{"Tops", "Bottoms", "Dresses", "Outerwear", "Shoes",
                                      "Accessories", "FAVOURITES", "Gym"}));
   EXPECT_EQ(home.categoryStates(), (Names{"ACTIV", "UP", "UP", "UP", "UP", "UP"}));
-  EXPECT_TRUE(home.sheet().listItems_arr.empty());  // Bob owns no pieces
+  EXPECT_TRUE(home.sheet().items_arr.empty());  // Bob owns no pieces
 }
 
 // A login whose read of the pieces fails shows an empty grid: never the pieces, nor the
@@ -304,8 +304,8 @@ TEST_F(HomeList, ASecondLoginShowsOnlyTheNewUsersFavourites) {
 TEST_F(HomeList, ASecondLoginWhosePiecesCannotBeReadShowsNoneOfTheFormerUsers) {
   ASSERT_TRUE(home.app.host.tap("Tops"));
   home.app.advance(400);
-  ASSERT_EQ(home.sheet().listItems_arr.size(), 2u);
-  ASSERT_TRUE(home.app.host.tap(home.sheet().listItems_arr[1]->name()));
+  ASSERT_EQ(home.sheet().items_arr.size(), 2u);
+  ASSERT_TRUE(home.app.host.tap(home.sheet().rowAt(1)->name()));
   ASSERT_EQ(home.model().activItem.value().name, "Red top");
   home.logOut();
 
@@ -315,7 +315,7 @@ TEST_F(HomeList, ASecondLoginWhosePiecesCannotBeReadShowsNoneOfTheFormerUsers) {
   home.sql("ALTER TABLE ItemsAway RENAME TO Items");
   platform::log::setEcho(true);
 
-  EXPECT_TRUE(home.sheet().listItems_arr.empty());
+  EXPECT_TRUE(home.sheet().items_arr.empty());
   EXPECT_EQ(home.sheet().itemsList->count(), 0);
   EXPECT_FALSE(home.sheet().activItem);
   EXPECT_FALSE(home.model().activItem.has_value());
