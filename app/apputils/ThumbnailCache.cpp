@@ -91,8 +91,7 @@ void ThumbnailCache::startLoad(const std::string& file) {
   ++_decodes;
   Load& load = _loads[file];
   load.load = platform::loadPictureAsync(
-      _clock, file,
-      [this, file](platform::DecodedImage image) { arrived(file, std::move(image)); },
+      _clock, file, [this, file](platform::DecodedImage image) { arrived(file, std::move(image)); },
       platform::PictureOrientation::Upright, _longSide, platform::OverLimit::Refuse);
 }
 

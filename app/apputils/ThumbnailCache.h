@@ -66,9 +66,7 @@ class ThumbnailCache {
   void clear();
 
   bool holds(const std::filesystem::path& file) const { return _index.contains(file.native()); }
-  bool decoding(const std::filesystem::path& file) const {
-    return _loads.contains(file.native());
-  }
+  bool decoding(const std::filesystem::path& file) const { return _loads.contains(file.native()); }
   // The files kept, the most recently shown first.
   std::vector<std::filesystem::path> order() const;
   size_t bytes() const { return _bytes; }

@@ -224,6 +224,10 @@ void Items::listRows() {
       static_cast<int>(items_arr.size()), [this](int pos) { return makeRow(pos); },
       [this](int, const std::shared_ptr<UIListItem>& row) {
         rowReleased(static_cast<ListItem&>(*row));
+      },
+      // Laid out at the size of highlight and title, whatever picture arrives.
+      [](int, const std::shared_ptr<UIListItem>& row) {
+        static_cast<ListItem&>(*row).loadThumbnail();
       });
 }
 
@@ -273,17 +277,13 @@ std::shared_ptr<ListItem> Items::makeRow(int pos) {
   if (pos < 0 || static_cast<size_t>(pos) >= items_arr.size()) return nullptr;
   const ItemRecord& record = items_arr[static_cast<size_t>(pos)];
   // The selected piece's row comes back as it was left, selected.
-  if (activItem && activItem->item() == record && !activItem->parent_class()) {
-    activItem->loadThumbnail();
-    return activItem;
-  }
+  if (activItem && activItem->item() == record && !activItem->parent_class()) return activItem;
   auto row = std::make_shared<ListItem>(record, *this);
   ListItem* r = row.get();
   // Before the list's own, which it adds as it takes the row, so that the sheet hears a tap
   // before the list does.
   row->on<TapEvent>(TapEvent::TAP, [this, r](TapEvent&) { onRowTap(*r); });
   row->on<TapEvent>(TapEvent::PRESS, [this, r](TapEvent&) { _pressedRow = r; });
-  row->loadThumbnail();
   return row;
 }
 

@@ -205,24 +205,29 @@ platform::DisplayObjectPtr UIList::getItem(int i) const {
 
 // --- the tail ---------------------------------------------------------------------------------
 
-void UIList::setVirtualRows(int rows, MakeRow make, ReleaseRow released) {
+void UIList::setVirtualRows(int rows, MakeRow make, ReleaseRow released, TakenRow taken) {
   releaseTail();
   _tail = {};
   if (rows > 0 && make) {
     _tail.count = rows;
     _tail.make = std::move(make);
     _tail.released = std::move(released);
+    _tail.taken = std::move(taken);
     _tail.x0 = _cursorX;
     _tail.y0 = _cursorY;
     _tail.column0 = _coll;
     // Every row of the tail has the size of the first, laid out as positionItems would.
+    // Measured where rows lie, since a row's bounds at a fractional place may span a pixel
+    // more: across at the first place, down at the place that ends the first grid line.
     if (RowPtr first = _tail.make(0)) {
-      first->setPosition(0, 0);
+      first->setPosition(_tail.x0, _tail.y0);
+      const platform::Rect across = first->boundsThrough(first->transform());
+      _tail.stepX = std::trunc(across.width + gapX);
+      first->setPosition(_tail.x0 + (_collumn - 1 - _tail.column0) * _tail.stepX, _tail.y0);
       const platform::Rect b = first->boundsThrough(first->transform());
-      _tail.stepX = std::trunc(b.width + gapX);
       _tail.stepY = std::trunc(b.height + gap);
-      _tail.top = b.isEmpty() ? 0 : b.top();
-      _tail.bottom = b.isEmpty() ? 0 : b.bottom();
+      _tail.top = b.isEmpty() ? 0 : b.top() - _tail.y0;
+      _tail.bottom = b.isEmpty() ? 0 : b.bottom() - _tail.y0;
       makeTailRow(0, std::move(first));
     }
   }
@@ -313,6 +318,7 @@ void UIList::makeTailRow(int i, RowPtr row) {
   row->setVisible(false);
   _listContaner->addChild(row);
   _tail.made[i] = std::move(m);
+  if (_tail.taken) _tail.taken(i, row);
 }
 
 void UIList::releaseTailRow(std::map<int, Made>::iterator it) {

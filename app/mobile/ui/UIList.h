@@ -95,13 +95,15 @@ class UIList : public platform::Container {
   // --- the tail of rows made near the window ---
   // Builds the display row for tail position i; the list sets its `index`.
   using MakeRow = std::function<RowPtr(int i)>;
-  // The list has let go of the row it made for tail position i.
+  // The list has taken (placed and measured) / let go of the row made for tail position i.
   using ReleaseRow = std::function<void(int i, const RowPtr& row)>;
+  using TakenRow = ReleaseRow;
   // A tail of `rows` rows after the rows held, laid out from the cursor on as addItem lays
-  // them out, each of the size of the first (made at once to be measured). Replaces the tail
-  // there was (its rows are released); 0 rows removes it. Rows held must not be added or
-  // removed while a tail is there.
-  void setVirtualRows(int rows, MakeRow make, ReleaseRow released);
+  // them out, each of the size of the first (made at once and measured before `taken` runs
+  // for it: content that arrives late, such as a picture, belongs in `taken`). Replaces the
+  // tail there was (its rows are released); 0 rows removes it. Rows held must not be added
+  // or removed while a tail is there.
+  void setVirtualRows(int rows, MakeRow make, ReleaseRow released, TakenRow taken = nullptr);
   // One row more at tail position i (0 to the tail's length) / the row at i gone: the rows
   // after it move one place on / back, with their `index`, and the content where it is.
   void insertVirtualRow(int i);
@@ -184,6 +186,7 @@ class UIList : public platform::Container {
     int count = 0;
     MakeRow make;
     ReleaseRow released;
+    TakenRow taken;
     // Where tail position 0 lies: the cursor and the grid line counter when it was set.
     double x0 = 0, y0 = 0;
     int column0 = 0;
