@@ -72,12 +72,10 @@ TEST_F(CacheTest, KeepsAtMostItsBytesAndDropsTheLeastRecentlyShown) {
     std::vector<std::string> order;  // most recently shown first
   };
   const Step steps[] = {
-      {"a", false, {"a"}},
-      {"b", false, {"b", "a"}},
-      {"c", false, {"c", "b", "a"}},
-      {"a", true, {"a", "c", "b"}},  // shown again: kept, now the most recent
-      {"d", false, {"d", "a", "c"}}, // b was the least recently shown
-      {"b", false, {"b", "d", "a"}}, // decoded again, c goes
+      {"a", false, {"a"}},           {"b", false, {"b", "a"}}, {"c", false, {"c", "b", "a"}},
+      {"a", true, {"a", "c", "b"}},   // shown again: kept, now the most recent
+      {"d", false, {"d", "a", "c"}},  // b was the least recently shown
+      {"b", false, {"b", "d", "a"}},  // decoded again, c goes
       {"a", true, {"a", "b", "d"}},
   };
   int decodes = 0;
@@ -141,9 +139,8 @@ TEST_F(CacheTest, PrefetchFailureAndForget) {
 
   std::string error;
   bool atOnce = false;
-  auto none = cache.request(dir / "gone.png", [&](const platform::DecodedImage& image) {
-    error = image.error;
-  });
+  auto none = cache.request(dir / "gone.png",
+                            [&](const platform::DecodedImage& image) { error = image.error; });
   tick();
   tick();
   EXPECT_FALSE(error.empty());

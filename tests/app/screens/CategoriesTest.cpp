@@ -544,3 +544,51 @@ TEST_F(HeaderPhoto, AFacebookPictureThatCannotBeFetchedStillEndsOnTheMainMenu) {
   EXPECT_EQ(home.view().user_obj._userImage, user._userImage);
   home.main().facebookLogin_bool = false;
 }
+
+// A long favourites section: only the rows in and near the window exist, with their labels
+// drawn; far favourites are records until the list comes to them, and then keep their
+// positions, names and taps.
+TEST(HomeListLong, FavouritesExistOnlyNearTheWindowAndKeepTheirPositions) {
+  HomeApp home{720, 1280};
+  const std::string cy = home.registerUser("cy", "pw 2");
+  const int n = 400;
+  home.sql(
+      "INSERT INTO Favorites (FavName, FavImage, FavItem, UserId) WITH RECURSIVE k(i) AS (SELECT "
+      "1 UNION ALL SELECT i + 1 FROM k WHERE i < 400) SELECT 'Outfit ' || i, 'o.jpg', '0', ? "
+      "FROM k",
+      {{"", cy}});
+  home.logOut();
+  home.logIn("cy", "pw 2");
+  UIList& list = home.list();
+  const int first = home.view().firstFavoritePosition();
+  ASSERT_EQ(list.count(), first + n);
+  ASSERT_EQ(home.view().favorites_arr->size(), static_cast<size_t>(n));
+  const size_t madeAtTop = home.view().favlistItems_arr.size();
+  EXPECT_GT(madeAtTop, 0u);
+  EXPECT_LT(madeAtTop, 40u);
+  EXPECT_EQ(home.view().favlistItems_arr.front()->name(), "Outfit 400") << "newest first";
+  EXPECT_EQ(list.getItem(first + n - 1), nullptr);
+
+  // Down to the oldest: the rows made follow, and each is the favourite of its position.
+  list.revealVirtualRow(n - 1);
+  home.app.advance(100);
+  const auto oldest = home.row(first + n - 1);
+  ASSERT_TRUE(oldest);
+  EXPECT_EQ(oldest->name(), "Outfit 1");
+  EXPECT_EQ(oldest->index, first + n - 1);
+  EXPECT_NE(oldest->textTexture(), nullptr);
+  EXPECT_LT(home.view().favlistItems_arr.size(), 40u);
+  for (const auto& r : home.view().favlistItems_arr) {
+    EXPECT_EQ(r->name(), "Outfit " + std::to_string(n - (r->index - first))) << r->index;
+    EXPECT_EQ(r->parent_class(), &list);
+  }
+  EXPECT_EQ(list.getItem(first), nullptr) << "the newest, far up, was let go of";
+  // Its row lies where a list of every row would put it.
+  const double step = home.row(first + n - 1)->y() - home.row(first + n - 2)->y();
+  EXPECT_DOUBLE_EQ(
+      oldest->y(),
+      home.view().divider1->y() + std::floor(home.view().divider1->height() + 2) + (n - 1) * step);
+  ASSERT_TRUE(home.app.host.tap("Outfit 1"));
+  home.app.advance(1000);
+  EXPECT_EQ(home.main().mainMenu->activFavorite, first + n - 1);
+}
