@@ -249,19 +249,35 @@ void Items::changeItems(const ItemRecords& rows) {
     }
     return;
   }
+  if (oneIn)
+    addItemAt(head, rows[head]);
+  else
+    removeItemAt(head);
+}
+
+void Items::addItemAt(size_t pos, const ItemRecord& row) {
+  if (pos > items_arr.size()) return;
   deactivateItem();
   _pressedRow = nullptr;
-  if (oneIn) {
-    items_arr.insert(items_arr.begin() + static_cast<std::ptrdiff_t>(head), rows[head]);
-    // A piece saved under a name a deleted one had must not show the old thumbnail.
-    _thumbs->forget(thumbnailFile(rows[head].image));
-    itemsList->insertVirtualRow(static_cast<int>(head));
-  } else {
-    const std::string image = items_arr[head].image;
-    items_arr.erase(items_arr.begin() + static_cast<std::ptrdiff_t>(head));
-    itemsList->removeVirtualRow(static_cast<int>(head));
-    _thumbs->forget(thumbnailFile(image));
-  }
+  const bool first = items_arr.empty();
+  items_arr.insert(items_arr.begin() + static_cast<std::ptrdiff_t>(pos), row);
+  // A piece saved under a name a deleted one had must not show the old thumbnail.
+  _thumbs->forget(thumbnailFile(row.image));
+  if (first)
+    listRows();
+  else
+    itemsList->insertVirtualRow(static_cast<int>(pos));
+  showEmpty();
+}
+
+void Items::removeItemAt(size_t pos) {
+  if (pos >= items_arr.size()) return;
+  deactivateItem();
+  _pressedRow = nullptr;
+  const std::string image = items_arr[pos].image;
+  items_arr.erase(items_arr.begin() + static_cast<std::ptrdiff_t>(pos));
+  itemsList->removeVirtualRow(static_cast<int>(pos));
+  _thumbs->forget(thumbnailFile(image));
   showEmpty();
 }
 

@@ -68,6 +68,10 @@ class Items : public platform::Container, public ListItemOwner {
   // where it is scrolled); otherwise the grid is filled again as addItems does. Either way
   // the selection is dropped.
   void changeItems(const ItemRecords& rows);
+  // One piece in at pos (0 to the number listed) / the piece at pos out, in place: the rows
+  // after it move, the grid stays where it is scrolled, the selection is dropped.
+  void addItemAt(size_t pos, const ItemRecord& row);
+  void removeItemAt(size_t pos);
   // Empties the grid (and items_arr) and drops the selection.
   void clearList();
   // Drops the selected piece, if any, and clears Model.activItem.

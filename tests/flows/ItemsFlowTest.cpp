@@ -11,14 +11,17 @@
 #include "app/apputils/Navigator.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIList.h"
+#include "app/objects/Item.h"
 #include "app/objects/ListItem.h"
 #include "app/popup/Notice.h"
+#include "app/screens/AddNewItem.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
 #include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/io/Database.h"
 #include "platform/io/ImageDecode.h"
+#include "platform/time/FrameClock.h"
 #include "platform/tween/TweenEngine.h"
 #include "tests/platform/io/CodecTestSupport.h"
 #include "tests/support/AppHarness.h"
@@ -350,4 +353,90 @@ TEST_F(ItemsFlow, APieceWhosePictureIsGoneShowsItsDrawingAndIsDeleted) {
   EXPECT_EQ(pixelsOf(kelmora::art::colour::kSurfaceDeep), 0) << "no drawing is left";
   EXPECT_TRUE(std::filesystem::exists(thumbs / "shirt.png"));
   EXPECT_TRUE(std::filesystem::exists(thumbs / "jumper.png"));
+}
+
+// In a long category scrolled down, a piece deleted through the confirmation and a piece
+// saved change the grid in place: the rows before stay the very same, those after move one
+// place, the grid stays where the user scrolled it, and every row keeps its piece's name.
+TEST_F(ItemsFlow, ADeleteAndASaveInALongCategoryChangeTheGridInPlace) {
+  registerAccount("ines", "pw 7");
+  const std::string user = app.main->userID;
+  const auto thumbs = app.docs.path() / ".kelmora" / "thumbs" / user;
+  std::filesystem::create_directories(thumbs);
+  writeThumb(thumbs / "same.png", 0x7F8C8D);
+  const platform::db::Result r =
+      platform::db::Database(app.docs.path() / ".kelmora" / "kelmora.db")
+          .run(
+              "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
+              "SELECT 'Piece ' || i, 1, 1, 1, 1, 'same.png', ? FROM n",
+              {{"", user}});
+  ASSERT_TRUE(r.ok()) << r.error;
+  ASSERT_TRUE(app.host.tap("Tops"));
+  settle();
+  UIList& grid = *sheet().itemsList;
+  const platform::Rect& w = grid.windowRect();
+  for (int i = 0; i < 12; ++i) app.host.stage().wheel(320, w.y + w.height / 2, 0, -1);
+  app.advance(100);
+  const double scrolled = grid.contentY();
+  ASSERT_LT(scrolled, w.y);
+  auto expectNamesFollowRecords = [&] {
+    for (const auto& row : sheet().rowsMade()) {
+      const ItemRecord& record = sheet().items_arr.at(static_cast<size_t>(row->index));
+      EXPECT_EQ(row->name(), "item_" + record.id);
+      EXPECT_EQ(row->title()->text(), record.name);
+    }
+  };
+
+  // The third row in the window is deleted.
+  std::vector<std::shared_ptr<ListItem>> inView;
+  for (const auto& row : sheet().rowsMade())
+    if (row->visible()) inView.push_back(row);
+  ASSERT_GE(inView.size(), 4u);
+  const std::shared_ptr<ListItem> before = inView[1], gone = inView[2], after = inView[3];
+  const int at = gone->index;
+  const double yAt = gone->y();
+  const std::string goneName = gone->item().name;
+  ASSERT_TRUE(app.host.tap(gone->name()));
+  app.advance(400);
+  ASSERT_TRUE(app.host.tap("removeButton"));
+  ASSERT_TRUE(app.host.tap("deleteConfirm"));
+  settle();
+  ASSERT_EQ(sheet().items_arr.size(), 119u);
+  EXPECT_DOUBLE_EQ(grid.contentY(), scrolled);
+  EXPECT_EQ(sheet().rowAt(static_cast<size_t>(at - 1)), before);
+  EXPECT_EQ(sheet().rowAt(static_cast<size_t>(at)), after) << "the next row moved into its place";
+  EXPECT_DOUBLE_EQ(after->y(), yAt);
+  EXPECT_EQ(after->index, at);
+  EXPECT_FALSE(app.host.findTouchable("item_" + gone->item().id));
+  for (const ItemRecord& record : sheet().items_arr) EXPECT_NE(record.name, goneName);
+  expectNamesFollowRecords();
+  EXPECT_FALSE(app.main->model->activItem.has_value());
+
+  // A new piece is saved: it joins at the end, and the grid stays where it was.
+  Item item;
+  item.setName("New coat");
+  item.setCatId(app.main->model->activCatId);
+  item.setTypeId("1");
+  item.setOccasionId("1");
+  item.setSeasonId("1");
+  app.main->model->saveItem(item, platform::PixelBuffer::create(300, 200, true, 0xFF2040A0),
+                            *app.main->addNewItem);
+  for (int i = 0; i < 2000 && app.main->model->pictureWrites() > 0; ++i)
+    app.advance(platform::FrameClock::kFrameMs);
+  settle();
+  ASSERT_EQ(sheet().items_arr.size(), 120u);
+  EXPECT_EQ(sheet().items_arr.back().name, "New coat");
+  EXPECT_EQ(app.main->mainMenu->items_arr, sheet().items_arr);
+  EXPECT_DOUBLE_EQ(grid.contentY(), scrolled);
+  EXPECT_EQ(sheet().rowAt(static_cast<size_t>(at)), after);
+  expectNamesFollowRecords();
+
+  // At the end of the grid the new piece is a row like any other.
+  grid.revealVirtualRow(119);
+  app.advance(100);
+  ASSERT_NE(sheet().rowAt(119), nullptr);
+  ASSERT_TRUE(app.host.tap(sheet().rowAt(119)->name()));
+  app.advance(400);
+  EXPECT_EQ(app.main->model->activItem.value().name, "New coat");
 }
