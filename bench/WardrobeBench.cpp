@@ -15,12 +15,17 @@
 //   WardrobeHome/N      the home list's favourites built from N outfits and the frame after
 //                       it (goal at 1,000: < 20 ms), with the resident memory afterwards
 //                       (goal: at most 10 MB above the list with none)
+//   WardrobeThrow/N     the sheet of N pieces, each with a thumbnail file of its own, thrown
+//                       down and back up again and again for 20 s of the clock: the CPU of
+//                       the whole process (the UI thread and the decoding workers) as a share
+//                       of one core over that time, and the thumbnails decoded per row passed
 //
 // Times are CPU of the UI thread unless a counter says wall; thumbnail decodes run on the
 // loader's workers as in the app. Run: kelmora_bench --benchmark_filter='Wardrobe'
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -92,7 +97,7 @@ struct Outcome : kelmora::SaveOutcome {
 // The app logged in on the main menu with `pieces` pieces in the first category ("Tops")
 // and `outfits` favourites, the sheet shown on it.
 struct App {
-  App(int pieces, int outfits) {
+  App(int pieces, int outfits, bool ownThumbnails = false) {
     platform::log::setEcho(false);
     platform::registerAppFonts(std::filesystem::path(KELMORA_ASSETS_DIR) / "fonts");
     docs = std::filesystem::temp_directory_path() /
@@ -109,22 +114,30 @@ struct App {
     const auto thumbs = docs / ".kelmora" / "thumbs" / user;
     std::filesystem::create_directories(thumbs);
     for (int i = 0; i < kDistinctThumbs; ++i) writeThumbnail(thumbs / name(i), i);
+    if (ownThumbnails)
+      for (int i = 0; i < pieces; ++i)
+        std::filesystem::copy_file(thumbs / name(i % kDistinctThumbs), thumbs / own(i));
     platform::db::Database db(docs / ".kelmora" / "kelmora.db");
     const std::string n = std::to_string(pieces), m = std::to_string(outfits);
     auto check = [](const platform::db::Result& r) {
       if (!r.ok()) platform::log::line("The bench rows were not written: " + r.error);
     };
     if (pieces > 0)
-      check(db.run("INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
-             "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " +
-                 n + " - 1) SELECT 'Piece number ' || (i + 1), 1, 1, 1, 1, 'piece_' || (i % " +
-                 std::to_string(kDistinctThumbs) + ") || '.png', ? FROM k",
-             {{"", user}}));
+      check(
+          db.run("INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
+                 "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+                     n + " - 1) SELECT 'Piece number ' || (i + 1), 1, 1, 1, 1, " +
+                     (ownThumbnails
+                          ? std::string("'own_' || i || '.png'")
+                          : "'piece_' || (i % " + std::to_string(kDistinctThumbs) + ") || '.png'") +
+                     ", ? FROM k",
+                 {{"", user}}));
     if (outfits > 0)
-      check(db.run("INSERT INTO Favorites (FavName, FavImage, FavItem, UserId) "
-             "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
-                 m + ") SELECT 'Outfit of day ' || i, 'look.jpg', '0', ? FROM k",
-             {{"", user}}));
+      check(
+          db.run("INSERT INTO Favorites (FavName, FavImage, FavItem, UserId) "
+                 "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+                     m + ") SELECT 'Outfit of day ' || i, 'look.jpg', '0', ? FROM k",
+                 {{"", user}}));
     // The home list reads the outfits again, as after a save.
     if (outfits > 0) main->model->loadNewFavorites();
     host.stage().clock().setWaitsForBackgroundWork(false);
@@ -135,6 +148,7 @@ struct App {
     std::filesystem::remove_all(docs, ec);
   }
   static std::string name(int i) { return "piece_" + std::to_string(i) + ".png"; }
+  static std::string own(int i) { return "own_" + std::to_string(i) + ".png"; }
 
   kelmora::MainMenu& menu() { return *main->mainMenu; }
   // Until the slide and the thumbnails asked for are done.
@@ -186,7 +200,11 @@ void BM_WardrobeOpen(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(app.menu().items_arr.size());
 }
-BENCHMARK(BM_WardrobeOpen)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WardrobeOpen)
+    ->Apply(sizes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_WardrobeReopen(benchmark::State& state) {
   App app(static_cast<int>(state.range(0)), 0);
@@ -242,7 +260,8 @@ void BM_WardrobeSaveDelete(benchmark::State& state) {
   app.parkSheet();
   app.tapCategory("Tops");
   app.settle();
-  const platform::PixelBufferPtr picture = platform::PixelBuffer::create(300, 240, true, 0xFF2040A0);
+  const platform::PixelBufferPtr picture =
+      platform::PixelBuffer::create(300, 240, true, 0xFF2040A0);
   double saves = 0, deletes = 0, saveMax = 0, deleteMax = 0;
   int n = 0;
   for (auto _ : state) {
@@ -310,5 +329,50 @@ BENCHMARK(BM_WardrobeHome)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+double processCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_WardrobeThrow(benchmark::State& state) {
+  const int pieces = static_cast<int>(state.range(0));
+  App app(pieces, 0, true);
+  app.parkSheet();
+  app.tapCategory("Tops");
+  app.settle();
+  const double x = kViewWidth / 2.0, low = kViewHeight * 0.8, high = kViewHeight * 0.3;
+  double core = 0, virtualMs = 0;
+  for (auto _ : state) {
+    const double cpu0 = processCpuSeconds();
+    const double start = app.host.now();
+    // Flicks upwards until the end is near, then downwards back to the top, and again.
+    bool up = true;
+    int flicks = 0;
+    while (app.host.now() - start < 20000) {
+      const double from = up ? low : high, to = up ? high : low;
+      app.host.touchDown(x, from);
+      for (int i = 1; i <= 3; ++i) {
+        app.host.advance(kFrame);
+        app.host.touchMove(x, from + (to - from) * i / 3);
+      }
+      app.host.touchUp(x, to);
+      for (int i = 0; i < 45; ++i) app.host.advance(kFrame);
+      ++flicks;
+      if (flicks % 12 == 0) up = !up;
+    }
+    virtualMs = app.host.now() - start;
+    core = 100 * (processCpuSeconds() - cpu0) / (virtualMs / 1e3);
+    state.SetIterationTime(virtualMs / 1e3);
+  }
+  state.counters["core_pct"] = core;
+}
+BENCHMARK(BM_WardrobeThrow)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
