@@ -86,6 +86,7 @@ Categories::Categories(Main& main) : _main(main) {
 }
 
 Categories::~Categories() {
+  _main.appStage().removeRevealer(this);
   _photoLoad.cancel();
 }
 
@@ -154,6 +155,18 @@ void Categories::buildList() {
   });
 
   // The dividers are built once and go back into the list at every login.
+  // A favourite asked for by name while the list is shown is scrolled into view.
+  _main.appStage().addRevealer(this, [this](const std::string& name) {
+    if (!favorites_arr || list->virtualCount() == 0 || !list->stage()) return false;
+    for (const platform::DisplayObject* o = list.get(); o; o = o->parent())
+      if (!o->visible()) return false;
+    const auto it = std::find_if(favorites_arr->begin(), favorites_arr->end(),
+                                 [&](const FavoriteRecord& f) { return f.name == name; });
+    if (it == favorites_arr->end()) return false;
+    const int at = static_cast<int>(it - favorites_arr->begin());
+    list->revealVirtualRow(at);
+    return list->virtualRow(at) != nullptr;
+  });
   _divider0 = makeDivider("DIV_CAT", "CATEGORIES", 0);
   divider1 = makeDivider("DIV_FAV", "FAVOURITES", 1);
   _noFavourites = makeEmptyFavouritesRow();

@@ -99,6 +99,16 @@ Items::Items(Main& main) : _main(main) {
   addChild(_empty);
   // Inert until the sheet is first shown.
   activateItemsList(false);
+  // A row asked for by name ("item_" + its ItemId) while the grid is live is scrolled into
+  // view, made if it was not.
+  _main.appStage().addRevealer(this, [this](const std::string& name) {
+    if (!_listActive || !name.starts_with("item_")) return false;
+    const std::string id = name.substr(5);
+    const auto it = std::find_if(items_arr.begin(), items_arr.end(),
+                                 [&](const ItemRecord& r) { return r.id == id; });
+    if (it == items_arr.end()) return false;
+    return revealRow(static_cast<size_t>(it - items_arr.begin())) != nullptr;
+  });
 
   // Above the grid, so that rows scrolled upwards pass under it.
   addChild(_header);
@@ -108,6 +118,7 @@ Items::Items(Main& main) : _main(main) {
 }
 
 Items::~Items() {
+  _main.appStage().removeRevealer(this);
   itemsList->visibleRangeChanged = nullptr;
   itemsList->setVirtualRows(0, nullptr, nullptr);
 }

@@ -432,11 +432,16 @@ TEST_F(ItemsFlow, ADeleteAndASaveInALongCategoryChangeTheGridInPlace) {
   EXPECT_EQ(sheet().rowAt(static_cast<size_t>(at)), after);
   expectNamesFollowRecords();
 
-  // At the end of the grid the new piece is a row like any other.
-  grid.revealVirtualRow(119);
-  app.advance(100);
-  ASSERT_NE(sheet().rowAt(119), nullptr);
-  ASSERT_TRUE(app.host.tap(sheet().rowAt(119)->name()));
+  // At the end of the grid the new piece is a row like any other: asked for by name, as a
+  // script's "tap @item_<id>" asks, it is scrolled into view, made and picked.
+  ASSERT_EQ(sheet().rowAt(119), nullptr);
+  ASSERT_TRUE(app.host.tap("item_" + sheet().items_arr.back().id));
   app.advance(400);
+  ASSERT_NE(sheet().rowAt(119), nullptr);
+  EXPECT_TRUE(sheet().rowAt(119)->visible());
   EXPECT_EQ(app.main->model->activItem.value().name, "New coat");
+  // A name no piece has is not found, and moves nothing.
+  const double y = grid.contentY();
+  EXPECT_FALSE(app.host.findTouchable("item_999999"));
+  EXPECT_DOUBLE_EQ(grid.contentY(), y);
 }

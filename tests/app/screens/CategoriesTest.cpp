@@ -588,6 +588,11 @@ TEST(HomeListLong, FavouritesExistOnlyNearTheWindowAndKeepTheirPositions) {
   EXPECT_DOUBLE_EQ(
       oldest->y(),
       home.view().divider1->y() + std::floor(home.view().divider1->height() + 2) + (n - 1) * step);
+  // Back at the top, the oldest is asked for by name, as a script's "tap @Outfit 1" asks: it
+  // is scrolled into view and opened.
+  list.revealVirtualRow(0);
+  home.app.advance(100);
+  ASSERT_EQ(list.getItem(first + n - 1), nullptr);
   ASSERT_TRUE(home.app.host.tap("Outfit 1"));
   home.app.advance(1000);
   EXPECT_EQ(home.main().mainMenu->activFavorite, first + n - 1);
