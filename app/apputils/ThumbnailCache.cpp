@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
 
 namespace kelmora {
@@ -100,10 +101,12 @@ void ThumbnailCache::arrived(const std::string& file, platform::DecodedImage ima
   if (node.empty()) return;
   Load& load = node.mapped();
   if (load.keep) {
-    if (image.ok())
+    if (image.ok()) {
       keep(file, image.pixels);
-    else
+    } else {
+      platform::log::line("A thumbnail could not be loaded: " + image.error);
       _failed[file] = image.error;
+    }
   }
   // Answered in the order asked. An answer may withdraw the requests after it (a row let go
   // of), so they are looked up here while this runs.

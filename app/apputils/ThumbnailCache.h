@@ -23,7 +23,8 @@ namespace kelmora {
 // least recently shown go first when a new one would pass the bound. A thumbnail asked for
 // again is handed over at once; one not kept is decoded once off the UI thread, however many
 // rows ask for it meanwhile, and kept when it arrives. A file that cannot be decoded is
-// remembered as such (its error handed to whoever asks) until it is forgotten.
+// logged once and remembered as such (its error handed to whoever asks) until it is
+// forgotten.
 class ThumbnailCache {
  public:
   using Done = std::function<void(const platform::DecodedImage&)>;

@@ -123,7 +123,7 @@ void ListItem::loadThumbnail() {
 void ListItem::thumbnailLoaded(const platform::DecodedImage& image) {
   if (_state != Thumbnail::Loading) return;
   if (!image.ok()) {
-    platform::log::line("A thumbnail could not be loaded: " + image.error);
+    // The cache has said why, once for the file.
     showMissing();
     return;
   }
