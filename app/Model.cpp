@@ -309,9 +309,39 @@ void Model::loadItems(const std::string& /*CatId*/, const std::optional<std::str
                       const std::optional<std::string>& seasonId) {
   const std::optional<ItemRecords> items =
       _wardrobe.items(activCatId, user_obj._id, typeId, occId, seasonId);
+  _listed.reset();
   if (!items || !_view) return;
+  if (!typeId && !occId && !seasonId)
+    _listed = Listed{activCatId, items->empty() ? std::string("0") : items->back().id};
   _view->deleteItems();
   if (!items->empty()) _view->setItems(*items);
+}
+
+void Model::reloadItems() {
+  const std::optional<ItemRecords> items =
+      _wardrobe.items(activCatId, user_obj._id, std::nullopt, std::nullopt, std::nullopt);
+  _listed.reset();
+  if (!items || !_view) return;
+  _listed = Listed{activCatId, items->empty() ? std::string("0") : items->back().id};
+  _view->changeItems(*items);
+}
+
+void Model::itemDeleted(const std::string& itemId) {
+  // Ids are never given again, so the largest one read stays a bound for later saves.
+  if (_view && _listed && _listed->catId == activCatId && _view->itemRemoved(itemId)) return;
+  reloadItems();
+}
+
+void Model::itemSaved() {
+  if (_view && _listed && _listed->catId == activCatId) {
+    const std::optional<ItemRecords> added =
+        _wardrobe.itemsAfter(activCatId, user_obj._id, _listed->lastId);
+    if (added && added->size() == 1 && _view->itemAdded(added->front())) {
+      _listed->lastId = added->front().id;
+      return;
+    }
+  }
+  reloadItems();
 }
 
 bool Model::readFavorites(std::string_view operation) {
@@ -394,7 +424,12 @@ void Model::saveItem(Item& item, const PixelBufferPtr& bitmap, SaveOutcome& outc
     return _wardrobe.insertItem(savedItem, user_obj._id) ? std::string() : databaseFailureText();
   };
   job.failing = [this](const std::string& text) { tell(text); };
-  job.ended = [this](bool) { loadItems(savedItem.catId()); };
+  job.ended = [this](bool saved) {
+    if (saved)
+      itemSaved();
+    else
+      reloadItems();
+  };
   job.journal = &_journal;
   job.intent = {IntentJournal::Op::Save, IntentJournal::Kind::Piece, userId(), item.image(), {}};
   _itemSave.start(std::move(job), outcome);
@@ -416,7 +451,7 @@ void Model::deleteItem(const std::string& itemID, const std::string& file) {
   _pictures.removeItemFiles(userId(), file);
   platform::killPoint("after-remove");
   _journal.remove(intent);
-  loadItems(activCatId);
+  itemDeleted(itemID);
 }
 
 bool Model::journalDeletion(IntentJournal::Entry& intent) {

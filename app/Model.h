@@ -149,6 +149,15 @@ class Model {
   void loadItems(const std::string& CatId, const std::optional<std::string>& typeId = std::nullopt,
                  const std::optional<std::string>& occId = std::nullopt,
                  const std::optional<std::string>& seasonId = std::nullopt);
+  // After a piece was saved or deleted: every item of the active category, unfiltered, as
+  // loadItems(activCatId) reads them, handed to view.changeItems(rows) (rows may be empty),
+  // which may change the list in place.
+  void reloadItems();
+  // The same after the piece `itemId` was deleted / after a piece was saved: the view changes
+  // the one row in place when the list it shows is every item of the active category (no
+  // filter), else the items are read again as reloadItems() reads them.
+  void itemDeleted(const std::string& itemId);
+  void itemSaved();
   // The current user's favourites, newest first -> favorites_arr and
   // view.addFavorites(rows or nothing); then the types, occasions and seasons.
   void loadFavorites();
@@ -300,6 +309,14 @@ class Model {
   platform::Stage& _stage;
   const AppEnvironment& _env;
   WardrobeView* _view = nullptr;
+  // What the items view lists when it is every item of a category, unfiltered, as loadItems
+  // read them (in id order): that category and the largest id read, so that a save adds
+  // only what came after it and a deletion takes out only its row.
+  struct Listed {
+    std::string catId;
+    std::string lastId;
+  };
+  std::optional<Listed> _listed;
   std::unique_ptr<platform::Timer> _startTimer;
   std::string _device;
   double _instanceFactor = 1;

@@ -125,7 +125,7 @@ struct App {
   }
   int rowsHoldingPictures() {
     int n = 0;
-    for (const auto& r : sheet().listItems_arr) n += r->cachedBitmap() != nullptr;
+    for (const auto& r : sheet().rowsMade()) n += r->cachedBitmap() != nullptr;
     return n;
   }
 
@@ -163,7 +163,7 @@ void BM_ItemsSetItemsThumbnailsShown(benchmark::State& state) {
       app.host.advance(kFrame);
       ++frames;
       bool complete = true;
-      for (const auto& r : app.sheet().listItems_arr) {
+      for (const auto& r : app.sheet().rowsMade()) {
         if (r->y() + app.grid().contentY() >= window.y + window.height) break;
         complete = complete && r->cachedBitmap() != nullptr;
       }

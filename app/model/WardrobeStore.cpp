@@ -113,6 +113,17 @@ std::optional<ItemRecords> WardrobeStore::items(const std::string& catId, const 
       [](const Row& r) { return plainRow("loadItems", r, "ItemId", "Image"); });
 }
 
+std::optional<ItemRecords> WardrobeStore::itemsAfter(const std::string& catId,
+                                                     const std::string& userId,
+                                                     const std::string& afterId) {
+  return records<ItemRecord>(
+      _statements.read("loadItems",
+                       "SELECT * FROM Items WHERE CatId = ? AND UserId = ? AND ItemId > ? "
+                       "ORDER BY ItemId",
+                       {{"", catId}, {"", userId}, {"", afterId}}),
+      itemFrom, [](const Row& r) { return plainRow("loadItems", r, "ItemId", "Image"); });
+}
+
 std::optional<FavoriteRecords> WardrobeStore::favorites(std::string_view operation,
                                                         const std::string& userId) {
   return records<FavoriteRecord>(

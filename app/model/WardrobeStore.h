@@ -37,6 +37,10 @@ class WardrobeStore {
   std::optional<ChoiceRecords> seasons();
   // The picture file names every piece of `userId` stores, whatever its category.
   std::optional<std::vector<std::string>> itemImages(const std::string& userId);
+  // The user's items of catId whose ItemId is above afterId (a number), in id order: the
+  // pieces saved since a list that ended with afterId was read.
+  std::optional<ItemRecords> itemsAfter(const std::string& catId, const std::string& userId,
+                                        const std::string& afterId);
 
   // Inserts the piece (name, ids and its image file name) for `userId`.
   bool insertItem(const Item& item, const std::string& userId);

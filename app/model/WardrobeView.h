@@ -19,6 +19,17 @@ class WardrobeView {
   virtual void setItems(const ItemRecords& rows) = 0;
   // The items list is emptied (before every new list, and when none is left).
   virtual void deleteItems() = 0;
+  // The items of the active category after a piece was saved or deleted (rows may be
+  // empty): the list may change in place. By default it is emptied and filled again.
+  virtual void changeItems(const ItemRecords& rows) {
+    deleteItems();
+    if (!rows.empty()) setItems(rows);
+  }
+  // One piece more at the end of the items last set / the piece `itemId` gone from them, in
+  // place. False when the view cannot (then Model reads the items again and calls
+  // changeItems).
+  virtual bool itemAdded(const ItemRecord&) { return false; }
+  virtual bool itemRemoved(const std::string& /*itemId*/) { return false; }
   // The user's favourites after a login, or nothing when there are none.
   virtual void addFavorites(const std::optional<FavoriteRecords>& rows) = 0;
   // The favourites after a save or a deletion, only ever with rows.

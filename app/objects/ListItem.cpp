@@ -114,19 +114,16 @@ void ListItem::loadThumbnail() {
     return;
   }
   _state = Thumbnail::Loading;
-  // Decoded no larger than the square it is shown in: a thumbnail file grown large (another
-  // window size, or a tampered folder) costs the list a thumbnail's memory, not a photo's.
-  _load = platform::loadPictureAsync(
-      _owner.clock(), file,
-      [this](platform::DecodedImage image) { thumbnailLoaded(std::move(image)); },
-      platform::PictureOrientation::Upright, static_cast<int>(std::ceil(thumbnailSide())),
-      platform::OverLimit::Refuse);
+  // The cache decodes no larger than the square the thumbnail is shown in, and may answer
+  // before this returns.
+  _load = _owner.thumbnails().request(
+      file, [this](const platform::DecodedImage& image) { thumbnailLoaded(image); });
 }
 
-void ListItem::thumbnailLoaded(platform::DecodedImage image) {
+void ListItem::thumbnailLoaded(const platform::DecodedImage& image) {
   if (_state != Thumbnail::Loading) return;
   if (!image.ok()) {
-    platform::log::line("A thumbnail could not be loaded: " + image.error);
+    // The cache has said why, once for the file.
     showMissing();
     return;
   }
@@ -196,7 +193,6 @@ void ListItem::dropPictures() {
 
 void ListItem::releaseThumbnail() {
   _load.cancel();
-  _load = {};
   dropPictures();
   if (_state != Thumbnail::Missing) _state = Thumbnail::None;
   if (!_title) return;

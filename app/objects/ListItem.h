@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/apputils/ThumbnailCache.h"
 #include "app/mobile/ui/UIListItem.h"
 #include "app/model/Records.h"
 #include "app/objects/ListItemOwner.h"
@@ -30,6 +31,8 @@ namespace kelmora {
 //   state     set by                           shows
 //   None      construction, releaseThumbnail() name only
 //   Loading   loadThumbnail()                  name only; the file is decoded off the UI thread
+//                                              (the sheet's cache hands over a thumbnail it
+//                                              keeps at once: Shown without a frame between)
 //   Shown     the decode arriving              the one bitmap of thumbnail and name
 //   Missing   a file that cannot be loaded     for good: the one bitmap of the "picture
 //                                              missing" drawing and name (let go of and
@@ -86,7 +89,7 @@ class ListItem : public UIListItem {
 
  private:
   std::shared_ptr<platform::TextField> makeTitle(double width) const;
-  void thumbnailLoaded(platform::DecodedImage image);
+  void thumbnailLoaded(const platform::DecodedImage& image);
   void showMissing();
   void cacheAsBitmap();
   void dropPictures();
@@ -96,7 +99,7 @@ class ListItem : public UIListItem {
   std::shared_ptr<platform::Container> _holder;
   std::shared_ptr<platform::TextField> _title;
   std::shared_ptr<platform::Picture> _cached;
-  platform::PictureLoad _load;
+  ThumbnailCache::Ticket _load;
   Thumbnail _state = Thumbnail::None;
   std::pair<int, int> _decodedSize{0, 0};
 };

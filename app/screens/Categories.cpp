@@ -86,6 +86,7 @@ Categories::Categories(Main& main) : _main(main) {
 }
 
 Categories::~Categories() {
+  _main.appStage().removeRevealer(this);
   _photoLoad.cancel();
 }
 
@@ -154,6 +155,18 @@ void Categories::buildList() {
   });
 
   // The dividers are built once and go back into the list at every login.
+  // A favourite asked for by name while the list is shown is scrolled into view.
+  _main.appStage().addRevealer(this, [this](const std::string& name) {
+    if (!favorites_arr || list->virtualCount() == 0 || !list->stage()) return false;
+    for (const platform::DisplayObject* o = list.get(); o; o = o->parent())
+      if (!o->visible()) return false;
+    const auto it = std::find_if(favorites_arr->begin(), favorites_arr->end(),
+                                 [&](const FavoriteRecord& f) { return f.name == name; });
+    if (it == favorites_arr->end()) return false;
+    const int at = static_cast<int>(it - favorites_arr->begin());
+    list->revealVirtualRow(at);
+    return list->virtualRow(at) != nullptr;
+  });
   _divider0 = makeDivider("DIV_CAT", "CATEGORIES", 0);
   divider1 = makeDivider("DIV_FAV", "FAVOURITES", 1);
   _noFavourites = makeEmptyFavouritesRow();
@@ -319,16 +332,31 @@ void Categories::showNoFavourites(bool shown) {
 void Categories::addFavoriteRows(const FavoriteRecords& rows) {
   // The first favourite takes the place of the empty section's row.
   showNoFavourites(rows.empty());
-  for (const FavoriteRecord& favorite : rows) {
-    std::shared_ptr<UIListItem> row = makeFavoriteRow(favorite.name);
-    list->addItem(row);
-    favlistItems_arr.push_back(std::move(row));
-  }
+  if (rows.empty()) return;
+  list->setVirtualRows(
+      static_cast<int>(rows.size()), [this](int at) { return favoriteRow(at); },
+      [this](int, const std::shared_ptr<UIListItem>& row) { favoriteRowReleased(row); });
+}
+
+std::shared_ptr<UIListItem> Categories::favoriteRow(int at) {
+  if (!favorites_arr || at < 0 || static_cast<size_t>(at) >= favorites_arr->size()) return nullptr;
+  std::shared_ptr<UIListItem> row = makeFavoriteRow((*favorites_arr)[static_cast<size_t>(at)].name);
+  row->index = list->firstVirtualIndex() + at;
+  const auto after = std::find_if(
+      favlistItems_arr.begin(), favlistItems_arr.end(),
+      [&](const std::shared_ptr<UIListItem>& other) { return other->index > row->index; });
+  favlistItems_arr.insert(after, row);
+  return row;
+}
+
+void Categories::favoriteRowReleased(const std::shared_ptr<UIListItem>& row) {
+  std::erase(favlistItems_arr, row);
 }
 
 void Categories::dropFavoriteRows() {
-  // The next row added takes the place of the first favourite.
-  list->removeItems(favlistItems_arr);
+  // The tail never moved the layout cursor: the next row added takes the place of the first
+  // favourite.
+  list->setVirtualRows(0, nullptr, nullptr);
   favlistItems_arr.clear();
 }
 

@@ -35,6 +35,10 @@ class UIListItem;
 //
 // A category tap slides the items sheet in with that category's pieces; a favourite tap
 // opens the favourite viewer on it (MainMenu.activFavorite := its position).
+//
+// The favourites are the list's tail of rows made near its window (UIList::setVirtualRows):
+// a favourite's row, with its label drawn, exists only while it is in or near the window, so
+// that a thousand outfits cost the memory and the time of a screenful.
 class Categories : public platform::Container {
  public:
   explicit Categories(Main& main);
@@ -73,7 +77,7 @@ class Categories : public platform::Container {
   CategoryRecords categories_arr;
   // The favourites the list shows, or nothing.
   std::optional<FavoriteRecords> favorites_arr;
-  // The favourite rows currently in the list, in list order.
+  // The favourite rows the list holds now (those in or near its window), in list order.
   std::vector<std::shared_ptr<UIListItem>> favlistItems_arr;
   // The categories and favourites, and the "FAVOURITES" divider.
   std::shared_ptr<UIList> list;
@@ -100,6 +104,8 @@ class Categories : public platform::Container {
   // Lists the empty favourites section's row, or takes it out of the list.
   void showNoFavourites(bool shown);
   void addFavoriteRows(const FavoriteRecords& rows);
+  std::shared_ptr<UIListItem> favoriteRow(int at);
+  void favoriteRowReleased(const std::shared_ptr<UIListItem>& row);
   void dropFavoriteRows();
   void onCategoryTap(const UIListItem& row);
 

@@ -41,10 +41,10 @@ constexpr double kFilterButtonGap = 5;
 // The header's texts, in reference pixels.
 constexpr double kCategoryWidth = 304, kCategoryY = 16, kCategorySize = 31;
 constexpr double kFilterWidth = 300, kFilterY = 62, kFilterSize = 25;
-// Rows farther than this many window heights from the window let go of their thumbnails.
-// The list reports rows within one window height as near, so a row that came near and went
-// on is kept for one more window height either way before its pixels go.
-constexpr double kKeepWindows = 2;
+// The decoded thumbnails kept: as many bytes as this many full thumbnail squares, enough
+// for the rows the grid holds (its window and a window height either way) and those decoded
+// ahead of a scroll.
+constexpr size_t kCachedThumbnails = 40;
 
 constexpr const char* kAllItems = "All Items";
 constexpr const char* kNoPieces = "No pieces yet: tap + to add one.";
@@ -87,6 +87,10 @@ Items::Items(Main& main) : _main(main) {
   itemsList->gapX = kGridGap;
   itemsList->visibleRangeChanged = [this](int first, int last) { onNearRange(first, last); };
   addChild(itemsList);
+  const int side = static_cast<int>(std::ceil(Device::thumbSide()));
+  _thumbs = std::make_unique<ThumbnailCache>(
+      _main.appStage().clock(), side,
+      kCachedThumbnails * static_cast<size_t>(side) * static_cast<size_t>(side) * 4);
   // Over the grid's middle while it has no row; it takes no touches.
   EmptyState empty = makeEmptyState("emptyItems", art::EmptyScene::Category, kNoPieces, viewW);
   _empty = empty.holder;
@@ -95,6 +99,16 @@ Items::Items(Main& main) : _main(main) {
   addChild(_empty);
   // Inert until the sheet is first shown.
   activateItemsList(false);
+  // A row asked for by name ("item_" + its ItemId) while the grid is live is scrolled into
+  // view, made if it was not.
+  _main.appStage().addRevealer(this, [this](const std::string& name) {
+    if (!_listActive || !name.starts_with("item_")) return false;
+    const std::string id = name.substr(5);
+    const auto it = std::find_if(items_arr.begin(), items_arr.end(),
+                                 [&](const ItemRecord& r) { return r.id == id; });
+    if (it == items_arr.end()) return false;
+    return revealRow(static_cast<size_t>(it - items_arr.begin())) != nullptr;
+  });
 
   // Above the grid, so that rows scrolled upwards pass under it.
   addChild(_header);
@@ -104,7 +118,9 @@ Items::Items(Main& main) : _main(main) {
 }
 
 Items::~Items() {
+  _main.appStage().removeRevealer(this);
   itemsList->visibleRangeChanged = nullptr;
+  itemsList->setVirtualRows(0, nullptr, nullptr);
 }
 
 // --- construction -----------------------------------------------------------------------------
@@ -204,42 +220,130 @@ void Items::onRemoveTap() {
 // --- rows -------------------------------------------------------------------------------------
 
 void Items::addItems(const ItemRecords& rows) {
-  if (!listItems_arr.empty()) clearList();
+  if (!items_arr.empty() || itemsList->virtualCount() > 0) clearList();
   items_arr = rows;
-  showEmpty();
-  if (rows.empty()) return;
-  listItems_arr.reserve(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    auto row = std::make_shared<ListItem>(rows[i], *this);
-    row->index = static_cast<int>(i);
-    ListItem* r = row.get();
-    // Before populate(), so that the sheet hears a tap before the list does.
-    row->on<TapEvent>(TapEvent::TAP, [this, r](TapEvent&) { onRowTap(*r); });
-    row->on<TapEvent>(TapEvent::PRESS, [this, r](TapEvent&) { _pressedRow = r; });
-    listItems_arr.push_back(std::move(row));
-  }
   deactivateItem();
   showEmpty();
-  itemsList->populate(
-      std::vector<std::shared_ptr<UIListItem>>(listItems_arr.begin(), listItems_arr.end()));
+  if (rows.empty()) return;
+  listRows();
+}
+
+void Items::listRows() {
+  // From the layout origin, with the content at the window top.
+  itemsList->populate({});
+  itemsList->setVirtualRows(
+      static_cast<int>(items_arr.size()), [this](int pos) { return makeRow(pos); },
+      [this](int, const std::shared_ptr<UIListItem>& row) {
+        rowReleased(static_cast<ListItem&>(*row));
+      },
+      // Laid out at the size of highlight and title, whatever picture arrives.
+      [](int, const std::shared_ptr<UIListItem>& row) {
+        static_cast<ListItem&>(*row).loadThumbnail();
+      });
+}
+
+void Items::changeItems(const ItemRecords& rows) {
+  const size_t had = items_arr.size(), has = rows.size();
+  size_t head = 0;
+  while (head < had && head < has && items_arr[head] == rows[head]) ++head;
+  size_t tail = 0;
+  while (tail < had - head && tail < has - head &&
+         items_arr[had - 1 - tail] == rows[has - 1 - tail])
+    ++tail;
+  const bool oneIn = has == had + 1 && head + tail == had;
+  const bool oneOut = had == has + 1 && head + tail == has;
+  if (had == 0 || has == 0 || !(oneIn || oneOut)) {
+    if (has == 0) {
+      clearList();
+    } else {
+      addItems(rows);
+    }
+    return;
+  }
+  if (oneIn)
+    addItemAt(head, rows[head]);
+  else
+    removeItemAt(head);
+}
+
+void Items::addItemAt(size_t pos, const ItemRecord& row) {
+  if (pos > items_arr.size()) return;
+  deactivateItem();
+  _pressedRow = nullptr;
+  const bool first = items_arr.empty();
+  items_arr.insert(items_arr.begin() + static_cast<std::ptrdiff_t>(pos), row);
+  // A piece saved under a name a deleted one had must not show the old thumbnail.
+  _thumbs->forget(thumbnailFile(row.image));
+  if (first)
+    listRows();
+  else
+    itemsList->insertVirtualRow(static_cast<int>(pos));
+  showEmpty();
+}
+
+void Items::removeItemAt(size_t pos) {
+  if (pos >= items_arr.size()) return;
+  deactivateItem();
+  _pressedRow = nullptr;
+  const std::string image = items_arr[pos].image;
+  items_arr.erase(items_arr.begin() + static_cast<std::ptrdiff_t>(pos));
+  itemsList->removeVirtualRow(static_cast<int>(pos));
+  _thumbs->forget(thumbnailFile(image));
+  showEmpty();
 }
 
 void Items::clearList() {
   itemsList->clearList();
-  for (const std::shared_ptr<ListItem>& row : listItems_arr) {
-    row->removeEventListeners(TapEvent::TAP);
-    row->removeEventListeners(TapEvent::PRESS);
-    row->destroyItem();
-  }
-  listItems_arr.clear();
-  _holding.clear();
+  items_arr.clear();
   _pressedRow = nullptr;
   deactivateItem();
   showEmpty();
 }
 
+std::shared_ptr<ListItem> Items::makeRow(int pos) {
+  if (pos < 0 || static_cast<size_t>(pos) >= items_arr.size()) return nullptr;
+  const ItemRecord& record = items_arr[static_cast<size_t>(pos)];
+  // The selected piece's row comes back as it was left, selected.
+  if (activItem && activItem->item() == record && !activItem->parent_class()) return activItem;
+  auto row = std::make_shared<ListItem>(record, *this);
+  ListItem* r = row.get();
+  // Before the list's own, which it adds as it takes the row, so that the sheet hears a tap
+  // before the list does.
+  row->on<TapEvent>(TapEvent::TAP, [this, r](TapEvent&) { onRowTap(*r); });
+  row->on<TapEvent>(TapEvent::PRESS, [this, r](TapEvent&) { _pressedRow = r; });
+  return row;
+}
+
+void Items::rowReleased(ListItem& row) {
+  if (_pressedRow == &row) _pressedRow = nullptr;
+  if (activItem.get() == &row) {
+    // Kept, selected, without its pixels.
+    row.releaseThumbnail();
+    return;
+  }
+  row.removeEventListeners(TapEvent::TAP);
+  row.removeEventListeners(TapEvent::PRESS);
+  row.destroyItem();
+}
+
+std::shared_ptr<ListItem> Items::rowAt(size_t pos) const {
+  return std::static_pointer_cast<ListItem>(itemsList->virtualRow(static_cast<int>(pos)));
+}
+
+std::vector<std::shared_ptr<ListItem>> Items::rowsMade() const {
+  std::vector<std::shared_ptr<ListItem>> out;
+  for (int pos : itemsList->virtualRowsMade()) out.push_back(rowAt(static_cast<size_t>(pos)));
+  return out;
+}
+
+std::shared_ptr<ListItem> Items::revealRow(size_t pos) {
+  if (pos >= items_arr.size()) return nullptr;
+  itemsList->revealVirtualRow(static_cast<int>(pos));
+  return rowAt(pos);
+}
+
 void Items::showEmpty() {
-  _empty->setVisible(listItems_arr.empty());
+  _empty->setVisible(items_arr.empty());
   // A filter that leaves nothing is not an empty category.
   _emptyText->setText(filter_tf && filter_tf->text() != kAllItems ? kNoMatch : kNoPieces);
 }
@@ -252,8 +356,8 @@ void Items::onRowTap(ListItem& row) {
   }
   deactivateItem();
   const size_t pos = static_cast<size_t>(row.index);
-  if (pos >= listItems_arr.size() || listItems_arr[pos].get() != &row) return;
-  activItem = listItems_arr[pos];
+  if (pos >= items_arr.size() || rowAt(pos).get() != &row) return;
+  activItem = rowAt(pos);
   _main.mainMenu->setActivItem(items_arr[pos]);
   row.back->setAlpha(1);
   row.setActiv(true);
@@ -265,15 +369,15 @@ void Items::deactivateItem() {
   const std::shared_ptr<ListItem> row = std::move(activItem);
   activItem.reset();
   row->deactivateItem();
+  // A row the grid let go of while it was selected goes with the selection.
+  if (!row->parent_class()) rowReleased(*row);
   _main.mainMenu->setActivItem({});
 }
 
 void Items::deleteItem() {
   if (!activItem) return;
-  const size_t pos = static_cast<size_t>(activItem->index);
-  if (pos >= items_arr.size()) return;
-  // Copied: the reload that follows the deletion drops every row.
-  const std::string itemId = items_arr[pos].id;
+  // Copied: the change that follows the deletion drops the selected row.
+  const std::string itemId = activItem->item().id;
   const std::string file = activItem->itemImage;
   _main.model->deleteItem(itemId, file);
   // Also when the deletion failed and nothing was reloaded: no piece stays half selected.
@@ -299,34 +403,25 @@ std::filesystem::path Items::thumbnailFile(const std::string& image) const {
   return _main.environment().documentsDir / ".kelmora" / "thumbs" / _main.userID / image;
 }
 
-platform::FrameClock& Items::clock() const {
-  return _main.appStage().clock();
-}
-
 void Items::onNearRange(int first, int last) {
-  const size_t count = listItems_arr.size();
-  if (first >= 0) {
-    for (size_t pos = static_cast<size_t>(first); pos <= static_cast<size_t>(last) && pos < count;
-         ++pos) {
-      ListItem& row = *listItems_arr[pos];
-      if (std::find(_holding.begin(), _holding.end(), pos) == _holding.end())
-        _holding.push_back(pos);
-      row.loadThumbnail();
-    }
+  // Rows near the window but not made yet, in the direction of the scroll, and as many again
+  // beyond them, are decoded now, so that they show their pictures as they arrive.
+  const std::vector<int> made = itemsList->virtualRowsMade();
+  if (first < 0 || made.empty()) return;
+  const int count = static_cast<int>(items_arr.size());
+  const int span = last - first + 1;
+  int from = 0, to = -1;
+  if (itemsList->scrollDirection() >= 0) {
+    from = made.back() + 1;
+    to = std::min(count - 1, last + span / 3);
+  } else {
+    from = std::max(0, first - span / 3);
+    to = made.front() - 1;
   }
-  // Rows that left the near range stay held while they are within kKeepWindows window
-  // heights of the window, so that scrolling to and fro does not load them again and again.
-  const platform::Rect& window = itemsList->windowRect();
-  const double top = window.y - itemsList->contentY();
-  const double keepTop = top - kKeepWindows * window.height;
-  const double keepBottom = top + window.height + kKeepWindows * window.height;
-  std::erase_if(_holding, [&](size_t pos) {
-    if (pos >= count) return true;
-    ListItem& row = *listItems_arr[pos];
-    const bool keep = first >= 0 && row.y() + row.height() > keepTop && row.y() < keepBottom;
-    if (!keep) row.releaseThumbnail();
-    return !keep;
-  });
+  for (int pos = from; pos <= to; ++pos) {
+    const std::filesystem::path file = thumbnailFile(items_arr[static_cast<size_t>(pos)].image);
+    if (!file.empty()) _thumbs->prefetch(file);
+  }
 }
 
 }  // namespace kelmora

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/apputils/ThumbnailCache.h"
 #include "app/model/Records.h"
 #include "app/objects/ListItemOwner.h"
 #include "platform/display/Container.h"
@@ -33,15 +34,20 @@ class UIList;
 //   tap on the selected row                      nothing
 //   tap on another row                           that row
 //   clearList(), addItems(), deactivateItem()    nothing
+//   changeItems() (a piece saved or deleted)     nothing
+//   the selected row scrolled far away and back  unchanged (the sheet keeps its row)
 //   a drag of the grid starting on a row that    nothing (and the drag's release selects
 //   is not "ACTIV"                               nothing: a scroll is never a tap)
 //   stopScrolling() (the sheet's own drag)       unchanged; the row under the finger, if
 //                                                any, is not tapped by the release
 //
-// Thumbnails are loaded only for rows near the grid's window and let go of for rows far
-// from it (more than two window heights away), so that a category of any size opens at once
-// and holds the pictures of a few screens at most. Every row keeps its place, index and
-// behaviour whether its picture is held or not.
+// The grid is the list's tail of rows made near its window (UIList::setVirtualRows): the
+// pieces are the records in items_arr, and a row (named "item_" + its ItemId) exists only
+// while it is in or near the window, with its thumbnail and name drawn when it is made and
+// let go of with it. So a category of any size opens at once and holds the pictures of a few
+// screens at most. Decoded thumbnails are kept in a cache bounded in bytes, so that a row
+// coming back shows its picture without decoding it again; the thumbnails of the rows ahead
+// of a scroll are decoded before they come near.
 class Items : public platform::Container, public ListItemOwner {
  public:
   // The line and picture of an empty grid, and the line's text.
@@ -54,10 +60,19 @@ class Items : public platform::Container, public ListItemOwner {
   void setHeaderCategory(const std::string& name);
   // Filter text := label.
   void setFilter(const std::string& label);
-  // Keeps rows as items_arr and builds one thumbnail row per row. Rows a caller left in the
-  // grid are dropped first, so that rows and items_arr always match.
+  // Keeps rows as items_arr and lists them from the top. Rows a caller left in the grid are
+  // dropped first, so that the grid and items_arr always match.
   void addItems(const ItemRecords& rows);
-  // Empties the grid and drops the selection.
+  // The pieces after a save or a deletion: when they are those listed with one more or one
+  // fewer, that one row goes in or out where it lies (the rows after it move, the grid stays
+  // where it is scrolled); otherwise the grid is filled again as addItems does. Either way
+  // the selection is dropped.
+  void changeItems(const ItemRecords& rows);
+  // One piece in at pos (0 to the number listed) / the piece at pos out, in place: the rows
+  // after it move, the grid stays where it is scrolled, the selection is dropped.
+  void addItemAt(size_t pos, const ItemRecord& row);
+  void removeItemAt(size_t pos);
+  // Empties the grid (and items_arr) and drops the selection.
   void clearList();
   // Drops the selected piece, if any, and clears Model.activItem.
   void deactivateItem() override;
@@ -77,14 +92,19 @@ class Items : public platform::Container, public ListItemOwner {
   // the documents folder. Empty for a name that is not a plain file name (empty, a folder
   // part, "." or ".."), so that no row reads outside the thumbnails folder.
   std::filesystem::path thumbnailFile(const std::string& image) const override;
-  // The clock that thumbnail loads report on.
-  platform::FrameClock& clock() const override;
+  ThumbnailCache& thumbnails() override { return *_thumbs; }
 
+  // The pieces listed, in grid order.
   ItemRecords items_arr;
-  // One row per entry of items_arr, same order.
-  std::vector<std::shared_ptr<ListItem>> listItems_arr;
+  // The row of the piece at position pos while the grid has made it, else null.
+  std::shared_ptr<ListItem> rowAt(size_t pos) const;
+  // The rows the grid holds now, in grid order.
+  std::vector<std::shared_ptr<ListItem>> rowsMade() const;
+  // Scrolls the grid the least that shows the piece at pos whole, and answers its row.
+  std::shared_ptr<ListItem> revealRow(size_t pos);
   std::shared_ptr<UIList> itemsList;
-  // The selected piece's row; null when none is.
+  // The selected piece's row; null when none is. The sheet keeps it while the grid has let
+  // go of it, so that the selection survives a scroll away and back.
   std::shared_ptr<ListItem> activItem;
   // True from a press on the list button until the next slide of the sheet.
   bool itemButtonPress_bool = false;
@@ -107,9 +127,12 @@ class Items : public platform::Container, public ListItemOwner {
   void onItemButtonTap();
   void onRemoveTap();
   void openFilter();
-  // The grid's near range changed: rows in it load their thumbnails, rows far outside let go
-  // of them.
+  // The grid asks for the row of the piece at pos / lets go of it.
+  std::shared_ptr<ListItem> makeRow(int pos);
+  void rowReleased(ListItem& row);
+  // The grid's near range changed: the thumbnails of the rows ahead of the scroll are decoded.
   void onNearRange(int first, int last);
+  void listRows();
 
   Main& _main;
   std::shared_ptr<platform::Picture> _back;
@@ -123,9 +146,7 @@ class Items : public platform::Container, public ListItemOwner {
   std::shared_ptr<UIButton> _removeButton;
   std::shared_ptr<UIButton> _tryonButton;
   bool _listActive = false;
-  // Positions in listItems_arr of the rows asked to load their thumbnails since they were
-  // last let go of.
-  std::vector<size_t> _holding;
+  std::unique_ptr<ThumbnailCache> _thumbs;
   // The row whose press is waiting for its release, if any.
   ListItem* _pressedRow = nullptr;
 };

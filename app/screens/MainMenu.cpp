@@ -99,6 +99,38 @@ void MainMenu::deleteItems() {
   itemsScreen->clearList();
 }
 
+bool MainMenu::itemAdded(const ItemRecord& row) {
+  // The sheet lists what was set last; anything else is read again.
+  if (itemsScreen->items_arr.size() != items_arr.size()) return false;
+  items_arr.push_back(row);
+  itemsCount = static_cast<int>(items_arr.size());
+  itemsScreen->addItemAt(itemsScreen->items_arr.size(), row);
+  return true;
+}
+
+bool MainMenu::itemRemoved(const std::string& itemId) {
+  if (itemsScreen->items_arr.size() != items_arr.size()) return false;
+  const auto it = std::find_if(items_arr.begin(), items_arr.end(),
+                               [&](const ItemRecord& r) { return r.id == itemId; });
+  if (it == items_arr.end()) return false;
+  const size_t pos = static_cast<size_t>(it - items_arr.begin());
+  if (itemsScreen->items_arr[pos].id != itemId) return false;
+  if (items_arr.size() > 1) {
+    items_arr.erase(it);
+    itemsCount = static_cast<int>(items_arr.size());
+  }
+  itemsScreen->removeItemAt(pos);
+  return true;
+}
+
+void MainMenu::changeItems(const ItemRecords& rows) {
+  if (!rows.empty()) {
+    items_arr = rows;
+    itemsCount = static_cast<int>(rows.size());
+  }
+  itemsScreen->changeItems(rows);
+}
+
 // --- the items sheet -----------------------------------------------------------------------
 
 void MainMenu::setHeaderCategory(const std::string& name) {

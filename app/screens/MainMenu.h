@@ -54,6 +54,13 @@ class MainMenu : public platform::Container, public WardrobeView {
   void setItems(const ItemRecords& rows) override;
   // Empties the items list; itemsCount keeps its value.
   void deleteItems() override;
+  // The items after a save or a deletion: the sheet changes one row in place where it can;
+  // items_arr and itemsCount follow as with setItems (and keep their values for no rows).
+  void changeItems(const ItemRecords& rows) override;
+  // One row in or out of the sheet in place; items_arr and itemsCount follow (and keep their
+  // values when the last piece goes, as with an empty list).
+  bool itemAdded(const ItemRecord& row) override;
+  bool itemRemoved(const std::string& itemId) override;
   int listedItemsCount() const override { return itemsCount; }
 
   // The rows last passed to setItems, and their number; neither is reset when the items

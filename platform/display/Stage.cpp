@@ -512,4 +512,20 @@ void Stage::updateDrag() {
   obj->setPosition(nx, ny);
 }
 
+void Stage::addRevealer(const void* owner, Revealer revealer) {
+  _revealers.emplace_back(owner, std::move(revealer));
+}
+
+void Stage::removeRevealer(const void* owner) {
+  std::erase_if(_revealers, [owner](const auto& r) { return r.first == owner; });
+}
+
+bool Stage::reveal(const std::string& name) {
+  // A copy: a revealer may add or remove others.
+  const auto revealers = _revealers;
+  for (const auto& [owner, revealer] : revealers)
+    if (revealer && revealer(name)) return true;
+  return false;
+}
+
 }  // namespace platform

@@ -226,6 +226,15 @@ class Stage : public Container {
   // touches, or the stage itself.
   DisplayObject* objectUnderPoint(double x, double y);
 
+  // Objects that exist only while they are near the screen (the rows of a long list) can be
+  // brought out by name, for scripted input that names them: a revealer scrolls the object
+  // called `name` into view and answers true when it did. The owner removes its revealer
+  // before it goes; revealers are asked in the order they were added.
+  using Revealer = std::function<bool(const std::string& name)>;
+  void addRevealer(const void* owner, Revealer revealer);
+  void removeRevealer(const void* owner);
+  bool reveal(const std::string& name);
+
   // The focused input field, or null.
   DisplayObject* focus() const { return _focus.lock().get(); }
   void setFocus(DisplayObject* obj);
@@ -278,6 +287,7 @@ class Stage : public Container {
   std::shared_ptr<ModalEntry> topModalEntry() const;
   // Bottom to top; entries whose handle went are dropped lazily.
   std::vector<std::shared_ptr<ModalEntry>> _modals;
+  std::vector<std::pair<const void*, Revealer>> _revealers;
 };
 
 }  // namespace platform

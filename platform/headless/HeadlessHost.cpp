@@ -146,7 +146,9 @@ std::optional<Point> HeadlessHost::findTouchable(const std::string& name) {
 }
 
 bool HeadlessHost::tap(const std::string& name) {
-  const std::optional<Point> p = findTouchable(name);
+  std::optional<Point> p = findTouchable(name);
+  // A row of a long list that is not made yet, or lies outside the list's window.
+  if (!p && _stage->reveal(name)) p = findTouchable(name);
   if (!p) return false;
   tap(p->x, p->y);
   return true;

@@ -57,7 +57,9 @@ class HeadlessHost {
   // or one covered by another object at its centre, does not count). nullopt when there is
   // none.
   std::optional<Point> findTouchable(const std::string& name);
-  // Taps at findTouchable(name); false (and nothing happens) when there is no such object.
+  // Taps at findTouchable(name); an object not found is first asked for by name
+  // (Stage::reveal), as the row of a long list is scrolled into view and made. False (and
+  // nothing happens) when there is no such object.
   bool tap(const std::string& name);
 
   // Presses at (x1, y1), then, while the time moves on by `ms`, moves the pointer once per

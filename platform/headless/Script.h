@@ -62,7 +62,8 @@ struct ScriptStep {
 //
 //   tap X Y              press and release at (X, Y), in stage pixels
 //   tap @NAME            the same at the centre of the topmost visible object called NAME
-//                        that takes a touch there (HeadlessHost::findTouchable); NAME is the
+//                        that takes a touch there (HeadlessHost::findTouchable; a row of a
+//                        long list out of view is scrolled into view first); NAME is the
 //                        rest of the line and may contain spaces
 //   drag X1 Y1 X2 Y2 MS  press at (X1, Y1), move once per frame along the line for MS
 //                        milliseconds, release at (X2, Y2)

@@ -118,8 +118,8 @@ TEST_P(LongNames, EndWithAnEllipsisInsideTheirBoxes) {
   const ItemRecord piece{"1", name, "1", "1", "1", "1", "p.png", "7"};
   menu.setItems({piece});
   app->advance(100);
-  ASSERT_EQ(sheet.listItems_arr.size(), 1u);
-  expectEllipsized(*sheet.listItems_arr[0]->title(), name, sheet, "thumbnail name");
+  ASSERT_EQ(sheet.items_arr.size(), 1u);
+  expectEllipsized(*sheet.rowAt(0)->title(), name, sheet, "thumbnail name");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LongNames,

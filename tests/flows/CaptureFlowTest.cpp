@@ -226,8 +226,8 @@ TEST_F(CaptureFlow, ThreePiecesAddedFilteredBySeasonAndOneDeleted) {
   // The grid of "Tops" holds the three pieces, each with its thumbnail.
   EXPECT_EQ(gridNames(),
             (std::vector<std::string>{kPieces[0].name, kPieces[1].name, kPieces[2].name}));
-  ASSERT_EQ(sheet().listItems_arr.size(), 3u);
-  for (const auto& row : sheet().listItems_arr) {
+  ASSERT_EQ(sheet().items_arr.size(), 3u);
+  for (const auto& row : sheet().rowsMade()) {
     EXPECT_EQ(row->thumbnailState(), ListItem::Thumbnail::Shown) << row->itemImage;
     EXPECT_NE(row->cachedBitmap(), nullptr) << row->itemImage;
   }
@@ -242,8 +242,8 @@ TEST_F(CaptureFlow, ThreePiecesAddedFilteredBySeasonAndOneDeleted) {
 
   // The blouse deleted through the confirmation.
   const std::string gone = rows[2].at("Image");
-  ASSERT_EQ(sheet().listItems_arr.size(), 2u);
-  tap(sheet().listItems_arr[1]->name());
+  ASSERT_EQ(sheet().items_arr.size(), 2u);
+  tap(sheet().rowAt(1)->name());
   app.advance(400);
   ASSERT_EQ(app.main->model->activItem.value().name, kPieces[2].name);
   tap("removeButton");

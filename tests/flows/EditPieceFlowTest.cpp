@@ -79,7 +79,7 @@ TEST_F(EditPieceFlow, APieceBentErasedAndCleanedEachUndoneOnceIsWhatTheComposite
   go.settle();
   go.addPiece({"Linen shirt", "Shirt", "Work", "Summer", "photos/clothes-shirt.jpg"});
   Items& sheet = *app.main->mainMenu->itemsScreen;
-  go.tap(sheet.listItems_arr[0]->name());
+  go.tap(sheet.rowAt(0)->name());
   app.advance(400);
   go.tap("tryonButton");
   go.settle();

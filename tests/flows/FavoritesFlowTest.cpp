@@ -106,8 +106,8 @@ TEST_F(FavoritesFlow, SaveViewPageDeleteAndFindWhatWasLeftAfterARestart) {
   settle();
   addShirt();
   Items& sheet = *app->main->mainMenu->itemsScreen;
-  ASSERT_EQ(sheet.listItems_arr.size(), 1u);
-  tap(sheet.listItems_arr[0]->name());
+  ASSERT_EQ(sheet.items_arr.size(), 1u);
+  tap(sheet.rowAt(0)->name());
   app->advance(400);
   tap("tryonButton");
   settle();
@@ -184,7 +184,7 @@ TEST_F(FavoritesFlow, SaveViewPageDeleteAndFindWhatWasLeftAfterARestart) {
   // One look saved again, so that the restart has something to find.
   tap("itemButton");
   settle();
-  tap(sheet.listItems_arr[0]->name());
+  tap(sheet.rowAt(0)->name());
   app->advance(400);
   tap("tryonButton");
   settle();

@@ -52,7 +52,7 @@ struct HomeFlow : ::testing::Test {
   // The pieces the grid shows, by name, in grid order.
   std::vector<std::string> gridNames() {
     std::vector<std::string> names;
-    for (const auto& row : home.sheet().listItems_arr) names.push_back(row->item().name);
+    for (const auto& row : home.sheet().rowsMade()) names.push_back(row->item().name);
     return names;
   }
   // Drags the sheet by a point just inside its left edge to `edgeX` and lets the slide end.

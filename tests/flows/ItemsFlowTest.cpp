@@ -11,14 +11,17 @@
 #include "app/apputils/Navigator.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIList.h"
+#include "app/objects/Item.h"
 #include "app/objects/ListItem.h"
 #include "app/popup/Notice.h"
+#include "app/screens/AddNewItem.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
 #include "platform/Log.h"
 #include "platform/display/PixelBuffer.h"
 #include "platform/io/Database.h"
 #include "platform/io/ImageDecode.h"
+#include "platform/time/FrameClock.h"
 #include "platform/tween/TweenEngine.h"
 #include "tests/platform/io/CodecTestSupport.h"
 #include "tests/support/AppHarness.h"
@@ -118,7 +121,7 @@ TEST_F(ItemsFlow, OpeningACategoryShowsItsThumbnailsAndATapPicksThePiece) {
   ASSERT_TRUE(sheet().listActive());
   ASSERT_DOUBLE_EQ(sheet().x(), 0);
   EXPECT_EQ(sheet().category_tf->text(), "Tops");
-  ASSERT_EQ(sheet().listItems_arr.size(), 3u);
+  ASSERT_EQ(sheet().items_arr.size(), 3u);
   // The three thumbnails are on screen, the other category's is not.
   EXPECT_GT(pixelsOf(0xC0392B), 150 * 150);
   EXPECT_GT(pixelsOf(0x2980B9), 150 * 150);
@@ -126,19 +129,19 @@ TEST_F(ItemsFlow, OpeningACategoryShowsItsThumbnailsAndATapPicksThePiece) {
   EXPECT_EQ(pixelsOf(0x8E44AD), 0);
 
   // A tap on the striped tee selects it; it is the piece the try-on screen will take.
-  ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
+  ASSERT_TRUE(app.host.tap(sheet().rowAt(1)->name()));
   app.advance(400);
   ASSERT_TRUE(app.main->model->activItem.has_value());
   EXPECT_EQ(app.main->model->activItem.value().name, "Striped tee");
   EXPECT_EQ(app.main->model->activItem.value().image, "tee.png");
-  EXPECT_DOUBLE_EQ(sheet().listItems_arr[1]->back->alpha(), 1);
+  EXPECT_DOUBLE_EQ(sheet().rowAt(1)->back->alpha(), 1);
 
   // Another tap on it lets it go.
-  ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
+  ASSERT_TRUE(app.host.tap(sheet().rowAt(1)->name()));
   app.advance(400);
   EXPECT_FALSE(app.main->model->activItem.has_value());
   EXPECT_EQ(sheet().activItem, nullptr);
-  EXPECT_DOUBLE_EQ(sheet().listItems_arr[1]->back->alpha(), 0);
+  EXPECT_DOUBLE_EQ(sheet().rowAt(1)->back->alpha(), 0);
 
   // The list button parks the sheet; the next category brings its own pieces.
   ASSERT_TRUE(app.host.tap("itemButton"));
@@ -147,7 +150,7 @@ TEST_F(ItemsFlow, OpeningACategoryShowsItsThumbnailsAndATapPicksThePiece) {
   ASSERT_TRUE(app.host.tap("Bottoms"));
   settle();
   EXPECT_EQ(sheet().category_tf->text(), "Bottoms");
-  ASSERT_EQ(sheet().listItems_arr.size(), 1u);
+  ASSERT_EQ(sheet().items_arr.size(), 1u);
   EXPECT_GT(pixelsOf(0x8E44AD), 150 * 150);
   EXPECT_EQ(pixelsOf(0xC0392B), 0);
 }
@@ -158,10 +161,10 @@ TEST_F(ItemsFlow, AMissingThumbnailStillLetsThePieceBePicked) {
   std::filesystem::remove(app.docs.path() / ".kelmora" / "thumbs" / app.main->userID / "tee.png");
   ASSERT_TRUE(app.host.tap("Tops"));
   settle();
-  ASSERT_EQ(sheet().listItems_arr.size(), 3u);
+  ASSERT_EQ(sheet().items_arr.size(), 3u);
   EXPECT_EQ(pixelsOf(0x2980B9), 0);
   EXPECT_GT(pixelsOf(0xC0392B), 150 * 150);
-  ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
+  ASSERT_TRUE(app.host.tap(sheet().rowAt(1)->name()));
   app.advance(400);
   EXPECT_EQ(app.main->model->activItem.value().name, "Striped tee");
 }
@@ -194,8 +197,8 @@ TEST_F(ItemsFlow, AnOversizedThumbnailIsShrunkWhileDecodedAndOnePastTheLimitIsRe
 
   ASSERT_TRUE(app.host.tap("Tops"));
   settle();
-  ASSERT_EQ(sheet().listItems_arr.size(), 3u);
-  const ListItem& tee = *sheet().listItems_arr[1];
+  ASSERT_EQ(sheet().items_arr.size(), 3u);
+  const ListItem& tee = *sheet().rowAt(1);
   ASSERT_EQ(tee.thumbnailState(), ListItem::Thumbnail::Shown);
   // Its long side covers the square, and is less than twice it.
   const double side = Model::thumbSize_int * Model::getscreenFactor();
@@ -205,7 +208,7 @@ TEST_F(ItemsFlow, AnOversizedThumbnailIsShrunkWhileDecodedAndOnePastTheLimitIsRe
   EXPECT_EQ(h, w);
   EXPECT_GT(pixelsOf(0x2980B9), 150 * 150);
 
-  EXPECT_EQ(sheet().listItems_arr[2]->thumbnailState(), ListItem::Thumbnail::Missing);
+  EXPECT_EQ(sheet().rowAt(2)->thumbnailState(), ListItem::Thumbnail::Missing);
   EXPECT_TRUE(platform::log::contains("7000x4000, more than the 24 megapixels"));
   EXPECT_GT(pixelsOf(0xC0392B), 150 * 150);
 }
@@ -239,28 +242,34 @@ TEST_F(ItemsFlow, ALongCategoryScrollsToItsLastPieceWhichCanBePicked) {
   ASSERT_TRUE(r.ok()) << r.error;
   ASSERT_TRUE(app.host.tap("Tops"));
   settle();
-  ASSERT_EQ(sheet().listItems_arr.size(), static_cast<size_t>(kCount));
+  ASSERT_EQ(sheet().items_arr.size(), static_cast<size_t>(kCount));
   UIList& grid = *sheet().itemsList;
-  const ListItem& first = *sheet().listItems_arr.front();
-  const ListItem& last = *sheet().listItems_arr.back();
-  const double firstY = first.y(), lastY = last.y();
+  // Rows exist only in and near the window: the first is made, the last is not yet.
+  ASSERT_NE(sheet().rowAt(0), nullptr);
+  EXPECT_EQ(sheet().rowAt(kCount - 1), nullptr);
+  const double firstY = sheet().rowAt(0)->y();
+  const double lineStep = sheet().rowAt(2)->y() - firstY;
+  const double lastY = firstY + (kCount - 1) / 2 * lineStep;
   EXPECT_GT(pixelsOf(kFirst), 150 * 150);
   EXPECT_EQ(pixelsOf(kLast), 0);
-  EXPECT_EQ(last.thumbnailState(), ListItem::Thumbnail::None);
 
   auto held = [&] {
     int n = 0;
-    for (const auto& r : sheet().listItems_arr) n += r->cachedBitmap() != nullptr;
+    for (const auto& r : sheet().rowsMade()) n += r->cachedBitmap() != nullptr;
     return n;
   };
+  int mostMade = 0;
   // Down the middle of the first column, so that most flicks start on a thumbnail.
-  const double x = sheet().listItems_arr[0]->getBounds(&app.host.stage()).x + 120;
+  const double x = sheet().rowAt(0)->getBounds(&app.host.stage()).x + 120;
   int onRow = 0;
   auto throwGrid = [&](double fromY, double toY) {
     const platform::DisplayObject* under = app.host.stage().objectUnderPoint(x, fromY);
-    for (const auto& r : sheet().listItems_arr) onRow += under && r->contains(under);
+    for (const auto& r : sheet().rowsMade()) onRow += under && r->contains(under);
     app.host.drag(x, fromY, x, toY, 100);
-    for (int i = 0; i < 11 * 60 && app.host.stage().tweens().busy(); ++i) app.advance(1000.0 / 60);
+    for (int i = 0; i < 11 * 60 && app.host.stage().tweens().busy(); ++i) {
+      app.advance(1000.0 / 60);
+      mostMade = std::max(mostMade, static_cast<int>(sheet().rowsMade().size()));
+    }
   };
   // Every flick starts on a thumbnail; none of them picks it.
   int flicks = 0, mostHeld = 0;
@@ -274,32 +283,39 @@ TEST_F(ItemsFlow, ALongCategoryScrollsToItsLastPieceWhichCanBePicked) {
   EXPECT_FALSE(grid.listMoving());
   EXPECT_FALSE(app.main->model->activItem.has_value());
   EXPECT_EQ(sheet().activItem, nullptr);
-  // A few screens of pictures at most, whatever was scrolled past.
+  // A few screens of rows and pictures at most, whatever was scrolled past.
   EXPECT_LT(mostHeld, 40);
-  EXPECT_EQ(first.cachedBitmap(), nullptr);
-  EXPECT_EQ(first.thumbnailState(), ListItem::Thumbnail::None);
+  EXPECT_LT(mostMade, 40);
+  EXPECT_GT(mostMade, 0);
+  // The first row was let go of far up.
+  EXPECT_EQ(sheet().rowAt(0), nullptr);
 
   // The last piece shows its own picture where the layout put it, and a tap picks it.
   throwGrid(850, 250);
-  EXPECT_DOUBLE_EQ(last.y(), lastY);
-  EXPECT_EQ(last.index, kCount - 1);
+  const std::shared_ptr<ListItem> last = sheet().rowAt(kCount - 1);
+  ASSERT_NE(last, nullptr);
+  EXPECT_DOUBLE_EQ(last->y(), lastY);
+  EXPECT_EQ(last->index, kCount - 1);
+  EXPECT_EQ(last->name(), "item_" + sheet().items_arr.back().id);
   EXPECT_GT(pixelsOf(kLast), 150 * 150);
   EXPECT_EQ(pixelsOf(kFirst), 0);
-  ASSERT_TRUE(app.host.tap(last.name()));
+  ASSERT_TRUE(app.host.tap(last->name()));
   app.advance(400);
   ASSERT_TRUE(app.main->model->activItem.has_value());
   EXPECT_EQ(app.main->model->activItem.value().name, "Piece " + std::to_string(kCount));
-  ASSERT_TRUE(app.host.tap(last.name()));
+  ASSERT_TRUE(app.host.tap(last->name()));
   app.advance(400);
   EXPECT_FALSE(app.main->model->activItem.has_value());
 
-  // Back to the top: the first piece loads again, in its place.
+  // Back to the top: the first piece is made again, in its place, with its picture; the last
+  // is let go of.
   for (int i = 0; i < 200 && grid.contentY() < grid.windowRect().y; ++i) throwGrid(250, 850);
   EXPECT_DOUBLE_EQ(grid.contentY(), grid.windowRect().y);
-  EXPECT_DOUBLE_EQ(first.y(), firstY);
-  EXPECT_EQ(last.cachedBitmap(), nullptr);
+  ASSERT_NE(sheet().rowAt(0), nullptr);
+  EXPECT_DOUBLE_EQ(sheet().rowAt(0)->y(), firstY);
+  EXPECT_EQ(sheet().rowAt(kCount - 1), nullptr);
   EXPECT_GT(pixelsOf(kFirst), 150 * 150);
-  ASSERT_TRUE(app.host.tap(first.name()));
+  ASSERT_TRUE(app.host.tap(sheet().rowAt(0)->name()));
   app.advance(400);
   EXPECT_EQ(app.main->model->activItem.value().name, "Piece 1");
 }
@@ -314,13 +330,13 @@ TEST_F(ItemsFlow, APieceWhosePictureIsGoneShowsItsDrawingAndIsDeleted) {
   std::filesystem::remove(thumbs / "tee.png");
   ASSERT_TRUE(app.host.tap("Tops"));
   settle();
-  ASSERT_EQ(sheet().listItems_arr.size(), 3u);
-  ASSERT_EQ(sheet().listItems_arr[1]->thumbnailState(), ListItem::Thumbnail::Missing);
+  ASSERT_EQ(sheet().items_arr.size(), 3u);
+  ASSERT_EQ(sheet().rowAt(1)->thumbnailState(), ListItem::Thumbnail::Missing);
   // The drawing's tile is on screen where the tee's thumbnail would be.
   EXPECT_GT(pixelsOf(kelmora::art::colour::kSurfaceDeep), 100 * 100);
   EXPECT_EQ(pixelsOf(0x2980B9), 0);
 
-  ASSERT_TRUE(app.host.tap(sheet().listItems_arr[1]->name()));
+  ASSERT_TRUE(app.host.tap(sheet().rowAt(1)->name()));
   app.advance(400);
   ASSERT_EQ(app.main->model->activItem.value().name, "Striped tee");
   ASSERT_TRUE(app.host.tap("removeButton"));
@@ -332,9 +348,100 @@ TEST_F(ItemsFlow, APieceWhosePictureIsGoneShowsItsDrawingAndIsDeleted) {
   ASSERT_TRUE(left.ok()) << left.error;
   ASSERT_EQ(left.rows.size(), 3u);
   for (const auto& row : left.rows) EXPECT_NE(row.at("ItemName"), "Striped tee");
-  ASSERT_EQ(sheet().listItems_arr.size(), 2u);
+  ASSERT_EQ(sheet().items_arr.size(), 2u);
   EXPECT_FALSE(app.main->notice->showing()) << app.main->notice->text();
   EXPECT_EQ(pixelsOf(kelmora::art::colour::kSurfaceDeep), 0) << "no drawing is left";
   EXPECT_TRUE(std::filesystem::exists(thumbs / "shirt.png"));
   EXPECT_TRUE(std::filesystem::exists(thumbs / "jumper.png"));
+}
+
+// In a long category scrolled down, a piece deleted through the confirmation and a piece
+// saved change the grid in place: the rows before stay the very same, those after move one
+// place, the grid stays where the user scrolled it, and every row keeps its piece's name.
+TEST_F(ItemsFlow, ADeleteAndASaveInALongCategoryChangeTheGridInPlace) {
+  registerAccount("ines", "pw 7");
+  const std::string user = app.main->userID;
+  const auto thumbs = app.docs.path() / ".kelmora" / "thumbs" / user;
+  std::filesystem::create_directories(thumbs);
+  writeThumb(thumbs / "same.png", 0x7F8C8D);
+  const platform::db::Result r =
+      platform::db::Database(app.docs.path() / ".kelmora" / "kelmora.db")
+          .run(
+              "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
+              "SELECT 'Piece ' || i, 1, 1, 1, 1, 'same.png', ? FROM n",
+              {{"", user}});
+  ASSERT_TRUE(r.ok()) << r.error;
+  ASSERT_TRUE(app.host.tap("Tops"));
+  settle();
+  UIList& grid = *sheet().itemsList;
+  const platform::Rect& w = grid.windowRect();
+  for (int i = 0; i < 12; ++i) app.host.stage().wheel(320, w.y + w.height / 2, 0, -1);
+  app.advance(100);
+  const double scrolled = grid.contentY();
+  ASSERT_LT(scrolled, w.y);
+  auto expectNamesFollowRecords = [&] {
+    for (const auto& row : sheet().rowsMade()) {
+      const ItemRecord& record = sheet().items_arr.at(static_cast<size_t>(row->index));
+      EXPECT_EQ(row->name(), "item_" + record.id);
+      EXPECT_EQ(row->title()->text(), record.name);
+    }
+  };
+
+  // The third row in the window is deleted.
+  std::vector<std::shared_ptr<ListItem>> inView;
+  for (const auto& row : sheet().rowsMade())
+    if (row->visible()) inView.push_back(row);
+  ASSERT_GE(inView.size(), 4u);
+  const std::shared_ptr<ListItem> before = inView[1], gone = inView[2], after = inView[3];
+  const int at = gone->index;
+  const double yAt = gone->y();
+  const std::string goneName = gone->item().name;
+  ASSERT_TRUE(app.host.tap(gone->name()));
+  app.advance(400);
+  ASSERT_TRUE(app.host.tap("removeButton"));
+  ASSERT_TRUE(app.host.tap("deleteConfirm"));
+  settle();
+  ASSERT_EQ(sheet().items_arr.size(), 119u);
+  EXPECT_DOUBLE_EQ(grid.contentY(), scrolled);
+  EXPECT_EQ(sheet().rowAt(static_cast<size_t>(at - 1)), before);
+  EXPECT_EQ(sheet().rowAt(static_cast<size_t>(at)), after) << "the next row moved into its place";
+  EXPECT_DOUBLE_EQ(after->y(), yAt);
+  EXPECT_EQ(after->index, at);
+  EXPECT_FALSE(app.host.findTouchable("item_" + gone->item().id));
+  for (const ItemRecord& record : sheet().items_arr) EXPECT_NE(record.name, goneName);
+  expectNamesFollowRecords();
+  EXPECT_FALSE(app.main->model->activItem.has_value());
+
+  // A new piece is saved: it joins at the end, and the grid stays where it was.
+  Item item;
+  item.setName("New coat");
+  item.setCatId(app.main->model->activCatId);
+  item.setTypeId("1");
+  item.setOccasionId("1");
+  item.setSeasonId("1");
+  app.main->model->saveItem(item, platform::PixelBuffer::create(300, 200, true, 0xFF2040A0),
+                            *app.main->addNewItem);
+  for (int i = 0; i < 2000 && app.main->model->pictureWrites() > 0; ++i)
+    app.advance(platform::FrameClock::kFrameMs);
+  settle();
+  ASSERT_EQ(sheet().items_arr.size(), 120u);
+  EXPECT_EQ(sheet().items_arr.back().name, "New coat");
+  EXPECT_EQ(app.main->mainMenu->items_arr, sheet().items_arr);
+  EXPECT_DOUBLE_EQ(grid.contentY(), scrolled);
+  EXPECT_EQ(sheet().rowAt(static_cast<size_t>(at)), after);
+  expectNamesFollowRecords();
+
+  // At the end of the grid the new piece is a row like any other: asked for by name, as a
+  // script's "tap @item_<id>" asks, it is scrolled into view, made and picked.
+  ASSERT_EQ(sheet().rowAt(119), nullptr);
+  ASSERT_TRUE(app.host.tap("item_" + sheet().items_arr.back().id));
+  app.advance(400);
+  ASSERT_NE(sheet().rowAt(119), nullptr);
+  EXPECT_TRUE(sheet().rowAt(119)->visible());
+  EXPECT_EQ(app.main->model->activItem.value().name, "New coat");
+  // A name no piece has is not found, and moves nothing.
+  const double y = grid.contentY();
+  EXPECT_FALSE(app.host.findTouchable("item_999999"));
+  EXPECT_DOUBLE_EQ(grid.contentY(), y);
 }

@@ -102,10 +102,10 @@ TEST_F(TryonFlow, TwoPiecesOnACameraPhotoDressedWithTheTools) {
   settle();
   addPiece(kShirt);
   addPiece(kDress);
-  ASSERT_EQ(sheet().listItems_arr.size(), 2u);
+  ASSERT_EQ(sheet().items_arr.size(), 2u);
 
   // The shirt through the sheet's try-on button: one layer.
-  tap(sheet().listItems_arr[0]->name());
+  tap(sheet().rowAt(0)->name());
   app.advance(400);
   tap("tryonButton");
   settle();
@@ -119,7 +119,7 @@ TEST_F(TryonFlow, TwoPiecesOnACameraPhotoDressedWithTheTools) {
   settle();
   ASSERT_EQ(Navigator::activScreen(), 1);
   EXPECT_EQ(tryon().layers().size(), 1u);
-  tap(sheet().listItems_arr[1]->name());
+  tap(sheet().rowAt(1)->name());
   app.advance(400);
   app.host.drag(450, 700, 150, 700, 120);
   settle();
@@ -240,7 +240,7 @@ TEST_F(TryonFlow, AMissingPieceAndAPhotoReplacedWhileReadEachLogOneLine) {
   const std::string gone = sheet().items_arr[0].image;
   fs::remove(app.docs.path() / ".kelmora" / "items" / app.main->userID / gone);
 
-  tap(sheet().listItems_arr[0]->name());
+  tap(sheet().rowAt(0)->name());
   app.advance(400);
   platform::log::clear();
   tap("tryonButton");
@@ -253,7 +253,7 @@ TEST_F(TryonFlow, AMissingPieceAndAPhotoReplacedWhileReadEachLogOneLine) {
   // Back for the other piece: it is laid on as usual.
   tap("itemTryonButton");
   settle();
-  tap(sheet().listItems_arr[1]->name());
+  tap(sheet().rowAt(1)->name());
   app.advance(400);
   tap("tryonButton");
   settle();
@@ -299,7 +299,7 @@ TEST_F(TryonFlow, TheNextUserFindsAnEmptyCanvas) {
   tap("Tops");
   settle();
   addPiece(kShirt);
-  tap(sheet().listItems_arr[0]->name());
+  tap(sheet().rowAt(0)->name());
   app.advance(400);
   tap("tryonButton");
   settle();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/mobile/ui/events/UIListChangeEvent.h"
@@ -68,6 +69,13 @@ UIList::UIList(double listWidth, double listHeight, double listY)
 UIList::~UIList() {
   stopMotion();
   _listContaner->removeAllEventListeners();
+  // The owner may be going too: its rows are handed back without a call.
+  for (auto& [i, m] : _tail.made) {
+    m.tapListener.reset();
+    m.pressListener.reset();
+    m.row->_list = nullptr;
+    m.row->setVisible(true);
+  }
   for (size_t pos = 0; pos < _rows.size(); ++pos) {
     Row& r = _rows[pos];
     if (r.item) {
@@ -130,6 +138,8 @@ void UIList::populate(const std::vector<RowPtr>& rows) {
 void UIList::clearList() {
   stopMotion();
   _listMoving = false;
+  releaseTail();
+  _tail = {};
   for (size_t pos = _rows.size(); pos-- > 0;) releaseRow(pos);
   _rows.clear();
   _rowObjects.clear();
@@ -189,7 +199,200 @@ void UIList::removeItems(const std::vector<platform::DisplayObjectPtr>& rows) {
 
 platform::DisplayObjectPtr UIList::getItem(int i) const {
   if (i < 0 || i >= count()) return nullptr;
+  if (i >= firstVirtualIndex()) return virtualRow(i - firstVirtualIndex());
   return _rowObjects[static_cast<size_t>(i)];
+}
+
+// --- the tail ---------------------------------------------------------------------------------
+
+void UIList::setVirtualRows(int rows, MakeRow make, ReleaseRow released, TakenRow taken) {
+  releaseTail();
+  _tail = {};
+  if (rows > 0 && make) {
+    _tail.count = rows;
+    _tail.make = std::move(make);
+    _tail.released = std::move(released);
+    _tail.taken = std::move(taken);
+    _tail.x0 = _cursorX;
+    _tail.y0 = _cursorY;
+    _tail.column0 = _coll;
+    // Every row of the tail has the size of the first, laid out as positionItems would.
+    // Measured where rows lie, since a row's bounds at a fractional place may span a pixel
+    // more: across at the first place, down at the place that ends the first grid line.
+    if (RowPtr first = _tail.make(0)) {
+      first->setPosition(_tail.x0, _tail.y0);
+      const platform::Rect across = first->boundsThrough(first->transform());
+      _tail.stepX = std::trunc(across.width + gapX);
+      first->setPosition(_tail.x0 + (_collumn - 1 - _tail.column0) * _tail.stepX, _tail.y0);
+      const platform::Rect b = first->boundsThrough(first->transform());
+      _tail.stepY = std::trunc(b.height + gap);
+      _tail.top = b.isEmpty() ? 0 : b.top() - _tail.y0;
+      _tail.bottom = b.isEmpty() ? 0 : b.bottom() - _tail.y0;
+      makeTailRow(0, std::move(first));
+    }
+  }
+  fitBack();
+  refresh();
+}
+
+void UIList::insertVirtualRow(int i) {
+  if (!_tail.make || i < 0 || i > _tail.count) return;
+  ++_tail.count;
+  shiftTail(i, 1);
+  fitBack();
+  refresh();
+}
+
+void UIList::removeVirtualRow(int i) {
+  if (i < 0 || i >= _tail.count) return;
+  if (auto it = _tail.made.find(i); it != _tail.made.end()) releaseTailRow(it);
+  --_tail.count;
+  shiftTail(i + 1, -1);
+  fitBack();
+  // Content left past the end that is now nearer comes back inside at once.
+  const double y = std::clamp(contentY(), _bounds.y - overlap(), _bounds.y);
+  if (y != contentY() && !_scroller.dragging()) {
+    _scroller.stopThrow();
+    _listContaner->setY(y);
+  }
+  refresh();
+}
+
+UIList::RowPtr UIList::virtualRow(int i) const {
+  const auto it = _tail.made.find(i);
+  return it == _tail.made.end() ? nullptr : it->second.row;
+}
+
+std::vector<int> UIList::virtualRowsMade() const {
+  std::vector<int> out;
+  out.reserve(_tail.made.size());
+  for (const auto& [i, m] : _tail.made) out.push_back(i);
+  return out;
+}
+
+void UIList::revealVirtualRow(int i) {
+  if (i < 0 || i >= _tail.count) return;
+  const double y = tailPlace(i).y;
+  const double top = y + _tail.top, bottom = y + _tail.bottom;
+  const double winTop = _bounds.y - contentY();
+  double to = contentY();
+  if (top < winTop)
+    to = _bounds.y - top;
+  else if (bottom > winTop + _bounds.height)
+    to = _bounds.y - (bottom - _bounds.height);
+  to = std::clamp(std::round(to), _bounds.y - overlap(), _bounds.y);
+  if (to == contentY()) return;
+  stopMotion();
+  _listMoving = false;
+  _listContaner->setY(to);
+  refresh();
+  if (platform::Stage* s = stage()) s->requestImmediateRedraw();
+}
+
+platform::Point UIList::tailPlace(int i) const {
+  const int k = _tail.column0 + i;
+  const int line = k / _collumn, col = k % _collumn;
+  const double x =
+      line == 0 ? _tail.x0 + (col - _tail.column0) * _tail.stepX : _originX + col * _tail.stepX;
+  return {x, _tail.y0 + line * _tail.stepY};
+}
+
+double UIList::tailBottom() const {
+  if (_tail.count <= 0) return -std::numeric_limits<double>::infinity();
+  return tailPlace(_tail.count - 1).y + _tail.bottom;
+}
+
+void UIList::makeTailRow(int i, RowPtr row) {
+  if (!row || row->_list) return;
+  UIListItem* item = row.get();
+  item->_list = this;
+  item->index = firstVirtualIndex() + i;
+  Made m;
+  m.row = row;
+  m.pressListener = item->addEventListener<TapEvent>(
+      TapEvent::PRESS, [this, item](TapEvent&) { onRowPress(*item); });
+  m.tapListener =
+      item->addEventListener<TapEvent>(TapEvent::TAP, [this, item](TapEvent&) { onRowTap(*item); });
+  const platform::Point p = tailPlace(i);
+  row->setPosition(p.x, p.y);
+  row->setVisible(false);
+  _listContaner->addChild(row);
+  _tail.made[i] = std::move(m);
+  if (_tail.taken) _tail.taken(i, row);
+}
+
+void UIList::releaseTailRow(std::map<int, Made>::iterator it) {
+  const int i = it->first;
+  const RowPtr row = std::move(it->second.row);
+  _tail.made.erase(it);
+  row->_list = nullptr;
+  if (_pressedRow == row.get()) _pressedRow = nullptr;
+  _listContaner->removeChild(row.get());
+  // Back to the owner as it came: shown.
+  row->setVisible(true);
+  if (_tail.released) _tail.released(i, row);
+}
+
+void UIList::releaseTail() {
+  while (!_tail.made.empty()) releaseTailRow(_tail.made.begin());
+}
+
+void UIList::shiftTail(int from, int by) {
+  std::map<int, Made> moved;
+  for (auto it = _tail.made.begin(); it != _tail.made.end();) {
+    if (it->first < from) {
+      ++it;
+      continue;
+    }
+    auto node = _tail.made.extract(it++);
+    node.key() += by;
+    moved.insert(std::move(node));
+  }
+  for (auto& [i, m] : moved) {
+    m.row->index = firstVirtualIndex() + i;
+    const platform::Point p = tailPlace(i);
+    m.row->setPosition(p.x, p.y);
+  }
+  _tail.made.merge(moved);
+}
+
+void UIList::updateTail(double winTop, double winBottom, int& first, int& last) {
+  if (_tail.count <= 0 || !_tail.make) return;
+  const double h = _bounds.height;
+  const int columns = _collumn;
+  // The tail positions whose rows overlap [a, b) of the content, or an empty range.
+  auto within = [&](double a, double b) -> std::pair<int, int> {
+    if (_tail.stepY <= 0) return {0, _tail.count - 1};
+    const double y0 = _tail.y0;
+    int lineFirst =
+        std::max(0, static_cast<int>(std::floor((a - y0 - _tail.bottom) / _tail.stepY)));
+    while (y0 + lineFirst * _tail.stepY + _tail.bottom <= a) ++lineFirst;
+    const int lineLast = static_cast<int>(std::ceil((b - y0 - _tail.top) / _tail.stepY)) - 1;
+    const int i0 = std::max(0, lineFirst * columns - _tail.column0);
+    const int i1 = std::min(_tail.count - 1, (lineLast + 1) * columns - 1 - _tail.column0);
+    return {i0, i1};
+  };
+
+  // Let go far from the window, made a little before the window reaches them.
+  const auto [keep0, keep1] = within(winTop - h, winBottom + h);
+  for (auto it = _tail.made.begin(); it != _tail.made.end();) {
+    auto next = std::next(it);
+    if (it->first < keep0 || it->first > keep1) releaseTailRow(it);
+    it = next;
+  }
+  const auto [make0, make1] = within(winTop - h / 2, winBottom + h / 2);
+  for (int i = make0; i <= make1; ++i) {
+    if (_tail.made.contains(i)) continue;
+    makeTailRow(i, _tail.make(i));
+  }
+  const auto [draw0, draw1] = within(winTop, winBottom);
+  for (auto& [i, m] : _tail.made) m.row->setVisible(i >= draw0 && i <= draw1);
+
+  const auto [near0, near1] = within(winTop - h, winBottom + h);
+  if (near0 > near1) return;
+  const int base = firstVirtualIndex();
+  if (first < 0 || base + near0 < first) first = base + near0;
+  last = std::max(last, base + near1);
 }
 
 void UIList::take(const platform::DisplayObjectPtr& obj, UIListItem* item, UIDivider* divider) {
@@ -279,13 +482,22 @@ void UIList::setBackHeight(double h) {
 }
 
 void UIList::fitBack() {
-  if (!_backFitted) return;
+  if (!_backFitted) {
+    // The tail's rows that are not made still count for the content's height: the back
+    // reaches down to the tail's last row.
+    setBackHeight(_tail.count > 0 ? std::max(kBackHeight, tailBottom()) : kBackHeight);
+    return;
+  }
   // The content's height as it would be with the back at its empty size, from the extents
   // kept per row rather than a walk through every row's children.
   double top = 0, bottom = kBackHeight;
   for (const Row& r : _rows) {
     top = std::min(top, r.top);
     bottom = std::max(bottom, r.bottom);
+  }
+  if (_tail.count > 0) {
+    top = std::min(top, _tail.y0 + _tail.top);
+    bottom = std::max(bottom, tailBottom());
   }
   setBackHeight(bottom - top + kBackHeight);
 }
@@ -297,6 +509,10 @@ double UIList::overlap() const {
 // --- what is shown --------------------------------------------------------------------------
 
 void UIList::refresh() {
+  const double y = contentY();
+  if (y < _lastContentY) _direction = 1;
+  if (y > _lastContentY) _direction = -1;
+  _lastContentY = y;
   hideItems();
   updateRows();
 }
@@ -410,6 +626,7 @@ void UIList::updateRows() {
     if (first < 0 || p < first) first = p;
     if (p > last) last = p;
   }
+  updateTail(winTop, winBottom, first, last);
   if (first == _firstNear && last == _lastNear) return;
   _firstNear = first;
   _lastNear = last;
@@ -431,6 +648,8 @@ void UIList::onRowTap(UIListItem& row) {
       if (_rows[pos].item && _rows[pos].item != &row)
         others.push_back(std::static_pointer_cast<UIListItem>(_rowObjects[pos]));
     }
+    for (const auto& [i, m] : _tail.made)
+      if (m.row.get() != &row) others.push_back(m.row);
     for (const RowPtr& other : others) other->deactivate();
   }
   UIListChangeEvent e(UIListChangeEvent::CHANGE, activIndex, row.itemType,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,13 @@ namespace kelmora {
 // the drawing (it owns their `visible` flag while they are in it; every row keeps its place,
 // index and behaviour) and tells its owner through visibleRangeChanged which rows are near
 // the window, so that heavy content can be loaded as rows come near and released far away.
+//
+// Lists of thousands of rows keep them as the owner's records instead: a tail of rows of one
+// size after the rows held (setVirtualRows), whose display rows exist only while they are in
+// or near the window. The list asks its owner for a row as it comes within half a window
+// height of the window and lets go of it beyond one window height; the tail's rows take
+// touches, selection events and their `index` (their list position) as held rows do, and the
+// content is as tall as if every row were in it.
 class UIList : public platform::Container {
  public:
   using RowPtr = std::shared_ptr<UIListItem>;
@@ -77,10 +85,42 @@ class UIList : public platform::Container {
   void removeItems(const std::vector<platform::DisplayObjectPtr>& rows);
   void removeItems(const std::vector<RowPtr>& rows);
 
-  // The row at position i (dividers included), or null.
+  // The row at position i (dividers included; a tail row only while it exists), or null.
   platform::DisplayObjectPtr getItem(int i) const;
+  // The rows held, without the tail.
   const std::vector<platform::DisplayObjectPtr>& listItems_arr() const { return _rowObjects; }
-  int count() const { return static_cast<int>(_rowObjects.size()); }
+  // The rows held and the tail's rows.
+  int count() const { return static_cast<int>(_rowObjects.size()) + _tail.count; }
+
+  // --- the tail of rows made near the window ---
+  // Builds the display row for tail position i; the list sets its `index`.
+  using MakeRow = std::function<RowPtr(int i)>;
+  // The list has taken (placed and measured) / let go of the row made for tail position i.
+  using ReleaseRow = std::function<void(int i, const RowPtr& row)>;
+  using TakenRow = ReleaseRow;
+  // A tail of `rows` rows after the rows held, laid out from the cursor on as addItem lays
+  // them out, each of the size of the first (made at once and measured before `taken` runs
+  // for it: content that arrives late, such as a picture, belongs in `taken`). Replaces the
+  // tail there was (its rows are released); 0 rows removes it. Rows held must not be added
+  // or removed while a tail is there.
+  void setVirtualRows(int rows, MakeRow make, ReleaseRow released, TakenRow taken = nullptr);
+  // One row more at tail position i (0 to the tail's length) / the row at i gone: the rows
+  // after it move one place on / back, with their `index`, and the content where it is.
+  void insertVirtualRow(int i);
+  void removeVirtualRow(int i);
+  int virtualCount() const { return _tail.count; }
+  // The list position of tail position 0.
+  int firstVirtualIndex() const { return static_cast<int>(_rowObjects.size()); }
+  // The display row of tail position i while it exists, else null.
+  RowPtr virtualRow(int i) const;
+  // The tail positions that have a display row, in order.
+  std::vector<int> virtualRowsMade() const;
+  // The content moves the least that puts tail position i wholly in the window (any throw
+  // stops), so that its row is made and drawn.
+  void revealVirtualRow(int i);
+  // Which way the content last moved: 1 towards later rows (content going up), -1 towards
+  // earlier ones, 0 before any move.
+  int scrollDirection() const { return _direction; }
 
   // Stops following the finger: the current drag ends without a throw. Content left beyond
   // an end eases back inside; otherwise the list is at rest at once.
@@ -119,7 +159,8 @@ class UIList : public platform::Container {
   int firstNearRow() const { return _firstNear; }
   int lastNearRow() const { return _lastNear; }
   // Called whenever the near range changes, after the rows have been shown or hidden. The
-  // callback may change what the rows show but must not add or remove rows.
+  // callback may change what the rows show but must not add or remove rows. Tail rows
+  // within one window height count, whether made or not.
   std::function<void(int first, int last)> visibleRangeChanged;
 
  private:
@@ -134,6 +175,25 @@ class UIList : public platform::Container {
     bool drawn = false;  // overlaps the window
     bool stuck = false;  // a header hidden in the content while its snapshot shows
     uint64_t seen = 0;   // pass stamp of the last visibility pass that found it near
+  };
+  // A display row of the tail while it exists.
+  struct Made {
+    RowPtr row;
+    platform::ListenerHandle tapListener;
+    platform::ListenerHandle pressListener;
+  };
+  struct Tail {
+    int count = 0;
+    MakeRow make;
+    ReleaseRow released;
+    TakenRow taken;
+    // Where tail position 0 lies: the cursor and the grid line counter when it was set.
+    double x0 = 0, y0 = 0;
+    int column0 = 0;
+    // From one row to the next across and down, and a row's extent below its y.
+    double stepX = 0, stepY = 0;
+    double top = 0, bottom = 0;
+    std::map<int, Made> made;
   };
   struct Snapshot {
     std::shared_ptr<platform::Picture> picture;
@@ -156,6 +216,15 @@ class UIList : public platform::Container {
   void applyVisibility(size_t pos);
   Snapshot* snapshotOf(const UIDivider* divider);
   void dropSnapshot(const UIDivider* divider);
+
+  // The tail: a row's place, its extent in the content, making and letting go.
+  platform::Point tailPlace(int i) const;
+  double tailBottom() const;
+  void makeTailRow(int i, RowPtr row);
+  void releaseTailRow(std::map<int, Made>::iterator it);
+  void releaseTail();
+  void updateTail(double winTop, double winBottom, int& first, int& last);
+  void shiftTail(int from, int by);
 
   void setBackHeight(double h);
   void fitBack();
@@ -190,6 +259,10 @@ class UIList : public platform::Container {
   std::vector<size_t> _nearScratch;
   uint64_t _pass = 0;
   int _firstNear = -1, _lastNear = -1;
+
+  Tail _tail;
+  double _lastContentY = 0;
+  int _direction = 0;
 
   int _collumn = 1;
   double _originX = 0, _originY = 0;

@@ -28,13 +28,14 @@ std::shared_ptr<platform::Picture> solid(int w, int h, uint32_t argb) {
   return std::make_shared<platform::Picture>(platform::PixelBuffer::create(w, h, true, argb));
 }
 
-// The items sheet as a thumbnail row sees it: no thumbnails, the stage's clock.
+// The items sheet as a thumbnail row sees it: no thumbnails, a cache on the stage's clock.
 struct FakeSheet : ListItemOwner {
-  explicit FakeSheet(platform::Stage& s) : stage(s) {}
+  explicit FakeSheet(platform::Stage& s) : stage(s), cache(s.clock(), 240, 1 << 20) {}
   std::filesystem::path thumbnailFile(const std::string&) const override { return {}; }
-  platform::FrameClock& clock() const override { return stage.clock(); }
+  kelmora::ThumbnailCache& thumbnails() override { return cache; }
   void deactivateItem() override { ++deactivations; }
   platform::Stage& stage;
+  kelmora::ThumbnailCache cache;
   int deactivations = 0;
 };
 

@@ -93,7 +93,7 @@ TEST_P(DeleteModes, DeleteRunsTheModesActionOnceAndCloses) {
     // The sheet lists what is left and nothing stays selected.
     EXPECT_FALSE(model().activItem.has_value());
     EXPECT_EQ(loadedNames(), std::vector<std::string>{"knit"});
-    EXPECT_EQ(sheet().listItems_arr.size(), 1u);
+    EXPECT_EQ(sheet().items_arr.size(), 1u);
   } else {
     EXPECT_EQ(model().activItem.value_or(ItemRecord{}).name, "silk");
   }

@@ -114,7 +114,7 @@ TEST_P(FilterIdRules, RowTapsSetOneIdAndDoneLoadsWithIt) {
   EXPECT_FALSE(popup().visible());
   EXPECT_EQ(popup().filterList()->count(), 0);
   EXPECT_EQ(loadedNames(), c.loaded);
-  EXPECT_EQ(sheet().listItems_arr.size(), c.loaded.size());
+  EXPECT_EQ(sheet().items_arr.size(), c.loaded.size());
   EXPECT_EQ(filterLabel(), c.label);
 }
 
@@ -306,7 +306,7 @@ TEST_F(FilterChangeTest, ANewCategoryStartsUnfilteredAndDoneListsAllOfIt) {
   markLoaded();
   tap("filterDone");
   EXPECT_EQ(loadedNames(), std::vector<std::string>{"jeans"});
-  EXPECT_EQ(sheet().listItems_arr.size(), 1u);
+  EXPECT_EQ(sheet().items_arr.size(), 1u);
   EXPECT_EQ(filterLabel(), "All Items");
 }
 

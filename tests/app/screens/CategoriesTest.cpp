@@ -168,7 +168,7 @@ TEST_F(HomeList, AnEmptyCategoryEmptiesTheGridButKeepsTheItemsCount) {
   ASSERT_TRUE(home.app.host.tap("Shoes"));
   EXPECT_EQ(home.model().activCatId, "5");
   EXPECT_EQ(home.sheet().category_tf->text(), "Shoes");
-  EXPECT_TRUE(home.sheet().listItems_arr.empty());
+  EXPECT_TRUE(home.sheet().items_arr.empty());
   EXPECT_EQ(home.menu().itemsCount, 2);
   ASSERT_EQ(home.menu().items_arr.size(), 2u);  // the rows last given to setItems
   EXPECT_EQ(home.menu().items_arr[0].name, "Blue shirt");
@@ -296,7 +296,7 @@ TEST_F(HomeList, ASecondLoginShowsOnlyTheNewUsersFavourites) {
   EXPECT_EQ(home.rowNames(1), (Names{"Tops", "Bottoms", "Dresses", "Outerwear", "Shoes",
                                      "Accessories", "FAVOURITES", "Gym"}));
   EXPECT_EQ(home.categoryStates(), (Names{"ACTIV", "UP", "UP", "UP", "UP", "UP"}));
-  EXPECT_TRUE(home.sheet().listItems_arr.empty());  // Bob owns no pieces
+  EXPECT_TRUE(home.sheet().items_arr.empty());  // Bob owns no pieces
 }
 
 // A login whose read of the pieces fails shows an empty grid: never the pieces, nor the
@@ -304,8 +304,8 @@ TEST_F(HomeList, ASecondLoginShowsOnlyTheNewUsersFavourites) {
 TEST_F(HomeList, ASecondLoginWhosePiecesCannotBeReadShowsNoneOfTheFormerUsers) {
   ASSERT_TRUE(home.app.host.tap("Tops"));
   home.app.advance(400);
-  ASSERT_EQ(home.sheet().listItems_arr.size(), 2u);
-  ASSERT_TRUE(home.app.host.tap(home.sheet().listItems_arr[1]->name()));
+  ASSERT_EQ(home.sheet().items_arr.size(), 2u);
+  ASSERT_TRUE(home.app.host.tap(home.sheet().rowAt(1)->name()));
   ASSERT_EQ(home.model().activItem.value().name, "Red top");
   home.logOut();
 
@@ -315,7 +315,7 @@ TEST_F(HomeList, ASecondLoginWhosePiecesCannotBeReadShowsNoneOfTheFormerUsers) {
   home.sql("ALTER TABLE ItemsAway RENAME TO Items");
   platform::log::setEcho(true);
 
-  EXPECT_TRUE(home.sheet().listItems_arr.empty());
+  EXPECT_TRUE(home.sheet().items_arr.empty());
   EXPECT_EQ(home.sheet().itemsList->count(), 0);
   EXPECT_FALSE(home.sheet().activItem);
   EXPECT_FALSE(home.model().activItem.has_value());
@@ -543,4 +543,57 @@ TEST_F(HeaderPhoto, AFacebookPictureThatCannotBeFetchedStillEndsOnTheMainMenu) {
   EXPECT_EQ(home.view().image_sp->numChildren(), 0);
   EXPECT_EQ(home.view().user_obj._userImage, user._userImage);
   home.main().facebookLogin_bool = false;
+}
+
+// A long favourites section: only the rows in and near the window exist, with their labels
+// drawn; far favourites are records until the list comes to them, and then keep their
+// positions, names and taps.
+TEST(HomeListLong, FavouritesExistOnlyNearTheWindowAndKeepTheirPositions) {
+  HomeApp home{720, 1280};
+  const std::string cy = home.registerUser("cy", "pw 2");
+  const int n = 400;
+  home.sql(
+      "INSERT INTO Favorites (FavName, FavImage, FavItem, UserId) WITH RECURSIVE k(i) AS (SELECT "
+      "1 UNION ALL SELECT i + 1 FROM k WHERE i < 400) SELECT 'Outfit ' || i, 'o.jpg', '0', ? "
+      "FROM k",
+      {{"", cy}});
+  home.logOut();
+  home.logIn("cy", "pw 2");
+  UIList& list = home.list();
+  const int first = home.view().firstFavoritePosition();
+  ASSERT_EQ(list.count(), first + n);
+  ASSERT_EQ(home.view().favorites_arr->size(), static_cast<size_t>(n));
+  const size_t madeAtTop = home.view().favlistItems_arr.size();
+  EXPECT_GT(madeAtTop, 0u);
+  EXPECT_LT(madeAtTop, 40u);
+  EXPECT_EQ(home.view().favlistItems_arr.front()->name(), "Outfit 400") << "newest first";
+  EXPECT_EQ(list.getItem(first + n - 1), nullptr);
+
+  // Down to the oldest: the rows made follow, and each is the favourite of its position.
+  list.revealVirtualRow(n - 1);
+  home.app.advance(100);
+  const auto oldest = home.row(first + n - 1);
+  ASSERT_TRUE(oldest);
+  EXPECT_EQ(oldest->name(), "Outfit 1");
+  EXPECT_EQ(oldest->index, first + n - 1);
+  EXPECT_NE(oldest->textTexture(), nullptr);
+  EXPECT_LT(home.view().favlistItems_arr.size(), 40u);
+  for (const auto& r : home.view().favlistItems_arr) {
+    EXPECT_EQ(r->name(), "Outfit " + std::to_string(n - (r->index - first))) << r->index;
+    EXPECT_EQ(r->parent_class(), &list);
+  }
+  EXPECT_EQ(list.getItem(first), nullptr) << "the newest, far up, was let go of";
+  // Its row lies where a list of every row would put it.
+  const double step = home.row(first + n - 1)->y() - home.row(first + n - 2)->y();
+  EXPECT_DOUBLE_EQ(
+      oldest->y(),
+      home.view().divider1->y() + std::floor(home.view().divider1->height() + 2) + (n - 1) * step);
+  // Back at the top, the oldest is asked for by name, as a script's "tap @Outfit 1" asks: it
+  // is scrolled into view and opened.
+  list.revealVirtualRow(0);
+  home.app.advance(100);
+  ASSERT_EQ(list.getItem(first + n - 1), nullptr);
+  ASSERT_TRUE(home.app.host.tap("Outfit 1"));
+  home.app.advance(1000);
+  EXPECT_EQ(home.main().mainMenu->activFavorite, first + n - 1);
 }

@@ -59,7 +59,7 @@ struct ItemsTest : ::testing::Test {
 
   Items& sheet() { return *app.main->mainMenu->itemsScreen; }
   UIList& grid() { return *sheet().itemsList; }
-  ListItem& row(size_t i) { return *sheet().listItems_arr.at(i); }
+  ListItem& row(size_t i) { return *sheet().rowAt(i); }
   std::filesystem::path thumbs() const { return app.docs.path() / ".kelmora" / "thumbs" / kUser; }
   double factor() const { return Model::getscreenFactor(); }
 
@@ -228,7 +228,7 @@ TEST_F(ItemsTest, SwipeToTheLeftEndsGestureRecognition) {
 
 TEST_F(ItemsTest, ThreePiecesMakeTwoLinesTheSecondAtTheOrigin) {
   show(pieces(3));
-  ASSERT_EQ(sheet().listItems_arr.size(), 3u);
+  ASSERT_EQ(sheet().items_arr.size(), 3u);
   ASSERT_EQ(grid().count(), 3);
   const double origin = 50 * factor();
   const ListItem& first = row(0);
@@ -256,10 +256,10 @@ TEST_F(ItemsTest, ClearListAndRefillDropEveryRowAndTheSelection) {
   show(pieces(4));
   ASSERT_TRUE(tapRow(1));
   ASSERT_EQ(activItem().value().id, "2");
-  std::weak_ptr<ListItem> old = sheet().listItems_arr[1];
+  std::weak_ptr<ListItem> old = sheet().rowAt(1);
 
   sheet().clearList();
-  EXPECT_TRUE(sheet().listItems_arr.empty());
+  EXPECT_TRUE(sheet().items_arr.empty());
   EXPECT_EQ(grid().count(), 0);
   EXPECT_EQ(selectedId(), "none");
   EXPECT_FALSE(activItem().has_value());
@@ -269,7 +269,7 @@ TEST_F(ItemsTest, ClearListAndRefillDropEveryRowAndTheSelection) {
   show(pieces(2));
   show(pieces(3));
   EXPECT_EQ(sheet().items_arr.size(), 3u);
-  EXPECT_EQ(sheet().listItems_arr.size(), 3u);
+  EXPECT_EQ(sheet().items_arr.size(), 3u);
   EXPECT_EQ(grid().count(), 3);
 }
 
@@ -413,7 +413,7 @@ TEST_F(ItemsTest, ThumbnailsArrivingAfterTheirRowsWentAreDropped) {
   for (const char* f : {"s0.png", "s1.png"}) writeThumb(f, 60, 60, kOther);
   app.main->mainMenu->setItems(pieces(2));
   ASSERT_EQ(row(0).thumbnailState(), Thumbnail::Loading);
-  const std::weak_ptr<ListItem> gone = sheet().listItems_arr[0];
+  const std::weak_ptr<ListItem> gone = sheet().rowAt(0);
   app.main->mainMenu->deleteItems();
   EXPECT_TRUE(gone.expired());
   app.main->mainMenu->setItems({piece(10, "Scarf", "s0.png"), piece(11, "Belt", "s1.png")});
@@ -477,51 +477,142 @@ TEST_F(ItemsTest, MissingOrUnsafeThumbnailShowsItsDrawingInASelectableRowWithIts
 
 // A long category holds pictures only around the window: rows far away hold none, rows near
 // do, and rows that come back near load again.
-TEST_F(ItemsTest, ThumbnailsLoadNearTheWindowAndGoFarFromIt) {
+TEST_F(ItemsTest, RowsExistOnlyNearTheWindowAndComeBackAsTheyWere) {
   const int n = 200;
   for (int i = 0; i < n; ++i) writeThumb("p" + std::to_string(i) + ".png", 60, 60);
   show(pieces(n));
   const double lineH = std::trunc(row(0).height() + 40);
   const double windowH = grid().windowRect().height;
-  auto held = [&] {
-    int count = 0;
-    for (const auto& r : sheet().listItems_arr)
-      count += r->thumbnailState() != Thumbnail::None || r->cachedBitmap() != nullptr;
-    return count;
+  // The window and a window height either way, in rows, with a line to spare at each end.
+  const size_t perScreens = static_cast<size_t>(2 * std::ceil(3 * windowH / lineH) + 4);
+  auto madePositions = [&] {
+    std::vector<int> out;
+    for (const auto& r : sheet().rowsMade()) out.push_back(r->index);
+    return out;
   };
-  // Rows within a window height below the window are loaded; far ones are not even asked.
+  // The rows in and just below the window are made and show their thumbnails; far ones are
+  // records only.
+  EXPECT_EQ(grid().virtualCount(), n);
   EXPECT_EQ(row(0).thumbnailState(), Thumbnail::Shown);
-  const size_t lastNear = static_cast<size_t>(grid().lastNearRow());
-  EXPECT_EQ(row(lastNear).thumbnailState(), Thumbnail::Shown);
-  EXPECT_EQ(row(lastNear + 1).thumbnailState(), Thumbnail::None);
-  EXPECT_EQ(row(150).thumbnailState(), Thumbnail::None);
-  const int perScreens = static_cast<int>(2 * std::ceil(5 * windowH / lineH) + 4);
+  EXPECT_EQ(row(0).name(), "item_1");
+  EXPECT_EQ(sheet().rowAt(150), nullptr);
+  EXPECT_LE(sheet().rowsMade().size(), perScreens);
+  {
+    // Made rows are consecutive, each at its own position with its own piece.
+    const std::vector<int> made = madePositions();
+    ASSERT_FALSE(made.empty());
+    for (size_t k = 0; k < made.size(); ++k) {
+      EXPECT_EQ(made[k], made.front() + static_cast<int>(k));
+      EXPECT_EQ(sheet().rowAt(static_cast<size_t>(made[k]))->item().id,
+                std::to_string(made[k] + 1));
+    }
+  }
+  const double firstY = row(0).y();
+  const double secondLineY = row(2).y();
+  const int decodesAtTop = sheet().thumbnails().decodesStarted();
+  EXPECT_GE(decodesAtTop, static_cast<int>(sheet().rowsMade().size()));
 
-  // Down to the bottom: the first rows let go of their pictures, the last ones load.
+  // A piece near the top is selected, then the grid goes down to the bottom: the first rows
+  // are let go of, the last ones are made where the layout puts them.
+  ASSERT_TRUE(tapRow(1));
+  const std::weak_ptr<ListItem> selected = sheet().rowAt(1);
   wheel(2000);
   app.advance(50);
+  ASSERT_NE(sheet().rowAt(n - 1), nullptr);
   EXPECT_EQ(row(n - 1).thumbnailState(), Thumbnail::Shown);
   EXPECT_TRUE(row(n - 1).cachedBitmap());
-  for (size_t i : {0u, 1u, 50u}) {
-    EXPECT_EQ(row(i).thumbnailState(), Thumbnail::None) << i;
-    EXPECT_FALSE(row(i).cachedBitmap()) << i;
-    EXPECT_TRUE(row(i).title()->visible()) << i;
-    EXPECT_EQ(row(i).title()->text(), "Piece " + std::to_string(i));
-  }
-  EXPECT_LE(held(), perScreens);
-  // Far rows keep their place, index and behaviour.
-  EXPECT_DOUBLE_EQ(row(0).y(), 50 * factor());
-  EXPECT_EQ(row(0).index, 0);
-  ASSERT_TRUE(tapRow(n - 1));
-  EXPECT_EQ(activItem().value().id, std::to_string(n));
+  EXPECT_DOUBLE_EQ(row(n - 1).y(), firstY + (n - 1) / 2 * (secondLineY - firstY));
+  EXPECT_EQ(row(n - 1).index, n - 1);
+  for (size_t i : {0u, 1u, 50u}) EXPECT_EQ(sheet().rowAt(i), nullptr) << i;
+  EXPECT_LE(sheet().rowsMade().size(), perScreens);
+  // The selection survived: its row is kept out of the grid, without its pixels.
+  EXPECT_EQ(activItem().value().id, "2");
+  ASSERT_FALSE(selected.expired());
+  EXPECT_EQ(selected.lock(), sheet().activItem);
+  EXPECT_EQ(selected.lock()->parent_class(), nullptr);
+  EXPECT_FALSE(selected.lock()->cachedBitmap());
 
-  // Back to the top: the first rows load again.
+  // Back to the top: the same selected row returns, still selected, and every thumbnail seen
+  // on the way down comes from the cache, none decoded again.
+  const int decodesAtBottom = sheet().thumbnails().decodesStarted();
   wheel(-2000);
   app.advance(50);
+  ASSERT_NE(sheet().rowAt(1), nullptr);
+  EXPECT_EQ(sheet().rowAt(1), selected.lock());
+  EXPECT_EQ(row(1).status, "ACTIV");
+  EXPECT_DOUBLE_EQ(row(1).back->alpha(), 1);
   EXPECT_EQ(row(0).thumbnailState(), Thumbnail::Shown);
   EXPECT_TRUE(row(0).cachedBitmap());
-  EXPECT_EQ(row(n - 1).thumbnailState(), Thumbnail::None);
-  EXPECT_LE(held(), perScreens);
+  EXPECT_DOUBLE_EQ(row(0).y(), firstY);
+  EXPECT_EQ(sheet().rowAt(n - 1), nullptr);
+  EXPECT_EQ(sheet().thumbnails().decodesStarted(), decodesAtBottom);
+  EXPECT_LE(decodesAtBottom, n);
+  // A tap on it again drops the selection, as on any row.
+  ASSERT_TRUE(tapRow(1));
+  EXPECT_FALSE(activItem().has_value());
+}
+
+// A save or a deletion changes the grid in place: one row goes in or out, the rows after it
+// move one place with their names, and the grid stays where it was scrolled.
+TEST_F(ItemsTest, ASavedOrDeletedPieceChangesOneRowInPlace) {
+  const int n = 60;
+  for (int i = 0; i < n + 1; ++i) writeThumb("p" + std::to_string(i) + ".png", 60, 60);
+  ItemRecords rows = pieces(n);
+  show(rows);
+  wheel(4);
+  app.advance(50);
+  const double scrolled = grid().contentY();
+  ASSERT_LT(scrolled, grid().windowRect().y);
+  const std::vector<std::shared_ptr<ListItem>> before = sheet().rowsMade();
+  ASSERT_GE(before.size(), 6u);
+  const int at = before[2]->index;
+  const double yAt = before[2]->y(), yNext = before[3]->y();
+  auto expectOrder = [&](const ItemRecords& want) {
+    ASSERT_EQ(sheet().items_arr, want);
+    for (const auto& r : sheet().rowsMade()) {
+      EXPECT_EQ(r->name(), "item_" + want[static_cast<size_t>(r->index)].id) << r->index;
+      EXPECT_EQ(r->item(), want[static_cast<size_t>(r->index)]) << r->index;
+    }
+  };
+
+  struct Case {
+    const char* what;
+    bool insert;
+  };
+  for (const Case c : {Case{"insert", true}, Case{"remove", false}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(tapRow(static_cast<size_t>(at)));
+    ASSERT_TRUE(activItem().has_value());
+    const std::shared_ptr<ListItem> keptBefore = sheet().rowAt(static_cast<size_t>(at - 1));
+    if (c.insert)
+      rows.insert(rows.begin() + at, piece(1000, "New piece", "p" + std::to_string(n) + ".png"));
+    else
+      rows.erase(rows.begin() + at);
+    app.main->mainMenu->changeItems(rows);
+    app.advance(50);
+    expectOrder(rows);
+    EXPECT_DOUBLE_EQ(grid().contentY(), scrolled);
+    EXPECT_EQ(grid().virtualCount(), static_cast<int>(rows.size()));
+    // The rows before it are the same objects; the one now at its place sits where it was.
+    EXPECT_EQ(sheet().rowAt(static_cast<size_t>(at - 1)), keptBefore);
+    ASSERT_NE(sheet().rowAt(static_cast<size_t>(at)), nullptr);
+    EXPECT_DOUBLE_EQ(row(static_cast<size_t>(at)).y(), yAt);
+    EXPECT_DOUBLE_EQ(row(static_cast<size_t>(at + 1)).y(), yNext);
+    EXPECT_EQ(row(static_cast<size_t>(at)).thumbnailState(), Thumbnail::Shown);
+    // As after any new list, nothing is selected.
+    EXPECT_FALSE(activItem().has_value());
+    EXPECT_EQ(sheet().activItem, nullptr);
+  }
+  // Anything else fills the grid again from the top.
+  ItemRecords other = pieces(5);
+  app.main->mainMenu->changeItems(other);
+  app.advance(50);
+  expectOrder(other);
+  EXPECT_DOUBLE_EQ(grid().contentY(), grid().windowRect().y);
+  app.main->mainMenu->changeItems({});
+  EXPECT_TRUE(sheet().items_arr.empty());
+  EXPECT_TRUE(sheet().rowsMade().empty());
+  EXPECT_TRUE(sheet().emptyState()->visible());
 }
 
 // --- header buttons -------------------------------------------------------------------------
@@ -591,7 +682,7 @@ TEST_F(ItemsDeleteTest, DeletingShowsEveryPieceAgainWhileTheFilterLabelStays) {
   app.main->model->loadItems("1", std::string("1"));
   sheet().setFilter("Shirts");
   app.advance(50);
-  ASSERT_EQ(sheet().listItems_arr.size(), 2u);
+  ASSERT_EQ(sheet().items_arr.size(), 2u);
   ASSERT_TRUE(tapRow(1));
   ASSERT_EQ(activItem().value().name, "Red shirt");
 
@@ -601,7 +692,7 @@ TEST_F(ItemsDeleteTest, DeletingShowsEveryPieceAgainWhileTheFilterLabelStays) {
   EXPECT_FALSE(std::filesystem::exists(items / "red.png"));
   EXPECT_FALSE(std::filesystem::exists(thumbs() / "red.png"));
   // Every remaining piece of the category, without the filter; the label is left as it was.
-  ASSERT_EQ(sheet().listItems_arr.size(), 2u);
+  ASSERT_EQ(sheet().items_arr.size(), 2u);
   EXPECT_EQ(row(0).title()->text(), "Blue shirt");
   EXPECT_EQ(row(1).title()->text(), "Scarf");
   EXPECT_EQ(sheet().filter_tf->text(), "Shirts");
@@ -618,10 +709,10 @@ TEST_F(ItemsDeleteTest, DeletingTheLastPieceLeavesAnEmptyGrid) {
   app.main->model->activCatId = "1";
   insert("Belt", "1", "belt.png");
   app.main->model->loadItems("1");
-  ASSERT_EQ(sheet().listItems_arr.size(), 1u);
+  ASSERT_EQ(sheet().items_arr.size(), 1u);
   ASSERT_TRUE(tapRow(0));
   sheet().deleteItem();
-  EXPECT_TRUE(sheet().listItems_arr.empty());
+  EXPECT_TRUE(sheet().items_arr.empty());
   EXPECT_EQ(grid().count(), 0);
   EXPECT_FALSE(activItem().has_value());
   EXPECT_EQ(selectedId(), "none");

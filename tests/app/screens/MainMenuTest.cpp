@@ -196,8 +196,8 @@ TEST_F(MainMenuSheet, ADragOfTheShownSheetPastEightyTimesTheFactorDropsTheSelect
   showSheet();
   for (const double travel : {79.0, 81.0}) {
     SCOPED_TRACE(travel);
-    ASSERT_FALSE(sheet().listItems_arr.empty());
-    const platform::Rect r = sheet().listItems_arr[0]->getBounds(nullptr);
+    ASSERT_FALSE(sheet().items_arr.empty());
+    const platform::Rect r = sheet().rowAt(0)->getBounds(nullptr);
     home.app.host.tap(r.x + r.width / 2, r.y + r.height / 2);
     ASSERT_EQ(selectedName(), "Scarf");
     dragEdgeTo(travel);

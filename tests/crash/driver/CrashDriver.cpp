@@ -206,8 +206,8 @@ class Driver {
 
   void selectFirstPiece() {
     _host.advance(200);
-    if (sheet().listItems_arr.empty()) throw StepFailed("the grid holds no piece");
-    tap(sheet().listItems_arr[0]->name());
+    if (sheet().items_arr.empty()) throw StepFailed("the grid holds no piece");
+    tap(sheet().rowAt(0)->name());
     _host.advance(400);
   }
 
