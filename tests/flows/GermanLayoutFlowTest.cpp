@@ -131,8 +131,8 @@ TEST_P(GermanLayout, TheTranslatedScreensHoldTheirGermanTexts) {
   go.settle();
   go.addPiece({"Linen shirt", "Shirt", "Work", "Summer", "photos/clothes-shirt.jpg"});
   Items& sheet = *app->main->mainMenu->itemsScreen;
-  ASSERT_EQ(sheet.listItems_arr.size(), 1u);
-  go.tap(sheet.listItems_arr[0]->name());
+  ASSERT_EQ(sheet.items_arr.size(), 1u);
+  go.tap("item_" + sheet.items_arr[0].id);
   app->advance(400);
   go.tap("tryonButton");
   go.settle();
