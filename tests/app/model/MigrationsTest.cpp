@@ -107,7 +107,8 @@ Rows oldColumns(const fs::path& file) {
                   "SELECT UserId, UserName, UserPass, UserImage, UserGender, UserLocation, "
                   "UserEmail FROM Profile ORDER BY UserId");
   for (platform::db::Row& r : rows(file, "SELECT * FROM Items ORDER BY ItemId")) out.push_back(r);
-  for (platform::db::Row& r : rows(file, "SELECT * FROM Favorites ORDER BY FavId"))
+  for (platform::db::Row& r :
+       rows(file, "SELECT FavId, FavName, FavImage, FavItem, UserId FROM Favorites ORDER BY FavId"))
     out.push_back(r);
   return out;
 }
