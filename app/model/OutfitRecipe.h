@@ -1,11 +1,15 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/display/PixelBuffer.h"
 
 namespace kelmora {
+
+// A piece's id, an Items row's ItemId as text ("12").
+using ItemId = std::string;
 
 // How one layer of an outfit lies on the try-on canvas: its place (the layer's drag offset),
 // its picture's scale, its frame's rotation (degrees) and opacity.
@@ -22,7 +26,7 @@ struct LayerPlace {
 
 // One layer of an outfit's recipe, a row of OutfitLayers.
 struct RecipeLayer {
-  std::string itemId;  // ItemId, the piece it came from
+  ItemId itemId;  // the piece it came from
   // LayerImage: the layer's own picture in the recipe's folder (PNG), kept when the layer's
   // pixels were edited on the canvas; empty for a layer that is the piece as it is.
   std::string picture;
@@ -47,6 +51,14 @@ struct OutfitRecipe {
   bool operator==(const OutfitRecipe&) const = default;
 };
 
+// The folder of the recipe of the outfit whose picture is `outfitFile` (a plain file name):
+// its name without the extension, which is as free in the recipes folder as the picture's name
+// is in the favourites folder.
+inline std::string recipeFolderOf(const std::string& outfitFile) {
+  const std::string stem = std::filesystem::path(outfitFile).stem().string();
+  return stem.empty() || stem == "." || stem == ".." ? outfitFile + ".recipe" : stem;
+}
+
 // A recipe as the try-on canvas hands it to a save: the pixels of the photo and of each edited
 // layer, which the save writes as the recipe's files. A layer without pixels keeps only its
 // piece.
@@ -54,7 +66,7 @@ struct RecipeDraft {
   platform::PixelBufferPtr photo;
   double photoRotation = 0;
   struct Layer {
-    std::string itemId;
+    ItemId itemId;
     LayerPlace place;
     platform::PixelBufferPtr edited;
   };

@@ -74,11 +74,11 @@ OutfitStore::OutfitStore(Statements& statements) : _statements(statements) {}
 
 std::optional<OutfitRecipe> OutfitStore::recipe(const std::string& favId,
                                                 const std::string& userId) {
-  const auto favorite = _statements.read(
-      "openOutfit",
-      "SELECT FavRecipe, FavPhoto, FavPhotoRotation FROM Favorites "
-      "WHERE FavId = :FavId AND UserId = :UserId",
-      {{":FavId", favId}, {":UserId", userId}});
+  const auto favorite =
+      _statements.read("openOutfit",
+                       "SELECT FavRecipe, FavPhoto, FavPhotoRotation FROM Favorites "
+                       "WHERE FavId = :FavId AND UserId = :UserId",
+                       {{":FavId", favId}, {":UserId", userId}});
   if (!favorite || favorite->empty()) return std::nullopt;
   OutfitRecipe recipe;
   recipe.folder = column(favorite->front(), "FavRecipe");
@@ -132,8 +132,7 @@ bool OutfitStore::insert(const FavoriteRecord& favorite, const OutfitRecipe& rec
       {"INSERT INTO Favorites (FavName, FavImage, FavItem, UserId, FavRecipe, FavPhoto, "
        "FavPhotoRotation) VALUES (:FavName, :FavImage, :FavItem, :UserId, :FavRecipe, :FavPhoto, "
        ":FavPhotoRotation)",
-       favoriteParams(favorite, recipe, userId),
-       false});
+       favoriteParams(favorite, recipe, userId), false});
   for (Statements::Write& w : layerInserts(recipe, {})) writes.push_back(std::move(w));
   int64_t id = 0;
   if (!_statements.writeAll("saveFavorite", writes, &id)) return false;
@@ -147,20 +146,20 @@ bool OutfitStore::replace(const std::string& favId, const FavoriteRecord& favori
   params.push_back({":FavId", favId});
   std::vector<Statements::Write> writes;
   // The row keeps its id; a row of another user is not touched (the changes check below).
-  writes.push_back({"UPDATE Favorites SET FavName = :FavName, FavImage = :FavImage, "
-                    "FavItem = :FavItem, FavRecipe = :FavRecipe, FavPhoto = :FavPhoto, "
-                    "FavPhotoRotation = :FavPhotoRotation "
-                    "WHERE FavId = :FavId AND UserId = :UserId",
-                    std::move(params),
-                    false});
+  writes.push_back(
+      {"UPDATE Favorites SET FavName = :FavName, FavImage = :FavImage, "
+       "FavItem = :FavItem, FavRecipe = :FavRecipe, FavPhoto = :FavPhoto, "
+       "FavPhotoRotation = :FavPhotoRotation "
+       "WHERE FavId = :FavId AND UserId = :UserId",
+       std::move(params), false});
   // When the update changed no row (the favourite is gone, or is another user's), this row
   // without a FavId breaks the column's NOT NULL and the whole transaction is undone.
-  writes.push_back({"INSERT INTO OutfitLayers (FavId, Depth, X, Y, ScaleX, ScaleY, Rotation, "
-                    "Alpha) SELECT NULL, 0, 0, 0, 1, 1, 0, 1 WHERE changes() = 0",
-                    {},
-                    false});
   writes.push_back(
-      {"DELETE FROM OutfitLayers WHERE FavId = :FavId", {{":FavId", favId}}, false});
+      {"INSERT INTO OutfitLayers (FavId, Depth, X, Y, ScaleX, ScaleY, Rotation, "
+       "Alpha) SELECT NULL, 0, 0, 0, 1, 1, 0, 1 WHERE changes() = 0",
+       {},
+       false});
+  writes.push_back({"DELETE FROM OutfitLayers WHERE FavId = :FavId", {{":FavId", favId}}, false});
   for (Statements::Write& w : layerInserts(recipe, favId)) writes.push_back(std::move(w));
   return _statements.writeAll("replaceFavorite", writes);
 }

@@ -25,12 +25,12 @@ class OutfitStore {
   std::optional<std::vector<std::string>> pieces(const std::string& favId);
 
   // Inserts the favourite for `userId` with its recipe; the new FavId goes to `favId`.
-  bool insert(const FavoriteRecord& favorite, const OutfitRecipe& recipe,
-              const std::string& userId, std::string* favId = nullptr);
+  bool insert(const FavoriteRecord& favorite, const OutfitRecipe& recipe, const std::string& userId,
+              std::string* favId = nullptr);
   // The favourite `favId` of `userId` becomes `favorite` with `recipe`, keeping its id and so
   // its place in the list.
-  bool replace(const std::string& favId, const FavoriteRecord& favorite,
-               const OutfitRecipe& recipe, const std::string& userId);
+  bool replace(const std::string& favId, const FavoriteRecord& favorite, const OutfitRecipe& recipe,
+               const std::string& userId);
   // Removes the favourite and its layer rows.
   bool remove(const std::string& favId);
 

@@ -46,7 +46,7 @@ SaveFavPopup::SaveFavPopup(platform::Stage& stage, Model& model)
   addChild(_back);
 
   _panel = centredPanel("saveFavPanel", "SAVEFAV_BACK");
-  const double panelW = _panel->width(), panelH = _panel->height();
+  const double panelW = _panel->width();
   addChild(_panel);
 
   const platform::TextFormat promptFormat =
@@ -93,12 +93,18 @@ SaveFavPopup::SaveFavPopup(platform::Stage& stage, Model& model)
 
   _cancel = makeButton("Cancel", "saveFavCancel");
   _done = makeButton("Done", "saveFavDone");
-  const double buttonY = panelH - scaled(kButtonsFromBottom) - _cancel->height();
-  _cancel->setPosition(std::round(panelW / 2 - scaled(kButtonsFromCentre) - _cancel->width()),
-                       buttonY);
-  _done->setPosition(std::round(panelW / 2 + scaled(kButtonsFromCentre)), buttonY);
+  _replace = makeButton("Replace", "replaceFavDone");
+  _saveAsNew = makeButton("Save as new", "saveAsNewDone");
+  layOutButtons(false);
   _cancel->addEventListener(TapEvent::TAP, [this](platform::Event&) { onCancel(); });
   _done->addEventListener(TapEvent::TAP, [this](platform::Event&) { onDone(); });
+  _replace->addEventListener(TapEvent::TAP, [this](platform::Event&) {
+    // Any name but another favourite's: the outfit may keep its own.
+    finish(_replaceSave, _model.testFavName(name_str, _openedId));
+  });
+  _saveAsNew->addEventListener(TapEvent::TAP, [this](platform::Event&) {
+    finish(_saveAsNewSave, _model.testFavName(name_str));
+  });
 
   reset();
   _keys.submit = [this] { onDone(); };
@@ -116,7 +122,67 @@ std::shared_ptr<UIButton> SaveFavPopup::makeButton(const std::string& label,
 
 void SaveFavPopup::showItem(Save save) {
   _save = std::move(save);
+  _openedId.clear();
+  _replaceSave = nullptr;
+  _saveAsNewSave = nullptr;
+  _prompt->setText(kPromptText);
+  layOutButtons(false);
   show();
+}
+
+void SaveFavPopup::showOpened(const std::string& name, const std::string& favoriteId, Save replace,
+                              Save saveAsNew) {
+  _save = nullptr;
+  _openedId = favoriteId;
+  _replaceSave = std::move(replace);
+  _saveAsNewSave = std::move(saveAsNew);
+  _prompt->setText(kOpenedPrompt);
+  layOutButtons(true);
+  name_str = name;
+  setNameColour(kBlack);
+  name_tf->setText(name);
+  show();
+}
+
+void SaveFavPopup::layOutButtons(bool opened) {
+  const double panelW = _panel->width(), panelH = _panel->height();
+  const double buttonY = panelH - scaled(kButtonsFromBottom) - _cancel->height();
+  _done->setVisible(!opened);
+  _replace->setVisible(opened);
+  _saveAsNew->setVisible(opened);
+  if (!opened) {
+    _cancel->setPosition(std::round(panelW / 2 - scaled(kButtonsFromCentre) - _cancel->width()),
+                         buttonY);
+    _done->setPosition(std::round(panelW / 2 + scaled(kButtonsFromCentre)), buttonY);
+    return;
+  }
+  // Three in a row, centred, the gaps of the pair's.
+  const double gap = 2 * scaled(kButtonsFromCentre);
+  double x = std::round(
+      (panelW - _cancel->width() - _replace->width() - _saveAsNew->width() - 2 * gap) / 2);
+  for (const auto& button : {_cancel, _replace, _saveAsNew}) {
+    button->setPosition(x, buttonY);
+    x = std::round(x + button->width() + gap);
+  }
+}
+
+bool SaveFavPopup::finish(const Save& save, bool taken) {
+  if (name_str.empty()) return false;
+  if (taken) {
+    // The focus leaves the field, so that the next touch on it empties it for a new name.
+    platform::DisplayObject* focused = _stage.focus();
+    if (focused == name_tf.get()) _stage.setFocus(nullptr);
+    _nameError->show(kTaken);
+    return false;
+  }
+  // The reset empties name_str: the save takes a copy.
+  const std::string name = name_str;
+  hideItem();
+  // A copy: the save may open the popup again.
+  const Save copy = save;
+  if (copy) copy(name);
+  reset();
+  return true;
 }
 
 void SaveFavPopup::show() {
@@ -128,21 +194,12 @@ void SaveFavPopup::hideItem() {
 }
 
 void SaveFavPopup::onDone() {
-  if (name_str.empty()) return;
-  if (_model.testFavName(name_str)) {
-    // The focus leaves the field, so that the next touch on it empties it for a new name.
-    platform::DisplayObject* focused = _stage.focus();
-    if (focused == name_tf.get()) _stage.setFocus(nullptr);
-    _nameError->show(kTaken);
+  // In an opened outfit's popup Enter is Replace, the one that keeps the outfit's place.
+  if (_replace->visible()) {
+    finish(_replaceSave, _model.testFavName(name_str, _openedId));
     return;
   }
-  // The reset empties name_str: the save takes a copy.
-  const std::string name = name_str;
-  hideItem();
-  // A copy: the save may open the popup again.
-  const Save save = _save;
-  if (save) save(name);
-  reset();
+  finish(_save, _model.testFavName(name_str));
 }
 
 void SaveFavPopup::keepName(const std::string& name) {
