@@ -7,10 +7,14 @@ namespace kelmora::art {
 
 platform::PixelBufferPtr drawOutfitButton(OutfitButton button, bool pressed) {
   const bool edit = button == OutfitButton::Edit;
-  AssetSpec vars{edit ? "EDITFAV" : "DUPLICATEFAV", Family::CaptionIcon,
-                 measure::kToolBarWidth, measure::kToolButtonHeight,
-                 pressed ? Face::Down : Face::Up, Variant::None,
-                 edit ? glyph::kEdit : glyph::kDuplicate, edit ? "Edit" : "Duplicate"};
+  AssetSpec vars{edit ? "EDITFAV" : "DUPLICATEFAV",
+                 Family::CaptionIcon,
+                 measure::kToolBarWidth,
+                 measure::kToolButtonHeight,
+                 pressed ? Face::Down : Face::Up,
+                 Variant::None,
+                 edit ? glyph::kEdit : glyph::kDuplicate,
+                 edit ? "Edit" : "Duplicate"};
   return drawCaptionIcon(vars);
 }
 
