@@ -2,7 +2,8 @@
 #include "app/art/Families.h"
 #include "app/art/Style.h"
 
-// The favourite viewer's Edit and Duplicate faces: caption icons of the tool bar's size.
+// The pictures of opening an outfit again: the favourite viewer's Edit and Duplicate faces
+// (caption icons of the tool bar's size), and the save popup's choice of replacing the outfit.
 namespace kelmora::art {
 
 platform::PixelBufferPtr drawOutfitButton(OutfitButton button, bool pressed) {
@@ -16,6 +17,15 @@ platform::PixelBufferPtr drawOutfitButton(OutfitButton button, bool pressed) {
                  edit ? glyph::kEdit : glyph::kDuplicate,
                  edit ? "Edit" : "Duplicate"};
   return drawCaptionIcon(vars);
+}
+
+platform::PixelBufferPtr drawSaveChoicePanel(int height) {
+  return drawPanel(
+      AssetSpec{"SAVEFAV_BACK", Family::Panel, 560, height, Face::Up, Variant::CardAccent});
+}
+
+platform::PixelBufferPtr drawWideButtonFace() {
+  return drawFace(AssetSpec{"BUTTONSOC_BACK", Family::Face, 240, 64, Face::Up, Variant::Soft});
 }
 
 }  // namespace kelmora::art

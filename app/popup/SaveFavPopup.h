@@ -50,7 +50,7 @@ class SaveFavPopup : public platform::Container {
   // to `saveAsNew` (a name no favourite has, the opened one's included).
   void showOpened(const std::string& name, const std::string& favoriteId, Save replace,
                   Save saveAsNew);
-  static constexpr const char* kOpenedPrompt = "Replace this outfit or save a new one:";
+  static constexpr const char* kOpenedPrompt = "Replace it, or save a new one:";
   void hideItem();
 
   // The name as the user last typed it; "" after every reset.
@@ -69,6 +69,8 @@ class SaveFavPopup : public platform::Container {
  private:
   void setNameColour(uint32_t rgb);
   std::shared_ptr<UIButton> makeButton(const std::string& label, const std::string& name);
+  // A label button on the wider face, for the longer labels of an opened outfit.
+  std::shared_ptr<UIButton> makeWideButton(const std::string& label, const std::string& name);
   void onDone();
   // Hands the typed name to `save` unless it is empty or taken (`taken`); true when it did.
   bool finish(const Save& save, bool taken);
@@ -88,6 +90,10 @@ class SaveFavPopup : public platform::Container {
   Save _save;
   std::shared_ptr<platform::Picture> _back;
   std::shared_ptr<platform::Container> _panel;
+  // The panel's card for a new outfit, and the taller one with two rows of buttons for an
+  // opened outfit.
+  std::shared_ptr<platform::DisplayObject> _card;
+  std::shared_ptr<platform::Picture> _choiceCard;
   std::shared_ptr<platform::TextField> _prompt;
   std::shared_ptr<platform::Picture> _nameBack;
   std::shared_ptr<UIButton> _cancel;
