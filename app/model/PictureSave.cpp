@@ -54,7 +54,11 @@ void PictureSave::listen(AsyncImageEncoder& encoder) {
 AsyncImageEncoder& PictureSave::encoderFor(const File& file) {
   if (!file.format || *file.format == _format) return *_encoder;
   if (!_otherEncoder) {
-    _otherEncoder = std::make_unique<AsyncImageEncoder>(_clock, *file.format);
+    // In the slices of the save's own format: an outfit's edited layers (PNG) keep its frames
+    // as short as its JPEG's.
+    const double sliceMs = _format == platform::ImageFormat::Jpeg ? AsyncImageEncoder::kJpegSliceMs
+                                                                  : AsyncImageEncoder::kPngSliceMs;
+    _otherEncoder = std::make_unique<AsyncImageEncoder>(_clock, *file.format, sliceMs);
     listen(*_otherEncoder);
   }
   return *_otherEncoder;

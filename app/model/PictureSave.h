@@ -51,7 +51,8 @@ class PictureSave {
   struct File {
     platform::PixelBufferPtr pixels;
     std::filesystem::path path;
-    // The file's format when it is not the save's own (an outfit's edited layers are PNG).
+    // The file's format when it is not the save's own (an outfit's edited layers are PNG);
+    // such files are encoded in the slices of the save's own format.
     std::optional<platform::ImageFormat> format = {};
   };
 
