@@ -217,8 +217,8 @@ class Model {
 
   // The outfit file `file` of the current user's favourites folder.
   std::filesystem::path favoriteFile(const std::string& file) const;
-  // As deleteItem: the record, the row, the outfit's file (a missing file is no obstacle),
-  // then reloads the favourites.
+  // As deleteItem: the record, the row with its layer rows, the outfit's file and its
+  // recipe's folder (a missing file is no obstacle), then reloads the favourites.
   void deleteFavorite(const std::string& itemID, const std::string& file);
   // BMPFunctions::scaleBitmapData.
   static platform::PixelBufferPtr scaleBitmapData(const platform::PixelBufferPtr& bitmapData,

@@ -18,9 +18,9 @@
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/objects/Layer.h"
+#include "app/screens/Categories.h"
 #include "app/screens/FavoriteDisplay.h"
 #include "app/screens/MainMenu.h"
-#include "app/screens/Categories.h"
 #include "app/screens/Tryon.h"
 #include "platform/Log.h"
 #include "platform/headless/HeadlessHost.h"
@@ -79,10 +79,10 @@ struct App {
     for (int i = 0; i < kLayers; ++i) {
       const std::string image = "piece_" + std::to_string(i) + ".png";
       writePiece(items / image, i);
-      const platform::db::Result r =
-          db.run("INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
-                 "VALUES (?, 1, 1, 1, 1, ?, ?)",
-                 {{"", image}, {"", image}, {"", main->userID}});
+      const platform::db::Result r = db.run(
+          "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
+          "VALUES (?, 1, 1, 1, 1, ?, ?)",
+          {{"", image}, {"", image}, {"", main->userID}});
       ids.push_back(std::to_string(r.lastInsertId));
     }
     main->navigator->goForvardScreen(kelmora::ScreenIndex::Tryon);

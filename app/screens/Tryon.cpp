@@ -234,6 +234,9 @@ void Tryon::saveProgress(int percent) {
 
 void Tryon::saveDone() {
   preloader_sp->hide();
+  // An opened outfit's canvas is now the outfit it was saved as: replaced (same id, new
+  // files) or saved as new; the next save offers to replace that one.
+  if (_opened) _opened = _main.model->savedFavourite;
   _main.model->tell(savedText(_main.model->savedFavourite.name));
 }
 
@@ -626,6 +629,12 @@ void Tryon::saveComposition(const std::string& name, bool replace) {
 }
 
 void Tryon::onSaveTap() {
+  // An opened outfit deleted since is gone: the canvas is a new outfit.
+  const std::optional<FavoriteRecords>& favorites = _main.model->favorites_arr;
+  if (_opened &&
+      (!favorites || std::none_of(favorites->begin(), favorites->end(),
+                                  [this](const FavoriteRecord& f) { return f.id == _opened->id; })))
+    _opened.reset();
   if (!_opened) {
     _main.saveFavPopup->showItem([this](const std::string& name) { saveComposition(name); });
     return;

@@ -307,6 +307,24 @@ TEST_F(OutfitReopenFlow, ATurnedPhotoWithThreeEditedPiecesOpensAgainReplacesAndD
   EXPECT_DOUBLE_EQ(recipe->layers[0].place.x, bottom->x());
   EXPECT_DOUBLE_EQ(recipe->layers[0].place.alpha, 0.5);
 
+  // Moved once more and replaced again: the replacement's own files go in their turn.
+  const platform::Point s2 = onActive(0.5, 0.5);
+  app.host.drag(s2.x, s2.y, s2.x - 20, s2.y + 10, 300);
+  app.advance(50);
+  go.tap("saveButton");
+  go.tap("replaceFavDone");
+  waitForSave();
+  const FavoriteRecord again = favorite("Sunday");
+  EXPECT_EQ(again.id, saved.id);
+  const std::vector<fs::path> outfits(
+      fs::directory_iterator(app.main->model->favoriteFile(again.image).parent_path()), {});
+  ASSERT_EQ(outfits.size(), 1u);
+  EXPECT_EQ(outfits[0].filename(), again.image);
+  const std::vector<fs::path> folders(fs::directory_iterator(recipes()), {});
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(folders[0].filename(), again.recipe);
+  const Names movedAgain = layerDump();
+
   // Back to the viewer, Duplicate, and the copy saved as a new look.
   go.tap("itemTryonButton");
   go.settle();
@@ -314,7 +332,8 @@ TEST_F(OutfitReopenFlow, ATurnedPhotoWithThreeEditedPiecesOpensAgainReplacesAndD
   go.tap("duplicateFav");
   go.settle();
   waitForCanvas();
-  EXPECT_EQ(layerDump(), moved);
+  EXPECT_NE(moved, movedAgain);
+  EXPECT_EQ(layerDump(), movedAgain);
   EXPECT_FALSE(tryon().openedOutfit().has_value());
   go.tap("saveButton");
   EXPECT_TRUE(app.host.findTouchable("saveFavDone"));
@@ -329,7 +348,7 @@ TEST_F(OutfitReopenFlow, ATurnedPhotoWithThreeEditedPiecesOpensAgainReplacesAndD
   ASSERT_EQ(Navigator::activScreen(), ScreenIndex::MainMenu);
   EXPECT_EQ(homeRows(), (Names{"Monday", "Sunday"}));
   EXPECT_EQ(app.main->model->outfitPieces(favorite("Monday").id),
-            app.main->model->outfitPieces(replaced.id));
+            app.main->model->outfitPieces(again.id));
 }
 
 }  // namespace
