@@ -478,6 +478,7 @@ void Tryon::levelDown() {
 void Tryon::dropLayer(size_t position) {
   if (position >= _layers.size()) return;
   if (_dragged.lock() == _layers[position]) endLayerDrag();
+  std::erase_if(_placing, [&](const auto& p) { return p.first == _layers[position].get(); });
   _layers[position]->remove();
   _layers.erase(_layers.begin() + static_cast<std::ptrdiff_t>(position));
   for (size_t i = position; i < _layers.size(); ++i) _layers[i]->index = static_cast<int>(i);

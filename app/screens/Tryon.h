@@ -120,8 +120,9 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   // is left out, and one notice says how many were. `asNew`: the canvas is a new outfit
   // (Duplicate); otherwise saving it asks whether to replace `favorite` or save a new one.
   void openOutfit(const FavoriteRecord& favorite, const OutfitRecipe& recipe, bool asNew);
-  // The favourite this canvas was opened from (Edit), until the canvas is cleared or saved as
-  // a new outfit; nothing for a new outfit.
+  // The favourite this canvas was opened from (Edit), and after a save from it the one it was
+  // saved as (replaced, or saved as new); nothing for a new outfit, a duplicate or a cleared
+  // canvas.
   const std::optional<FavoriteRecord>& openedOutfit() const { return _opened; }
   // Whether the photo or a layer is still loading.
   bool loading() const;
@@ -201,6 +202,7 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   // Takes the layer at `position` of the list off the canvas and renumbers the others.
   void dropLayer(size_t position);
   void layerLoaded(Layer& layer, bool ok);
+  // A new active layer of the picture `file` (`source`: a Layer::Source), the piece `itemId`'s.
   std::shared_ptr<Layer> makeLayer(const std::filesystem::path& file, const std::string& image,
                                    const std::string& itemId, int source);
   void onSaveTap();

@@ -29,7 +29,8 @@ class OutfitStoreTest : public ::testing::Test {
 
   std::filesystem::path file() const { return dir.path() / "kelmora.db"; }
   std::string count(const std::string& table) {
-    platform::db::Result r = platform::db::Database(file()).run("SELECT COUNT(*) AS n FROM " + table);
+    platform::db::Result r =
+        platform::db::Database(file()).run("SELECT COUNT(*) AS n FROM " + table);
     EXPECT_TRUE(r.ok()) << r.error;
     return r.rows.empty() ? "" : r.rows[0].at("n");
   }
