@@ -20,6 +20,7 @@
 #include "app/screens/DistortItem.h"
 #include "app/screens/FavoriteDisplay.h"
 #include "app/screens/Items.h"
+#include "app/screens/MagicWand.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/RotateItem.h"
 #include "app/screens/StartScreen.h"
@@ -265,6 +266,21 @@ TEST_F(OutfitReopenFlow, ATurnedPhotoWithThreeEditedPiecesOpensAgainReplacesAndD
   EXPECT_LT(d.mean, 3.0);
   EXPECT_LE(d.worst, 64);
   EXPECT_LT(canvas.mean, 1.5);
+
+  // The wand and the bar's undo work on a reopened layer as on a fresh one.
+  const platform::PixelBuffer& top = *active().bitmap()->buffer();
+  const std::vector<uint32_t> opened = top.getPixels(top.rect());
+  tool("MAGIC_BUTTON");
+  ASSERT_TRUE(tryon()._magicWand->visible());
+  const platform::Point w = onActive(0.5, 0.5);
+  app.host.tap(w.x, w.y);
+  app.advance(200);
+  EXPECT_NE(top.getPixels(top.rect()), opened);
+  tool("UNDO_BUTTON");
+  EXPECT_EQ(top.getPixels(top.rect()), opened);
+  tool("MAGIC_BUTTON");
+  closeTools();
+  EXPECT_EQ(layerDump(), dressed);
 
   // Every layer is an ordinary one: the bottom one selected and moved, then the outfit
   // replaced, keeping its place, its name and its id.
