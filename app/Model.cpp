@@ -465,22 +465,72 @@ bool Model::journalDeletion(IntentJournal::Entry& intent) {
 
 void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap,
                          SaveOutcome& outcome) {
+  startOutfitSave(favorite, bitmap, nullptr, outcome, std::nullopt);
+}
+
+void Model::saveOutfit(FavoriteRecord& favorite, const PixelBufferPtr& bitmap,
+                       const RecipeDraft& recipe, SaveOutcome& outcome,
+                       const std::optional<FavoriteRecord>& replacing) {
+  startOutfitSave(favorite, bitmap, &recipe, outcome, replacing);
+}
+
+void Model::startOutfitSave(FavoriteRecord& favorite, const PixelBufferPtr& bitmap,
+                            const RecipeDraft* draft, SaveOutcome& outcome,
+                            const std::optional<FavoriteRecord>& replacing) {
   if (refused("saveFavorite", bitmap, _favoriteSave)) return;
   const size_t count = favorites_arr ? favorites_arr->size() : 0;
   // favorites_arr holds every favourite of the user, as last read.
   std::vector<std::string> stored;
   if (favorites_arr)
     for (const FavoriteRecord& f : *favorites_arr) stored.push_back(f.image);
+  // A recipe folder left by an older outfit keeps its name from a new one.
+  if (draft) {
+    std::error_code ec;
+    const fs::path recipes = _pictures.userFolder("recipes", userId());
+    for (fs::directory_iterator it(recipes, ec), end; !ec && it != end; it.increment(ec))
+      stored.push_back(it->path().filename().string() + ".jpg");
+  }
   favorite.image = _pictures.freeFavoriteName(favorite.name, count, userId(), stored);
+  favorite.recipe = draft ? recipeFolderOf(favorite.image) : std::string();
   savedFavourite = favorite;
 
-  // The row is inserted only once the file is whole: an outfit is saved whole or not at all.
+  // The row is inserted only once every file is whole: an outfit is saved whole or not at all.
   PictureSave::Job job;
   job.files = {{bitmap, favoriteFile(favorite.image)}};
-  job.commit = [this] {
-    return _wardrobe.insertFavorite(savedFavourite, user_obj._id) ? std::string()
-                                                                  : databaseFailureText();
-  };
+  OutfitRecipe recipe;
+  if (draft) {
+    recipe.folder = favorite.recipe;
+    recipe.photoRotation = draft->photoRotation;
+    if (draft->photo) {
+      recipe.photo = kRecipePhoto;
+      job.files.push_back({draft->photo, recipeFile(recipe.folder, recipe.photo)});
+    }
+    for (std::size_t depth = 0; depth < draft->layers.size(); ++depth) {
+      const RecipeDraft::Layer& l = draft->layers[depth];
+      RecipeLayer layer;
+      layer.itemId = l.itemId;
+      layer.place = l.place;
+      if (l.edited) {
+        layer.picture = recipeLayerName(depth);
+        job.files.push_back({l.edited, recipeFile(recipe.folder, layer.picture), ImageFormat::Png});
+      }
+      recipe.layers.push_back(std::move(layer));
+    }
+  }
+  if (!draft) {
+    job.commit = [this] {
+      return _wardrobe.insertFavorite(savedFavourite, user_obj._id) ? std::string()
+                                                                    : databaseFailureText();
+    };
+  } else if (replacing) {
+    job.commit = [this, old = *replacing, recipe] { return replaceOutfit(old, recipe); };
+  } else {
+    job.commit = [this, recipe] {
+      return _outfits.insert(savedFavourite, recipe, user_obj._id, &savedFavourite.id)
+                 ? std::string()
+                 : databaseFailureText();
+    };
+  }
   job.failing = [this](const std::string& text) { tell(text); };
   // After a failure the list, which nothing changed, is not read again from a database that
   // may just have failed.
@@ -492,6 +542,51 @@ void Model::saveFavorite(FavoriteRecord& favorite, const PixelBufferPtr& bitmap,
   _favoriteSave.start(std::move(job), outcome);
 }
 
+std::string Model::replaceOutfit(const FavoriteRecord& old, const OutfitRecipe& recipe) {
+  // The old files stay named by the row until the new ones are: a start after a kill in
+  // between removes them only once no row names them.
+  IntentJournal::Entry gone{
+      IntentJournal::Op::Delete, IntentJournal::Kind::Outfit, userId(), old.image, {}};
+  const bool plain = isPlainFileName(old.image);
+  int error = 0;
+  if (plain && !_journal.write(gone, &error)) return writeFailureText(error);
+  if (!_outfits.replace(old.id, savedFavourite, recipe, user_obj._id)) {
+    _journal.remove(gone);
+    return databaseFailureText();
+  }
+  savedFavourite.id = old.id;
+  platform::killPoint("after-replace");
+  if (plain) {
+    _pictures.removeFavoriteFile(userId(), old.image);
+    _pictures.removeRecipeFolder(userId(), recipeFolderOf(old.image));
+  }
+  _journal.remove(gone);
+  return {};
+}
+
+std::optional<OutfitRecipe> Model::outfitRecipe(const std::string& favoriteId) {
+  return _outfits.recipe(favoriteId, user_obj._id);
+}
+
+std::vector<ItemId> Model::outfitPieces(const std::string& favoriteId) {
+  std::optional<std::vector<std::string>> pieces = _outfits.pieces(favoriteId);
+  return pieces ? std::move(*pieces) : std::vector<ItemId>{};
+}
+
+fs::path Model::recipeFile(const std::string& folder, const std::string& file) const {
+  return _pictures.userFolder("recipes", userId()) / folder / file;
+}
+
+fs::path Model::itemFile(const std::string& image) const {
+  return _pictures.userFolder("items", userId()) / image;
+}
+
+bool Model::testFavName(std::string_view name, const std::string& exceptId) const {
+  if (!favorites_arr) return false;
+  return std::any_of(favorites_arr->begin(), favorites_arr->end(),
+                     [&](const FavoriteRecord& f) { return f.name == name && f.id != exceptId; });
+}
+
 fs::path Model::favoriteFile(const std::string& file) const {
   return _pictures.userFolder("favorites", userId()) / file;
 }
@@ -501,13 +596,15 @@ void Model::deleteFavorite(const std::string& itemID, const std::string& file) {
   IntentJournal::Entry intent{
       IntentJournal::Op::Delete, IntentJournal::Kind::Outfit, userId(), file, {}};
   if (!journalDeletion(intent)) return;
-  if (!_wardrobe.deleteFavorite(itemID)) {
+  // The layer rows go with the favourite's row.
+  if (!_outfits.remove(itemID)) {
     _journal.remove(intent);
     tell(kNotDeleted);
     return;
   }
   platform::killPoint("after-commit");
   _pictures.removeFavoriteFile(userId(), file);
+  if (isPlainFileName(file)) _pictures.removeRecipeFolder(userId(), recipeFolderOf(file));
   platform::killPoint("after-remove");
   _journal.remove(intent);
   loadNewFavorites();

@@ -15,6 +15,8 @@
 #include "app/model/BackgroundCheck.h"
 #include "app/model/CheckMarker.h"
 #include "app/model/IntentJournal.h"
+#include "app/model/OutfitRecipe.h"
+#include "app/model/OutfitStore.h"
 #include "app/model/PictureSave.h"
 #include "app/model/PictureStore.h"
 #include "app/model/Records.h"
@@ -206,10 +208,38 @@ class Model {
   // or while an outfit is still being saved.
   void saveFavorite(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap,
                     SaveOutcome& outcome);
+  // Saves a new outfit as saveFavorite does, with its recipe: the outfit's picture first, then
+  // the recipe's photo (JPEG) and the picture of each edited layer (PNG) in the recipe's folder
+  // (recipeFile), and only once every file is whole the favourite's row and its layer rows, in
+  // one transaction. With `replacing` (one of the user's favourites) that favourite's row takes
+  // the new outfit and keeps its id, and so its place in the list; its old picture and recipe
+  // files go once the row names the new ones (a deletion record covers them meanwhile).
+  void saveOutfit(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap,
+                  const RecipeDraft& recipe, SaveOutcome& outcome,
+                  const std::optional<FavoriteRecord>& replacing = std::nullopt);
+  // The recipe of the current user's favourite `favoriteId`: nothing when it cannot be read
+  // (one log line) or is none of the user's; an empty folder for an outfit saved as its
+  // picture only.
+  std::optional<OutfitRecipe> outfitRecipe(const std::string& favoriteId);
+  // The pieces of the favourite's recipe, bottom layer first; none for an outfit without a
+  // recipe or when the rows cannot be read.
+  std::vector<ItemId> outfitPieces(const std::string& favoriteId);
+  // The file `file` of the current user's recipe folder `folder`.
+  std::filesystem::path recipeFile(const std::string& folder, const std::string& file) const;
+  // The picture file `image` of the current user's items folder.
+  std::filesystem::path itemFile(const std::string& image) const;
+  // The names of a recipe's files.
+  static constexpr const char* kRecipePhoto = "photo.jpg";
+  static std::string recipeLayerName(std::size_t depth) {
+    return "layer-" + std::to_string(depth) + ".png";
+  }
+  // True when a favourite other than `exceptId` has exactly this name.
+  bool testFavName(std::string_view name, const std::string& exceptId) const;
+
   // The outfit file `file` of the current user's favourites folder.
   std::filesystem::path favoriteFile(const std::string& file) const;
-  // As deleteItem: the record, the row, the outfit's file (a missing file is no obstacle),
-  // then reloads the favourites.
+  // As deleteItem: the record, the row with its layer rows, the outfit's file and its
+  // recipe's folder (a missing file is no obstacle), then reloads the favourites.
   void deleteFavorite(const std::string& itemID, const std::string& file);
   // BMPFunctions::scaleBitmapData.
   static platform::PixelBufferPtr scaleBitmapData(const platform::PixelBufferPtr& bitmapData,
@@ -294,6 +324,12 @@ class Model {
   void installDeviceHandlers();
 
   bool readFavorites(std::string_view operation);
+  // Starts the outfit's save; `recipe` null: the picture only.
+  void startOutfitSave(FavoriteRecord& favorite, const platform::PixelBufferPtr& bitmap,
+                       const RecipeDraft* recipe, SaveOutcome& outcome,
+                       const std::optional<FavoriteRecord>& replacing);
+  // The commit of a replacing save: the old files' deletion record, the row, the old files.
+  std::string replaceOutfit(const FavoriteRecord& old, const OutfitRecipe& recipe);
   // Writes a deletion's record; false (the user told) when it cannot be written.
   bool journalDeletion(IntentJournal::Entry& intent);
 
@@ -331,6 +367,7 @@ class Model {
   Statements _statements;
   AccountStore _accounts{_statements};
   WardrobeStore _wardrobe{_statements};
+  OutfitStore _outfits{_statements};
   PictureStore _pictures;
   // The operations in flight on the picture files, for the next start should one be cut.
   IntentJournal _journal;

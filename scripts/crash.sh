@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The long series of crash tests: KILLS random kills per journey and per folder fault
-# (default 60, so 360 in all with the four journeys and the two faults: picture folders moved
+# (default 60, so 420 in all with the five journeys and the two faults: picture folders moved
 # away, or unreadable, for a start), besides the named steps, each followed by a start and
 # the checks of tests/crash/. SEED varies the moments.
 #   scripts/crash.sh [KILLS [SEED]]

@@ -27,6 +27,17 @@ platform::PixelBufferPtr drawSplash();
 // there is room for them; nullptr for an empty size.
 platform::PixelBufferPtr drawMissingPicture(int width, int height);
 
+// The favourite viewer's two buttons that open an outfit on the canvas again, beside the
+// registry's pictures: an icon with its caption, drawn like the tool bar's buttons (released:
+// dark on the bar; pressed: white on an accent tile), at reference size.
+enum class OutfitButton { Edit, Duplicate };
+platform::PixelBufferPtr drawOutfitButton(OutfitButton button, bool pressed);
+// The save popup's panel and button face when it asks whether to replace an opened outfit or
+// save a new one: the save panel's card `height` reference pixels high (its own is 330), and
+// the popups' rounded button face widened for a longer label.
+platform::PixelBufferPtr drawSaveChoicePanel(int height);
+platform::PixelBufferPtr drawWideButtonFace();
+
 // The screen a title picture is drawn for, in the picture's own pixels: its size, and the
 // factor by which the start screen's reference measures (its name at the top, its buttons at
 // the bottom; see StartLayout.h) are multiplied there.

@@ -162,6 +162,8 @@ inline constexpr char32_t kSwipe = 0xE9EC;
 inline constexpr char32_t kSwipeLeft = 0xEB59;
 inline constexpr char32_t kSwipeRight = 0xEB52;
 inline constexpr char32_t kSwipeUp = 0xEB2E;
+inline constexpr char32_t kEdit = 0xE3C9;
+inline constexpr char32_t kDuplicate = 0xE14D;
 // The icon font has no eraser: this code point of a private-use plane names the eraser mark
 // that the artwork draws itself (see Marks.h).
 inline constexpr char32_t kEraser = 0xF0001;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/apputils/PlainFileName.h"
+#include "app/model/OutfitRecipe.h"
 #include "app/model/RowIds.h"
 #include "platform/Log.h"
 #include "platform/io/FileWrite.h"
@@ -126,6 +127,11 @@ std::vector<std::vector<std::string>> IntentJournal::files(const Entry& entry) {
       return {{"images", "profile", entry.file}};
   }
   return {};
+}
+
+std::vector<std::string> IntentJournal::recipeFolder(const Entry& entry) {
+  if (entry.kind != Kind::Outfit) return {};
+  return {"recipes", entry.user, recipeFolderOf(entry.file)};
 }
 
 IntentJournal::Found IntentJournal::read() const {

@@ -15,8 +15,9 @@ namespace kelmora {
 //
 // A record names what the operation is and whose: the files follow from it (a piece: its
 // picture in "items/" + user and its thumbnail in "thumbs/" + user; an outfit: "favorites/" +
-// user; a photo: "images/profile/"), so that no record can name a place elsewhere. The user
-// id and the file name are plain file names, or no record is written.
+// user, and its recipe's folder in "recipes/" + user; a photo: "images/profile/"), so that no
+// record can name a place elsewhere. The user id and the file name are plain file names, or no
+// record is written.
 class IntentJournal {
  public:
   enum class Op { Save, Delete };
@@ -45,6 +46,9 @@ class IntentJournal {
   // The files the entry's operation touches, as paths of plain names below the app's folder
   // (for instance {"items", "3", "Coat_1.png"}).
   static std::vector<std::vector<std::string>> files(const Entry& entry);
+  // The folder of an outfit's recipe ({"recipes", user, folder}), whose files go with the
+  // outfit's picture; nothing for the other kinds.
+  static std::vector<std::string> recipeFolder(const Entry& entry);
 
   // What a start finds in the journal folder.
   struct Found {

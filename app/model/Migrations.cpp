@@ -93,6 +93,29 @@ bool facebookAccounts(Connection& c, std::string& error) {
               error);
 }
 
+// Step 3: an outfit keeps its recipe beside its picture. The favourites of older releases get
+// no recipe (FavRecipe NULL): they open as their picture only. A layer row names the piece it
+// came from, which may be deleted later (no foreign key: the outfit keeps the layer's place,
+// and its own picture when it has one), and the favourite it belongs to, whose deletion takes
+// the layer rows with it.
+bool outfitRecipes(Connection& c, std::string& error) {
+  return exec(c, "ALTER TABLE Favorites ADD COLUMN FavRecipe TEXT", error) &&
+         exec(c, "ALTER TABLE Favorites ADD COLUMN FavPhoto TEXT", error) &&
+         exec(c, "ALTER TABLE Favorites ADD COLUMN FavPhotoRotation REAL", error) &&
+         exec(c,
+              "CREATE TABLE OutfitLayers ("
+              "FavId INTEGER NOT NULL, "
+              "Depth INTEGER NOT NULL, "
+              "ItemId INTEGER, "
+              "LayerImage TEXT, "
+              "X REAL NOT NULL, Y REAL NOT NULL, "
+              "ScaleX REAL NOT NULL, ScaleY REAL NOT NULL, "
+              "Rotation REAL NOT NULL, Alpha REAL NOT NULL, "
+              "PRIMARY KEY (FavId, Depth))",
+              error) &&
+         exec(c, "CREATE INDEX OutfitLayersByItem ON OutfitLayers (ItemId)", error);
+}
+
 struct Step {
   int version;  // the version the database has once the step is applied
   bool (*apply)(Connection&, std::string&);
@@ -101,6 +124,7 @@ struct Step {
 constexpr Step kSteps[] = {
     {1, uniqueUserNames},
     {2, facebookAccounts},
+    {3, outfitRecipes},
 };
 static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == Migrations::kVersion);
 

@@ -19,8 +19,13 @@ class Migrations {
   // The newest schema version this build knows:
   //   1  a unique index on Profile.UserName, so that two registrations of one name cannot
   //      both succeed (names are compared exactly, case included);
-  //   2  Profile.FacebookId: a Facebook account's own local row, mapped to its Facebook id.
-  static constexpr int kVersion = 2;
+  //   2  Profile.FacebookId: a Facebook account's own local row, mapped to its Facebook id;
+  //   3  outfits that open again: Favorites.FavRecipe, FavPhoto and FavPhotoRotation (the
+  //      recipe's folder, its photo and how the photo is turned), and OutfitLayers, one row a
+  //      layer of an outfit in stacking order (see OutfitStore).
+  //
+  // Every later schema change is one more step here, with kVersion raised to its number.
+  static constexpr int kVersion = 3;
 
   enum class Outcome {
     Current,   // the database was already at kVersion

@@ -31,19 +31,37 @@ const char* PictureSave::writeFailureText(int error) {
 
 PictureSave::PictureSave(platform::FrameClock& clock, platform::ImageFormat format,
                          std::function<void()> beginWrite, std::function<void()> endWrite)
-    : _encoder(std::make_unique<AsyncImageEncoder>(clock, format)),
+    : _clock(clock),
+      _format(format),
+      _encoder(std::make_unique<AsyncImageEncoder>(clock, format)),
       _beginWrite(std::move(beginWrite)),
       _endWrite(std::move(endWrite)) {
-  _encoder->on<EncodeProgressEvent>(EncodeProgressEvent::kType, [this](EncodeProgressEvent& e) {
+  listen(*_encoder);
+}
+
+void PictureSave::listen(AsyncImageEncoder& encoder) {
+  encoder.on<EncodeProgressEvent>(EncodeProgressEvent::kType, [this](EncodeProgressEvent& e) {
     // Whole percentages, rounded down: never 100 while pixels remain.
     if (_outcome && _next == 0 && e.total() > 0)
       _outcome->saveProgress(static_cast<int>(e.done() * 100 / e.total()));
   });
-  _encoder->addEventListener(platform::events::kComplete,
-                             [this](platform::Event&) { onEncoded(); });
+  encoder.addEventListener(platform::events::kComplete, [this](platform::Event&) { onEncoded(); });
   // The encoder has logged its own line.
-  _encoder->addEventListener(platform::EncodeErrorEvent::kType,
-                             [this](platform::Event&) { fail(kNotWritten); });
+  encoder.addEventListener(platform::EncodeErrorEvent::kType,
+                           [this](platform::Event&) { fail(kNotWritten); });
+}
+
+AsyncImageEncoder& PictureSave::encoderFor(const File& file) {
+  if (!file.format || *file.format == _format) return *_encoder;
+  if (!_otherEncoder) {
+    // In the slices of the save's own format: an outfit's edited layers (PNG) keep its frames
+    // as short as its JPEG's.
+    const double sliceMs = _format == platform::ImageFormat::Jpeg ? AsyncImageEncoder::kJpegSliceMs
+                                                                  : AsyncImageEncoder::kPngSliceMs;
+    _otherEncoder = std::make_unique<AsyncImageEncoder>(_clock, *file.format, sliceMs);
+    listen(*_otherEncoder);
+  }
+  return *_otherEncoder;
 }
 
 PictureSave::~PictureSave() = default;
@@ -76,16 +94,17 @@ bool PictureSave::start(Job job, SaveOutcome& outcome) {
 
 bool PictureSave::encodeNext() {
   File& file = _job.files.at(_next);
-  if (!_encoder->start(file.pixels)) return false;
+  _active = &encoderFor(file);
+  if (!_active->start(file.pixels)) return false;
   // The encoder keeps its own copy.
   file.pixels.reset();
   return true;
 }
 
 void PictureSave::onEncoded() {
-  if (!running()) return;
+  if (!running() || !_active) return;
   int error = 0;
-  if (!PictureStore::write(_job.files[_next].path, _encoder->takeBytes(), &error))
+  if (!PictureStore::write(_job.files[_next].path, _active->takeBytes(), &error))
     return fail(writeFailureText(error));
   ++_next;
   if (_next < _job.files.size()) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ class PictureSave {
   struct File {
     platform::PixelBufferPtr pixels;
     std::filesystem::path path;
+    // The file's format when it is not the save's own (an outfit's edited layers are PNG);
+    // such files are encoded in the slices of the save's own format.
+    std::optional<platform::ImageFormat> format = {};
   };
 
   struct Job {
@@ -90,11 +94,19 @@ class PictureSave {
 
  private:
   bool encodeNext();
+  void listen(platform::AsyncImageEncoder& encoder);
+  platform::AsyncImageEncoder& encoderFor(const File& file);
   void onEncoded();
   void fail(const std::string& text);
   void end(bool saved, const std::string& text);
 
+  platform::FrameClock& _clock;
+  platform::ImageFormat _format;
   std::unique_ptr<platform::AsyncImageEncoder> _encoder;
+  // The encoder of the files of the other format, made when the first one comes.
+  std::unique_ptr<platform::AsyncImageEncoder> _otherEncoder;
+  // The encoder of the file being encoded.
+  platform::AsyncImageEncoder* _active = nullptr;
   std::function<void()> _beginWrite;
   std::function<void()> _endWrite;
   Job _job;

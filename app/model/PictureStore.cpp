@@ -90,6 +90,19 @@ void PictureStore::removeFavoriteFile(const std::string& userId, const std::stri
   removePictureFile(userFolder("favorites", userId), file);
 }
 
+void PictureStore::removeRecipeFolder(const std::string& userId, const std::string& folder) const {
+  if (!isPlainFileName(userId) || !isPlainFileName(folder)) return;
+  const fs::path path = userFolder("recipes", userId) / folder;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(path, ec))) return;
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+    files.push_back(it->path());
+  for (const fs::path& file : files) removeFile(file);
+  if (!fs::remove(path, ec) && ec)
+    platform::log::line("Cannot delete " + path.string() + ": " + ec.message());
+}
+
 void PictureStore::removeFile(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);

@@ -48,6 +48,9 @@ class PictureStore {
   // elsewhere.
   void removeItemFiles(const std::string& userId, const std::string& file) const;
   void removeFavoriteFile(const std::string& userId, const std::string& file) const;
+  // Removes the files of an outfit's recipe folder ".kelmora/recipes/" + user id + "/" +
+  // folder, then the folder. A folder name that is not plain, or a link, removes nothing.
+  void removeRecipeFolder(const std::string& userId, const std::string& folder) const;
   // Removes the file at `path` (a file a failed save wrote); a missing file or a folder of
   // that name is left alone.
   static void removeFile(const std::filesystem::path& path);

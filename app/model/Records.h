@@ -45,6 +45,9 @@ struct FavoriteRecord {
   std::string name;   // FavName, as the user gave it
   bool item = false;  // FavItem, the try-on screen's flag: stored, never acted on
   std::string image;  // FavImage, the outfit's file name
+  // FavRecipe, the folder of the outfit's recipe (OutfitStore); empty for an outfit saved as
+  // its picture only, which cannot be opened on the canvas again.
+  std::string recipe = {};
 
   bool operator==(const FavoriteRecord&) const = default;
 };

@@ -227,6 +227,36 @@ bool StartupRecovery::removeNamed(const Parts& parts, const std::string& why) {
   return false;
 }
 
+bool StartupRecovery::removeRecipe(const IntentJournal::Entry& e, const std::string& why) {
+  const Parts folder = IntentJournal::recipeFolder(e);
+  if (folder.empty()) return true;
+  int error = 0;
+  const std::vector<Entry> entries = listBelow(_dir, folder, error);
+  if (error == ENOENT) return true;
+  if (error) {
+    cannotRead(joined(_dir, folder), error);
+    return false;
+  }
+  bool removed = true;
+  for (const Entry& entry : entries) {
+    Parts file = folder;
+    file.push_back(entry.name);
+    if (entry.file) removed &= removeNamed(file, why);
+  }
+  if (!removed) return false;
+  Folder parent = openBelow(_dir, Parts(folder.begin(), folder.end() - 1), error);
+  if (error == ENOENT) return true;
+  if (error || ::unlinkat(parent.fd(), folder.back().c_str(), AT_REMOVEDIR) != 0) {
+    if (!error) error = errno;
+    if (error == ENOENT) return true;
+    platform::log::line("Recovery: cannot remove " + joined(_dir, folder) + ": " +
+                        std::strerror(error));
+    return false;
+  }
+  ::fsync(parent.fd());
+  return true;
+}
+
 std::optional<bool> StartupRecovery::rowNames(const IntentJournal::Entry& e) {
   std::optional<platform::db::Rows> rows;
   switch (e.kind) {
@@ -263,11 +293,13 @@ void StartupRecovery::settle(const IntentJournal::Entry& e) {
     // Killed before the row was committed: the files written so far go.
     for (const Parts& parts : IntentJournal::files(e))
       settled &= removeNamed(parts, "its save was interrupted before its row");
+    settled &= removeRecipe(e, "its save was interrupted before its row");
     platform::log::line("Recovery: undid the interrupted save of " + what);
   } else if (e.op == IntentJournal::Op::Delete && !*named) {
     // Killed after the row went: the files left go too.
     for (const Parts& parts : IntentJournal::files(e))
       settled &= removeNamed(parts, "its row was deleted");
+    settled &= removeRecipe(e, "its row was deleted");
     platform::log::line("Recovery: finished the deletion of " + what);
   } else if (e.op == IntentJournal::Op::Save) {
     platform::log::line("Recovery: the save of " + what + " was committed");

@@ -16,7 +16,8 @@ namespace kelmora {
 // The pass at every start that finishes or undoes what a killed process left half-done, and
 // only that: the operations the journal (IntentJournal) names.
 // - a save whose row is not committed loses the files it wrote; a committed one loses only
-//   its record; a deletion whose row is gone loses its files left; each record then goes;
+//   its record; a deletion whose row is gone loses its files left; each record then goes
+//   (an outfit's files are its picture and the files of its recipe's folder);
 // - stray temporaries of the atomic writer (see platform::writeFileAtomically) are removed,
 //   unless one is whole and a row waits for its missing file: it is renamed into place;
 // - a piece whose thumbnail is missing gets it made again from its picture.
@@ -84,6 +85,8 @@ class StartupRecovery {
   void sweepTemporaries(const Parts& folder, const Named& named);
   // Removes the file `parts` below the app's folder; true when it is gone (or was not there).
   bool removeNamed(const Parts& parts, const std::string& why);
+  // Removes the files of the entry's recipe folder, then the folder; true when it is gone.
+  bool removeRecipe(const IntentJournal::Entry& e, const std::string& why);
   void cannotRead(const std::string& what, int error);
   FullCheck whyFullCheck(const std::optional<CheckMarker::DatabaseState>& state,
                          const IntentJournal::Found& found) const;

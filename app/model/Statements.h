@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,13 +39,30 @@ class Statements {
 
   // Every write from now on moves `marker` on (CheckMarker::follow); nothing: none does.
   void followWrites(CheckMarker* marker) { _marker = marker; }
+  // One write of a transaction. With `takesFirstId`, the parameter ":FirstId" is bound to the
+  // rowid that the transaction's first statement inserted.
+  struct Write {
+    std::string sql;
+    std::vector<platform::db::Param> params;
+    bool takesFirstId = false;
+  };
+  // Runs the writes in one transaction on one connection (BEGIN IMMEDIATE ... COMMIT): all
+  // of them are committed or none is. Whether they were; the first failure is logged under
+  // `operation` and kept as lastFailure(). `firstId`, when given, hears the first insert's
+  // rowid.
+  bool writeAll(std::string_view operation, const std::vector<Write>& writes,
+                int64_t* firstId = nullptr);
 
   // SQLite's extended code of the last failed statement, 0 when the last one ran.
   int lastFailure() const { return _lastFailure; }
 
  private:
+  // writeAll() without moving the mark on.
+  bool runAll(std::string_view operation, const std::vector<Write>& writes, int64_t* firstId);
+
   std::optional<platform::db::Database> _database;
   int _lastFailure = 0;
+  int _busyTimeout = platform::db::Connection::kBusyTimeoutMs;
   bool _readOnly = false;
   CheckMarker* _marker = nullptr;
 };

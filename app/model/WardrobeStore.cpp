@@ -36,7 +36,7 @@ FavoriteRecord favoriteFrom(const Row& row) {
   // The try-on screen stores "1" or "0".
   const std::string& flag = column(row, "FavItem");
   return {column(row, "FavId"), name(row, "FavName"), !flag.empty() && flag != "0",
-          column(row, "FavImage")};
+          column(row, "FavImage"), column(row, "FavRecipe")};
 }
 
 // A row of Type, Occasion or Season, whose own id is in `idColumn`.

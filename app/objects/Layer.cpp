@@ -1,6 +1,7 @@
 #include "app/objects/Layer.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <utility>
 
@@ -24,8 +25,9 @@ std::string number(double v) {
 }  // namespace
 
 Layer::Layer(platform::FrameClock& clock, std::filesystem::path file, std::string imageName,
-             double centreX, double centreY, std::function<void(Layer&, bool)> onLoaded)
-    : image_str(std::move(imageName)), _onLoaded(std::move(onLoaded)) {
+             double centreX, double centreY, std::function<void(Layer&, bool)> onLoaded,
+             Source source)
+    : image_str(std::move(imageName)), _onLoaded(std::move(onLoaded)), _source(source) {
   // The layer is the one target of touches on its picture.
   setChildrenTakeTouches(false);
   _image = std::make_shared<platform::Container>();
@@ -54,9 +56,11 @@ void Layer::loaded(platform::DecodedImage result) {
     if (auto onLoaded = std::move(_onLoaded)) onLoaded(*this, false);
     return;
   }
-  auto picture = platform::Picture::create(getBitmapCroppedOutWhitespace(result.pixels), true);
+  auto picture = platform::Picture::create(
+      _source == Source::Kept ? result.pixels : getBitmapCroppedOutWhitespace(result.pixels), true);
   picture->setName("bitmap");
   setBitmap(std::move(picture));
+  _loadedPrint = fingerprint();
   if (auto onLoaded = std::move(_onLoaded)) onLoaded(*this, true);
 }
 
@@ -92,6 +96,30 @@ platform::PixelBufferPtr Layer::getBitmapCroppedOutWhitespace(
   auto cropped = platform::PixelBuffer::create(r.width, r.height, true, 0);
   cropped->copyPixels(*pixels, r, {0, 0});
   return cropped;
+}
+
+std::uint64_t Layer::fingerprint() const {
+  const platform::PixelBufferPtr& p = _bitmap ? _bitmap->buffer() : nullptr;
+  if (!p) return 0;
+  // FNV-1a over the size and every stored pixel, row by row (the stride's padding left out).
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::uint64_t v) {
+    h ^= v;
+    h *= 1099511628211ull;
+  };
+  mix(static_cast<std::uint64_t>(p->width()));
+  mix(static_cast<std::uint64_t>(p->height()));
+  const std::uint32_t* data = static_cast<const platform::PixelBuffer&>(*p).data();
+  for (int y = 0; y < p->height(); ++y) {
+    const std::uint32_t* row = data + static_cast<std::ptrdiff_t>(y) * p->rowPixels();
+    for (int x = 0; x < p->width(); ++x) mix(row[x]);
+  }
+  return h;
+}
+
+bool Layer::edited() const {
+  if (_source == Source::Kept) return true;
+  return _bitmap && _bitmap->buffer() && fingerprint() != _loadedPrint;
 }
 
 std::string Layer::dumpDetails() const {

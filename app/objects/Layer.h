@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,8 +28,14 @@ class Layer : public platform::Container {
   // `file` is the picture's path, `imageName` its file name (the piece's Image value).
   // `onLoaded(ok)` runs once, on the UI thread, when the load ends, unless the layer has
   // been removed or destroyed first.
+  // Where the picture comes from: the piece's own picture (cropped to its coloured pixels), or
+  // the picture an outfit's recipe kept of an edited layer (taken as it is, so that it lies
+  // where it lay).
+  enum class Source { Piece, Kept };
+
   Layer(platform::FrameClock& clock, std::filesystem::path file, std::string imageName,
-        double centreX, double centreY, std::function<void(Layer&, bool)> onLoaded = nullptr);
+        double centreX, double centreY, std::function<void(Layer&, bool)> onLoaded = nullptr,
+        Source source = Source::Piece);
   ~Layer() override;
 
   const std::shared_ptr<platform::Container>& image() const { return _image; }
@@ -55,6 +62,13 @@ class Layer : public platform::Container {
   // for dumps and scripts.
   std::string dumpDetails() const override;
 
+  // Whether the layer's pixels differ from the piece's own picture: they were changed on the
+  // canvas since the load (erased, filled, distorted, and not undone), or came from a kept
+  // picture. An outfit's recipe keeps the picture of an edited layer only.
+  bool edited() const;
+
+  // The piece the layer came from (an Items row's id); empty when it is not known.
+  std::string itemId;
   // The layer's position in the workspace's list and among the canvas's children.
   int index = 0;
   int level = 0;
@@ -62,12 +76,17 @@ class Layer : public platform::Container {
 
  private:
   void loaded(platform::DecodedImage result);
+  // A digest of the picture's size and stored pixels.
+  std::uint64_t fingerprint() const;
 
   std::shared_ptr<platform::Container> _image;
   std::shared_ptr<platform::Picture> _bitmap;
   std::function<void(Layer&, bool)> _onLoaded;
   platform::PictureLoad _load;
   bool _loading = false;
+  Source _source = Source::Piece;
+  // The picture's digest when it had loaded.
+  std::uint64_t _loadedPrint = 0;
 };
 
 }  // namespace kelmora

@@ -44,6 +44,13 @@ class SaveFavPopup : public platform::Container {
 
   // Shows the popup; Done hands the name to `save`.
   void showItem(Save save);
+  // Shows the popup for an outfit opened again, `name` its name and `favoriteId` its id: the
+  // field holds the name, and "Replace" and "Save as new" stand in place of "Done". Replace
+  // hands the name to `replace` (any name but one of another favourite); Save as new hands it
+  // to `saveAsNew` (a name no favourite has, the opened one's included).
+  void showOpened(const std::string& name, const std::string& favoriteId, Save replace,
+                  Save saveAsNew);
+  static constexpr const char* kOpenedPrompt = "Replace it, or save a new one:";
   void hideItem();
 
   // The name as the user last typed it; "" after every reset.
@@ -52,6 +59,8 @@ class SaveFavPopup : public platform::Container {
 
   const std::shared_ptr<UIButton>& doneButton() const { return _done; }
   const std::shared_ptr<UIButton>& cancelButton() const { return _cancel; }
+  const std::shared_ptr<UIButton>& replaceButton() const { return _replace; }
+  const std::shared_ptr<UIButton>& saveAsNewButton() const { return _saveAsNew; }
 
   // A save of the outfit named `name` failed: the popup shows again with that name typed, for
   // another try with the save it was last shown with.
@@ -60,7 +69,14 @@ class SaveFavPopup : public platform::Container {
  private:
   void setNameColour(uint32_t rgb);
   std::shared_ptr<UIButton> makeButton(const std::string& label, const std::string& name);
+  // A label button on the wider face, for the longer labels of an opened outfit.
+  std::shared_ptr<UIButton> makeWideButton(const std::string& label, const std::string& name);
   void onDone();
+  // Hands the typed name to `save` unless it is empty or taken (`taken`); true when it did.
+  bool finish(const Save& save, bool taken);
+  // Lays the buttons out for a new outfit (Cancel, Done) or an opened one (Cancel, Replace,
+  // Save as new).
+  void layOutButtons(bool opened);
   void onCancel();
   void show();
   void reset();
@@ -74,10 +90,20 @@ class SaveFavPopup : public platform::Container {
   Save _save;
   std::shared_ptr<platform::Picture> _back;
   std::shared_ptr<platform::Container> _panel;
+  // The panel's card for a new outfit, and the taller one with two rows of buttons for an
+  // opened outfit.
+  std::shared_ptr<platform::DisplayObject> _card;
+  std::shared_ptr<platform::Picture> _choiceCard;
   std::shared_ptr<platform::TextField> _prompt;
   std::shared_ptr<platform::Picture> _nameBack;
   std::shared_ptr<UIButton> _cancel;
   std::shared_ptr<UIButton> _done;
+  std::shared_ptr<UIButton> _replace;
+  std::shared_ptr<UIButton> _saveAsNew;
+  // The opened outfit's id and what its buttons do; empty for a new outfit.
+  std::string _openedId;
+  Save _replaceSave;
+  Save _saveAsNewSave;
   // "Name is Taken!" in the name field, in the error colour.
   std::unique_ptr<FieldError> _nameError;
 };

@@ -21,6 +21,7 @@
 #include "app/screens/Categories.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/SocialScreen.h"
+#include "app/screens/Tryon.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/tween/TweenEngine.h"
@@ -60,6 +61,26 @@ FavoriteDisplay::FavoriteDisplay(Main& main) : _main(main), _stage(main.appStage
   _trash->setPosition(std::round((viewW - _trash->width()) / 2),
                       std::round((_headerHeight - _trash->height()) / 2));
   _header->addChild(_trash);
+  // Edit to the trash button's left, Duplicate to its right, at its scale.
+  auto face = [](art::OutfitButton which, bool pressed) {
+    auto picture =
+        std::make_shared<platform::Picture>(art::drawOutfitButton(which, pressed), false);
+    picture->setScale(Device::screenFactor());
+    return picture;
+  };
+  _edit = std::make_shared<UIButton>(face(art::OutfitButton::Edit, false),
+                                     face(art::OutfitButton::Edit, true));
+  _edit->setName("editFav");
+  _duplicate = std::make_shared<UIButton>(face(art::OutfitButton::Duplicate, false),
+                                          face(art::OutfitButton::Duplicate, true));
+  _duplicate->setName("duplicateFav");
+  for (const auto& button : {_edit, _duplicate}) {
+    button->setScale(kTrashScale);
+    button->setY(_trash->y());
+    _header->addChild(button);
+  }
+  _edit->setX(_trash->x() - _edit->width());
+  _duplicate->setX(_trash->x() + _trash->width());
   _share = makeButton("shareFav", "SOCIAL_BUTTON");
   _share->setX(viewW - _share->width());
   _header->addChild(_share);
@@ -94,6 +115,8 @@ FavoriteDisplay::FavoriteDisplay(Main& main) : _main(main), _stage(main.appStage
   _share->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onShare(); });
   _prev->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { showPrevious(); });
   _next->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { showNext(); });
+  _edit->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { openOnCanvas(false); });
+  _duplicate->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { openOnCanvas(true); });
   on<platform::SwipeEvent>(platform::SwipeEvent::kSwipe,
                            [this](platform::SwipeEvent& e) { onSwipe(e); });
 
@@ -178,6 +201,7 @@ void FavoriteDisplay::loadFavorite() {
   const FavoriteRecord& favorite = (*favorites)[static_cast<size_t>(activIndex)];
   _main.mainMenu->activFavorite = activIndex + _main.mainMenu->catScreen->firstFavoritePosition();
   _name->setText(favorite.name);
+  updateOpening();
   // Until this favourite's picture is in, Share has nothing to send: never the picture of
   // another outfit under this one's name.
   _main.model->getDressedImage.reset();
@@ -265,6 +289,33 @@ void FavoriteDisplay::clearPictures() {
   _slides.clear();
   _pictures->removeChildren();
   _shown.reset();
+}
+
+void FavoriteDisplay::updateOpening() {
+  const std::optional<FavoriteRecords>& favorites = _main.model->favorites_arr;
+  const bool shown =
+      favorites && activIndex >= 0 && activIndex < static_cast<int>(favorites->size());
+  const bool usable = shown && !(*favorites)[static_cast<size_t>(activIndex)].recipe.empty();
+  for (const auto& button : {_edit, _duplicate}) {
+    button->setAlpha(usable ? 1 : kUnusable);
+    button->setTakesTouches(usable);
+  }
+}
+
+void FavoriteDisplay::openOnCanvas(bool asNew) {
+  if (Navigator::activScreen() != ScreenIndex::FavoriteDisplay || _goBackPress) return;
+  const std::optional<FavoriteRecords>& favorites = _main.model->favorites_arr;
+  if (!favorites || activIndex < 0 || activIndex >= static_cast<int>(favorites->size())) return;
+  const FavoriteRecord favorite = (*favorites)[static_cast<size_t>(activIndex)];
+  if (favorite.recipe.empty()) return;
+  const std::optional<OutfitRecipe> recipe = _main.model->outfitRecipe(favorite.id);
+  if (!recipe || recipe->folder.empty()) {
+    _main.model->tell(Model::kPictureUnreadable);
+    return;
+  }
+  cancelLoads();
+  _main.tryon->openOutfit(favorite, *recipe, asNew);
+  _main.navigator->goForvardScreen(ScreenIndex::Tryon);
 }
 
 // --- paging -----------------------------------------------------------------------------------

@@ -31,6 +31,11 @@ class UIButton;
 // the one before it in the list (the oldest after the newest), or leaves for the home screen
 // after the last.
 //
+// Edit and Duplicate, beside the trash button, open the outfit on view on the try-on canvas
+// again from its recipe: Edit as that outfit (saving it asks whether to replace it), Duplicate
+// as a new one. An outfit saved as its picture only has no recipe: both buttons are then at
+// 30 % and take no touches.
+//
 // Left open by the design and decided here: a favourite whose file is missing or cannot be
 // decoded shows an empty picture area with its name (one log line) and can still be deleted;
 // the share picture is then dropped, so that nothing else is sent in its name. Escape and
@@ -68,6 +73,10 @@ class FavoriteDisplay : public platform::Container {
   std::string nameText() const { return _name->text(); }
   const std::shared_ptr<UIButton>& nextButton() const { return _next; }
   const std::shared_ptr<UIButton>& prevButton() const { return _prev; }
+  const std::shared_ptr<UIButton>& editButton() const { return _edit; }
+  const std::shared_ptr<UIButton>& duplicateButton() const { return _duplicate; }
+  // Opens the favourite on view on the try-on canvas (Edit, or Duplicate with `asNew`).
+  void openOnCanvas(bool asNew);
   // Loads asked for whose pictures have not arrived yet.
   size_t pendingLoads() const { return _loads.size(); }
 
@@ -79,6 +88,8 @@ class FavoriteDisplay : public platform::Container {
   void onBack();
   void onShare();
   void updatePaging();
+  // Edit and Duplicate are usable only for a favourite with a recipe.
+  void updateOpening();
   int favoriteCount() const;
   void pictureLoaded(const platform::PictureLoad* load, platform::DecodedImage image);
   // The change animation: `incoming` (null for none) slides in, the shown picture out.
@@ -106,6 +117,8 @@ class FavoriteDisplay : public platform::Container {
   std::shared_ptr<UIButton> _share;
   std::shared_ptr<UIButton> _prev;
   std::shared_ptr<UIButton> _next;
+  std::shared_ptr<UIButton> _edit;
+  std::shared_ptr<UIButton> _duplicate;
   std::shared_ptr<platform::TextField> _name;
   // The loads asked for, in order; each leaves the list when its picture arrives.
   std::vector<std::unique_ptr<platform::PictureLoad>> _loads;

@@ -110,6 +110,7 @@ Tryon::Tryon(Main& main) : _main(main), _stage(main.appStage()) {
 // The layers' loads and the drag go with their handles.
 Tryon::~Tryon() {
   _gestures.reset();
+  _photoLoad.cancel();
   _layerDrag.reset();
   for (const auto& layer : _layers) layer->remove();
   if (_trimCall) _stage.clock().cancel(_trimCall);
@@ -244,9 +245,7 @@ void Tryon::buildFooter() {
   _clearButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
     _main.deleteItem->showPopup(DeletePopup::kTryonCanvas, [this] { clearScreen(); });
   });
-  _saveButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
-    _main.saveFavPopup->showItem([this](const std::string& name) { saveComposition(name); });
-  });
+  _saveButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onSaveTap(); });
   _toolButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onToolsButtonTap(); });
 }
 
@@ -263,6 +262,9 @@ void Tryon::saveProgress(int percent) {
 
 void Tryon::saveDone() {
   preloader_sp->hide();
+  // An opened outfit's canvas is now the outfit it was saved as: replaced (same id, new
+  // files) or saved as new; the next save offers to replace that one.
+  if (_opened) _opened = _main.model->savedFavourite;
   _main.model->tell(savedText(_main.model->savedFavourite.name));
 }
 
@@ -334,7 +336,7 @@ void Tryon::onTransComplete(int screen) {
   if (screen != ScreenIndex::Tryon) return;
   const std::optional<ItemRecord>& item = _main.model->activItem;
   if (!item || item->image.empty()) return;
-  addNewLayer(item->image);
+  addNewLayer(item->image, item->id);
   _main.mainMenu->deactivateItem();
   // The sheet clears the selection it made; one set by other means goes too, so that the
   // next arrival does not add the piece again.
@@ -349,6 +351,9 @@ void Tryon::showMedia(const platform::PixelBufferPtr& bitmap) {
     platform::log::line("The photo for the try-on canvas has no pixels.");
     return;
   }
+  // A photo of the user's own replaces an opened outfit's that may still be loading.
+  _photoLoad.cancel();
+  _photoLoading = false;
   const double viewH = Device::viewHeight();
   const bool landscape = bitmap->width() > bitmap->height();
   const double scale = viewH / (landscape ? bitmap->width() : bitmap->height());
@@ -363,10 +368,15 @@ void Tryon::showMedia(const platform::PixelBufferPtr& bitmap) {
     platform::log::line("The photo for the try-on canvas could not be scaled.");
     return;
   }
-  auto photo = platform::Picture::create(std::move(shown), true);
+  placePhoto(std::move(shown), landscape ? kQuarterTurn : 0);
+}
+
+void Tryon::placePhoto(platform::PixelBufferPtr pixels, double rotation) {
+  const double w = pixels->width(), h = pixels->height();
+  auto photo = platform::Picture::create(std::move(pixels), true);
   photo->setName("userPhoto");
   photo->setPosition(-w / 2.0, -h / 2.0);
-  userImage_sp->setRotation(landscape ? kQuarterTurn : 0);
+  userImage_sp->setRotation(rotation);
   userImage_sp->removeChildren();
   userImage_sp->addChild(photo);
   canvasChanged();
@@ -387,16 +397,22 @@ std::shared_ptr<platform::Picture> Tryon::userImage() const {
 
 // --- layers -----------------------------------------------------------------------------------
 
-void Tryon::addNewLayer(const std::string& image) {
+void Tryon::addNewLayer(const std::string& image, const std::string& itemId) {
   if (!isPlainFileName(image)) {
     platform::log::line("A piece has no usable picture name: " + image);
     return;
   }
   const std::filesystem::path file =
       _main.environment().documentsDir / ".kelmora" / "items" / _main.userID / image;
-  auto layer = std::make_shared<Layer>(_stage.clock(), file, image, Device::viewWidth() / 2.0,
-                                       Device::viewHeight() / 2.0,
-                                       [this](Layer& l, bool ok) { layerLoaded(l, ok); });
+  makeLayer(file, image, itemId, static_cast<int>(Layer::Source::Piece));
+}
+
+std::shared_ptr<Layer> Tryon::makeLayer(const std::filesystem::path& file, const std::string& image,
+                                        const std::string& itemId, int source) {
+  auto layer = std::make_shared<Layer>(
+      _stage.clock(), file, image, Device::viewWidth() / 2.0, Device::viewHeight() / 2.0,
+      [this](Layer& l, bool ok) { layerLoaded(l, ok); }, static_cast<Layer::Source>(source));
+  layer->itemId = itemId;
   layer->setName("layer_" + std::to_string(_layers.size()));
   Layer* raw = layer.get();
   layer->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
@@ -409,10 +425,24 @@ void Tryon::addNewLayer(const std::string& image) {
   layer->index = _activLayer;
   layer->level = layers_sp->getChildIndex(layer.get());
   canvasChanged();
+  return layer;
 }
 
 void Tryon::layerLoaded(Layer& layer, bool ok) {
-  if (ok) return;
+  const auto placing = std::find_if(_placing.begin(), _placing.end(),
+                                    [&](const auto& p) { return p.first == &layer; });
+  if (placing != _placing.end()) {
+    if (ok && layer.bitmap()) {
+      layer.bitmap()->setScaleX(placing->second.scaleX);
+      layer.bitmap()->setScaleY(placing->second.scaleY);
+      layer.centreBitmap();
+    }
+    _placing.erase(placing);
+  }
+  if (ok) {
+    canvasChanged();
+    return;
+  }
   // A layer without its picture could never be seen nor touched: it leaves the list, and
   // the user hears why nothing came.
   _main.model->tell(Model::kPieceMissing);
@@ -485,6 +515,7 @@ void Tryon::levelDown() {
 void Tryon::dropLayer(size_t position) {
   if (position >= _layers.size()) return;
   if (_dragged.lock() == _layers[position]) endLayerDrag();
+  std::erase_if(_placing, [&](const auto& p) { return p.first == _layers[position].get(); });
   _layers[position]->remove();
   _layers.erase(_layers.begin() + static_cast<std::ptrdiff_t>(position));
   for (size_t i = position; i < _layers.size(); ++i) _layers[i]->index = static_cast<int>(i);
@@ -514,6 +545,11 @@ void Tryon::removeItem() {
 }
 
 void Tryon::clearScreen() {
+  _photoLoad.cancel();
+  _photoLoading = false;
+  _placing.clear();
+  // A cleared canvas is a new outfit.
+  _opened.reset();
   if (tools) tools->dactivButtons();
   closeOpenTool();
   endLayerDrag();
@@ -617,7 +653,7 @@ platform::PixelBufferPtr Tryon::getTryonBitmapdata() const {
   return composite;
 }
 
-void Tryon::saveComposition(const std::string& name) {
+void Tryon::saveComposition(const std::string& name, bool replace) {
   FavoriteRecord favorite;
   favorite.name = name;
   favorite.item = favorite_bool;
@@ -627,7 +663,104 @@ void Tryon::saveComposition(const std::string& name) {
     _main.model->tell(kNothingToSave);
     return;
   }
-  _main.model->saveFavorite(favorite, composite, *this);
+  _main.model->saveOutfit(favorite, composite, recipeDraft(), *this,
+                          replace ? _opened : std::nullopt);
+}
+
+void Tryon::onSaveTap() {
+  // An opened outfit deleted since is gone: the canvas is a new outfit.
+  const std::optional<FavoriteRecords>& favorites = _main.model->favorites_arr;
+  if (_opened &&
+      (!favorites || std::none_of(favorites->begin(), favorites->end(),
+                                  [this](const FavoriteRecord& f) { return f.id == _opened->id; })))
+    _opened.reset();
+  if (!_opened) {
+    _main.saveFavPopup->showItem([this](const std::string& name) { saveComposition(name); });
+    return;
+  }
+  _main.saveFavPopup->showOpened(
+      _opened->name, _opened->id,
+      [this](const std::string& name) { saveComposition(name, /*replace=*/true); },
+      [this](const std::string& name) { saveComposition(name); });
+}
+
+RecipeDraft Tryon::recipeDraft() const {
+  RecipeDraft draft;
+  if (const auto photo = userImage()) {
+    draft.photo = photo->buffer();
+    draft.photoRotation = userImage_sp->rotation();
+  }
+  // Bottom up, as the canvas stacks them; a layer whose picture never came is not there.
+  for (int i = 0; i < layers_sp->numChildren(); ++i) {
+    const auto layer = std::dynamic_pointer_cast<Layer>(layers_sp->getChildAt(i));
+    if (!layer || layer->loading() || !layer->bitmap() || !layer->bitmap()->buffer()) continue;
+    RecipeDraft::Layer l;
+    l.itemId = layer->itemId;
+    l.place = {layer->x(),
+               layer->y(),
+               layer->bitmap()->scaleX(),
+               layer->bitmap()->scaleY(),
+               layer->image()->rotation(),
+               layer->image()->alpha()};
+    // The encoder copies the pixels when it starts; until then the canvas may change them.
+    if (layer->edited()) l.edited = layer->bitmap()->buffer()->clone();
+    draft.layers.push_back(std::move(l));
+  }
+  return draft;
+}
+
+std::string Tryon::leftOutText(int count) {
+  if (count == 1) return "A deleted piece is left out of this outfit.";
+  return std::to_string(count) + " deleted pieces are left out of this outfit.";
+}
+
+void Tryon::openOutfit(const FavoriteRecord& favorite, const OutfitRecipe& recipe, bool asNew) {
+  endLogin();
+  if (!asNew) _opened = favorite;
+  if (!recipe.photo.empty()) {
+    _photoLoading = true;
+    const double rotation = recipe.photoRotation;
+    _photoLoad = platform::loadPictureAsync(
+        _stage.clock(), _main.model->recipeFile(recipe.folder, recipe.photo),
+        [this, rotation](platform::DecodedImage image) { photoLoaded(std::move(image), rotation); },
+        platform::PictureOrientation::Upright, 0, platform::OverLimit::Refuse);
+  }
+  int leftOut = 0;
+  for (const RecipeLayer& l : recipe.layers) {
+    std::shared_ptr<Layer> layer;
+    if (!l.picture.empty())
+      layer = makeLayer(_main.model->recipeFile(recipe.folder, l.picture), l.picture, l.itemId,
+                        static_cast<int>(Layer::Source::Kept));
+    else if (!l.pieceImage.empty())
+      layer = makeLayer(_main.model->itemFile(l.pieceImage), l.pieceImage, l.itemId,
+                        static_cast<int>(Layer::Source::Piece));
+    if (!layer) {
+      ++leftOut;
+      continue;
+    }
+    layer->setPosition(l.place.x, l.place.y);
+    layer->image()->setRotation(l.place.rotation);
+    layer->image()->setAlpha(l.place.alpha);
+    _placing.emplace_back(layer.get(), l.place);
+  }
+  if (leftOut > 0) _main.model->tell(leftOutText(leftOut));
+  canvasChanged();
+}
+
+void Tryon::photoLoaded(platform::DecodedImage image, double rotation) {
+  _photoLoading = false;
+  _photoLoad = {};
+  if (!image.ok()) {
+    platform::log::line("The outfit's photo could not be loaded: " + image.error);
+    _main.model->tell(Model::kPictureUnreadable);
+    return;
+  }
+  placePhoto(std::move(image.pixels), rotation);
+}
+
+bool Tryon::loading() const {
+  return _photoLoading ||
+         std::any_of(_layers.begin(), _layers.end(), [](const auto& l) { return l->loading(); });
 }
 
 // --- keys -------------------------------------------------------------------------------------

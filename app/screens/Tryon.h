@@ -1,9 +1,14 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/model/OutfitRecipe.h"
+#include "app/model/Records.h"
 #include "app/model/SaveOutcome.h"
 #include "app/screens/ToolTable.h"
 #include "platform/display/Container.h"
@@ -12,6 +17,7 @@
 #include "platform/display/Stage.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/events/InputEvents.h"
+#include "platform/io/PictureLoader.h"
 #include "platform/text/TextField.h"
 #include "platform/time/FrameClock.h"
 
@@ -105,8 +111,30 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   // Restack the active layer one place up or down.
   void levelUp();
   void levelDown();
-  // A new active layer for the picture file `image` of the current user's items folder.
-  void addNewLayer(const std::string& image);
+  // A new active layer for the picture file `image` of the current user's items folder, the
+  // piece `itemId`'s.
+  void addNewLayer(const std::string& image, const std::string& itemId = {});
+
+  // --- outfits opened again ---
+  // "N deleted pieces are left out of this outfit." (one notice for an opened outfit).
+  static std::string leftOutText(int count);
+  // Puts a saved outfit back on the canvas in place of what is there: the recipe's photo as it
+  // was turned, and its layers from the bottom up at their places, scales, rotations and
+  // opacities, each an ordinary layer (selectable, every tool and undo work on it). A layer
+  // whose piece was deleted opens from its kept picture when the recipe has one; one without
+  // is left out, and one notice says how many were. `asNew`: the canvas is a new outfit
+  // (Duplicate); otherwise saving it asks whether to replace `favorite` or save a new one.
+  void openOutfit(const FavoriteRecord& favorite, const OutfitRecipe& recipe, bool asNew);
+  // The favourite this canvas was opened from (Edit), and after a save from it the one it was
+  // saved as (replaced, or saved as new); nothing for a new outfit, a duplicate or a cleared
+  // canvas.
+  const std::optional<FavoriteRecord>& openedOutfit() const { return _opened; }
+  // Whether the photo or a layer is still loading.
+  bool loading() const;
+  // The recipe of what the canvas shows: the photo and its rotation, and the layers in
+  // stacking order, each with its piece, place and, when its pixels were edited, a copy of
+  // its picture.
+  RecipeDraft recipeDraft() const;
 
   // An outfit's save, which this screen asks for: its progress overlay shows the progress
   // and hides at the end; after a failure the save popup comes back with the name typed.
@@ -137,8 +165,9 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   // The canvas drawn into an opaque white picture of the view's width and the height
   // between header and footer; null when neither a photo nor a loaded layer is on it.
   platform::PixelBufferPtr getTryonBitmapdata() const;
-  // Builds the composite and hands it to Model.saveFavorite under `name`.
-  void saveComposition(const std::string& name);
+  // Builds the composite and the recipe and hands them to Model.saveOutfit under `name`; with
+  // `replace`, as the opened outfit's replacement.
+  void saveComposition(const std::string& name, bool replace = false);
 
   const std::vector<std::shared_ptr<Layer>>& layers() const { return _layers; }
   int activLayer() const { return _activLayer; }
@@ -181,6 +210,13 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   // Takes the layer at `position` of the list off the canvas and renumbers the others.
   void dropLayer(size_t position);
   void layerLoaded(Layer& layer, bool ok);
+  // A new active layer of the picture `file` (`source`: a Layer::Source), the piece `itemId`'s.
+  std::shared_ptr<Layer> makeLayer(const std::filesystem::path& file, const std::string& image,
+                                   const std::string& itemId, int source);
+  void onSaveTap();
+  void photoLoaded(platform::DecodedImage image, double rotation);
+  // Shows `pixels` as the photo, turned by `rotation` degrees.
+  void placePhoto(platform::PixelBufferPtr pixels, double rotation);
   // Puts `layer` at child place `level` of the canvas and renumbers every level.
   void restack(Layer& layer, int level);
   void renumberLevels();
@@ -232,6 +268,12 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   // The layer being dragged, while a drag lasts.
   std::weak_ptr<Layer> _dragged;
   std::unique_ptr<CanvasGestures> _gestures;
+  std::optional<FavoriteRecord> _opened;
+  // An opened outfit's photo, while it loads.
+  platform::PictureLoad _photoLoad;
+  bool _photoLoading = false;
+  // The scales of opened layers whose pictures are still loading.
+  std::vector<std::pair<const Layer*, LayerPlace>> _placing;
 };
 
 }  // namespace kelmora

@@ -13,7 +13,8 @@ namespace platform {
 //
 // Steps passed by the app: "after-write", "after-fsync", "after-rename" and
 // "after-folder-sync" for each file write, "before-commit" and "after-commit" around the row
-// of a save or a deletion's row, "after-remove" once a deletion's files are gone, and "frame"
+// of a save or a deletion's row, "after-replace" once a replaced outfit's row names its new
+// files, "after-remove" once a deletion's files are gone, and "frame"
 // on every frame while the variable is set.
 void killPoint(std::string_view step);
 

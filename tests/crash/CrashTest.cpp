@@ -1,12 +1,14 @@
 // Nothing is lost when the process dies: the driver takes the headless app through adding a
-// piece, deleting one, saving an outfit and setting the profile photo, and is killed with
+// piece, deleting one, saving an outfit (also with its recipe, and opened again and
+// replaced) and setting the profile photo, and is killed with
 // SIGKILL at each named step of those saves (after a file's write, its fsync, its rename and
-// the folder's sync, before and after the row's commit, after a deletion's files) and on
+// the folder's sync, before and after the row's commit, after a replaced outfit's row, after
+// a deletion's files) and on
 // random frames. After each kill the app starts again over what was left, and:
 // - SQLite finds the database whole (PRAGMA integrity_check);
 // - every row committed before the kill is still there, and no other;
 // - every file a row names is there and decodes (a piece's picture and its thumbnail, an
-//   outfit's picture, a profile photo);
+//   outfit's picture and its recipe's photo and layers, a profile photo);
 // - no temporary file is left, no picture that no row names, and no record of an operation
 //   in flight (the start finished or undid the one the kill interrupted);
 // - the start screen is reached.
@@ -164,6 +166,27 @@ void expectNothingLost(const fs::path& kelmora, const Snapshot& before) {
     if (!p[1].empty()) expectDecodes(kelmora / "images" / "profile" / p[1]);
   }
 
+  // The recipes' files: each one a row names decodes, and every file of the recipes' folders
+  // is one a row names.
+  std::set<std::string> recipeFiles;
+  const fs::path db = kelmora / "kelmora.db";
+  for (const std::string& row :
+       column(db,
+              "SELECT UserId || '/' || FavRecipe || '/' || FavPhoto AS v FROM Favorites "
+              "WHERE FavRecipe IS NOT NULL AND FavPhoto IS NOT NULL "
+              "UNION SELECT f.UserId || '/' || f.FavRecipe || '/' || l.LayerImage AS v "
+              "FROM OutfitLayers l JOIN Favorites f ON f.FavId = l.FavId "
+              "WHERE l.LayerImage IS NOT NULL")) {
+    expectDecodes(kelmora / "recipes" / row);
+    recipeFiles.insert((kelmora / "recipes" / row).string());
+  }
+  if (fs::exists(kelmora / "recipes"))
+    for (const auto& entry : fs::recursive_directory_iterator(kelmora / "recipes")) {
+      if (!entry.is_regular_file()) continue;
+      EXPECT_TRUE(recipeFiles.count(entry.path().string()))
+          << entry.path() << " is named by no row";
+    }
+
   for (const auto& entry : fs::recursive_directory_iterator(kelmora)) {
     if (!entry.is_regular_file()) continue;
     const std::string name = entry.path().filename().string();
@@ -212,10 +235,17 @@ class Crash : public testing::Test {
 
   // Kills `journey` at `killAt`, starts again and checks. `mustDie`: the kill point lies on
   // the journey's way (a named step), so the driver must not end by itself.
-  void killAndRestart(const std::string& journey, const std::string& killAt, bool mustDie) {
+  // `wardrobe`, when given, is the documents folder the journey starts from instead of the
+  // common one.
+  void killAndRestart(const std::string& journey, const std::string& killAt, bool mustDie,
+                      const fs::path& wardrobe = {}) {
     SCOPED_TRACE(journey + " killed at " + killAt);
     TempDir dir;
-    const fs::path docs = freshDocs(dir);
+    fs::path docs = dir / "docs";
+    if (wardrobe.empty())
+      docs = freshDocs(dir);
+    else
+      fs::copy(wardrobe, docs, fs::copy_options::recursive);
     const DriverRun killed = runDriver(docs, journey, killAt);
     if (mustDie) {
       ASSERT_TRUE(killed.killed) << "never reached; status " << killed.status << " " << killed.err;
@@ -314,6 +344,30 @@ TEST_F(Crash, SavingAnOutfitAtEveryStep) {
     killAndRestart("favourite", step, true);
 }
 
+// An outfit with its recipe: the outfit's picture, the recipe's photo and the edited layer,
+// each at every step of its write, and the row with its layer rows.
+TEST_F(Crash, SavingAnOutfitWithItsRecipeAtEveryStep) {
+  for (const char* file : {"1", "2", "3"})
+    for (const char* step : {"after-write", "after-fsync", "after-rename", "after-folder-sync"})
+      killAndRestart("recipe", std::string(step) + ":" + file, true);
+  for (const char* step : {"before-commit", "after-commit"}) killAndRestart("recipe", step, true);
+}
+
+// The outfit opened again and replaced: its new files, the row that then names them, and the
+// old files' removal after it.
+TEST_F(Crash, ReplacingAnOpenedOutfitAtEveryStep) {
+  TempDir base;
+  const fs::path wardrobe = freshDocs(base);
+  const DriverRun saved = runDriver(wardrobe, "recipe");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  for (const char* step : {"after-write:1", "after-rename:2", "after-folder-sync:3",
+                           "before-commit", "after-replace", "after-commit"})
+    killAndRestart("replace", step, true, wardrobe);
+  const DriverRun whole = runDriver(wardrobe, "replace");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(snapshot(wardrobe / ".kelmora").favorites.size(), 1u);
+}
+
 TEST_F(Crash, SettingTheProfilePhotoAtEveryStep) {
   for (const char* step : {"after-write", "after-fsync", "after-rename", "after-folder-sync",
                            "before-commit", "after-commit"})
@@ -359,7 +413,7 @@ TEST_F(Crash, ASecondRunWhileAPieceIsSavedEndsWithThreeAndChangesNothing) {
 }
 
 TEST_F(Crash, RandomMomentsOfEveryJourney) {
-  for (const char* journey : {"add", "delete", "favourite", "photo"}) {
+  for (const char* journey : {"add", "delete", "favourite", "recipe", "photo"}) {
     randomKills(journey, randomCount());
     if (HasFatalFailure()) return;
   }

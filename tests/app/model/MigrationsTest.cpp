@@ -1,9 +1,11 @@
+#include "app/model/CheckMarker.h"
 #include "app/model/Migrations.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -107,7 +109,8 @@ Rows oldColumns(const fs::path& file) {
                   "SELECT UserId, UserName, UserPass, UserImage, UserGender, UserLocation, "
                   "UserEmail FROM Profile ORDER BY UserId");
   for (platform::db::Row& r : rows(file, "SELECT * FROM Items ORDER BY ItemId")) out.push_back(r);
-  for (platform::db::Row& r : rows(file, "SELECT * FROM Favorites ORDER BY FavId"))
+  for (platform::db::Row& r :
+       rows(file, "SELECT FavId, FavName, FavImage, FavItem, UserId FROM Favorites ORDER BY FavId"))
     out.push_back(r);
   return out;
 }
@@ -247,4 +250,104 @@ TEST(Migrations, ANewerDatabaseIsOnlyReadAndEverySaveSaysItCannotBeWritten) {
 
   EXPECT_EQ(readText(file), bytes);
   EXPECT_EQ(Migrations::version(file), Migrations::kVersion + 1);
+}
+
+namespace {
+
+// A wardrobe of the release before recipes (schema version 2): the first release's tables
+// with steps 1 and 2 as that release applied them, and rows in every table, a Facebook
+// account's among them.
+void makeVersion2Wardrobe(const fs::path& file) {
+  makeOldWardrobe(file);
+  execute(file,
+          "CREATE UNIQUE INDEX ProfileByUserName ON Profile (UserName) WHERE UserId NOT IN (3);"
+          "ALTER TABLE Profile ADD COLUMN FacebookId TEXT;"
+          "CREATE UNIQUE INDEX ProfileByFacebookId ON Profile (FacebookId) "
+          "WHERE FacebookId IS NOT NULL;"
+          "INSERT INTO Profile (UserName, UserPass, FacebookId) VALUES ('Face', '', '777');"
+          "INSERT INTO Categories (CatName) VALUES ('Bags');"
+          "INSERT INTO Type (Name, CatId) VALUES ('Tote', 7);"
+          "INSERT INTO Occasion (Name) VALUES ('Hiking');"
+          "INSERT INTO Season (Name) VALUES ('Monsoon');"
+          "PRAGMA user_version = 2;");
+}
+
+}  // namespace
+
+// From the previous release's database: every table keeps its rows and every column its
+// values, the picture files stay as they were, the old outfits have no recipe (they open as
+// their pictures only) and a new outfit saves with one.
+TEST(Migrations, AVersion2WardrobeGainsRecipesWithNothingLost) {
+  testing_support::ModelHarness h;
+  const fs::path file = h.docs / ".kelmora" / "kelmora.db";
+  fs::create_directories(file.parent_path());
+  makeVersion2Wardrobe(file);
+  placeOldFiles(file.parent_path());
+  ASSERT_EQ(Migrations::version(file), 2);
+  const std::vector<std::string> tables = {"Categories", "Type",      "Occasion", "Season",
+                                           "Items",      "Favorites", "Profile"};
+  std::vector<Rows> before;
+  for (const std::string& table : tables)
+    before.push_back(rows(file, "SELECT * FROM " + table + " ORDER BY rowid"));
+  std::vector<std::string> pictures;
+  for (const auto& entry : fs::recursive_directory_iterator(file.parent_path()))
+    if (entry.is_regular_file() && entry.path() != file &&
+        entry.path().filename() != CheckMarker::kFileName)  // the start-up check's own mark
+      pictures.push_back(entry.path().string() + "=" + readText(entry.path()));
+  std::sort(pictures.begin(), pictures.end());
+
+  h.startUp();
+  ASSERT_EQ(Migrations::version(file), 3);
+  for (size_t i = 0; i < tables.size(); ++i) {
+    SCOPED_TRACE(tables[i]);
+    Rows after = rows(file, "SELECT * FROM " + tables[i] + " ORDER BY rowid");
+    ASSERT_EQ(after.size(), before[i].size());
+    for (platform::db::Row& row : after) {
+      // The new columns are empty for every old outfit.
+      for (const char* added : {"FavRecipe", "FavPhoto", "FavPhotoRotation"}) {
+        if (tables[i] != "Favorites") continue;
+        EXPECT_EQ(row.at(added), "");
+        row.erase(added);
+      }
+    }
+    EXPECT_EQ(after, before[i]);
+  }
+  EXPECT_EQ(rows(file, "SELECT COUNT(*) AS n FROM OutfitLayers")[0].at("n"), "0");
+  std::vector<std::string> picturesAfter;
+  for (const auto& entry : fs::recursive_directory_iterator(file.parent_path()))
+    if (entry.is_regular_file() && entry.path() != file &&
+        entry.path().filename() != CheckMarker::kFileName)  // the start-up check's own mark
+      picturesAfter.push_back(entry.path().string() + "=" + readText(entry.path()));
+  std::sort(picturesAfter.begin(), picturesAfter.end());
+  EXPECT_EQ(picturesAfter, pictures);
+
+  // Ann's old outfit reads with no recipe and no pieces; a new one saves with its recipe.
+  ASSERT_TRUE(h.model.setLogin("ann", "pw"));
+  h.model.firstLoadUser();
+  h.model.loadFavorites();
+  ASSERT_TRUE(h.model.favorites_arr.has_value());
+  const FavoriteRecord old = h.model.favorites_arr->front();
+  EXPECT_EQ(old.recipe, "");
+  const std::optional<OutfitRecipe> none = h.model.outfitRecipe(old.id);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_EQ(none->folder, "");
+  EXPECT_TRUE(h.model.outfitPieces(old.id).empty());
+
+  testing_support::FakeOutcome outcome;
+  FavoriteRecord look;
+  look.name = "Tuesday";
+  RecipeDraft draft;
+  draft.layers.push_back({"1", LayerPlace{5, 6, 0.5, 0.5, 30, 0.5}, nullptr});
+  h.model.saveOutfit(look, platform::PixelBuffer::create(40, 60, false), draft, outcome);
+  h.finishWrites();
+  ASSERT_FALSE(outcome.heard.empty());
+  EXPECT_EQ(outcome.heard.back(), "done");
+  EXPECT_EQ(h.model.outfitPieces(h.model.savedFavourite.id), (std::vector<ItemId>{"1"}));
+  const std::optional<OutfitRecipe> recipe = h.model.outfitRecipe(h.model.savedFavourite.id);
+  ASSERT_TRUE(recipe.has_value());
+  EXPECT_EQ(recipe->folder, "Tuesday_1");
+  ASSERT_EQ(recipe->layers.size(), 1u);
+  EXPECT_EQ(recipe->layers[0].place, (LayerPlace{5, 6, 0.5, 0.5, 30, 0.5}));
+  EXPECT_EQ(recipe->layers[0].pieceImage, "Shirt_1_2_1_1_0.png");
+  EXPECT_EQ(recipe->layers[0].picture, "");
 }

@@ -493,6 +493,57 @@ TEST_F(Recovery, TheJournalsOperationsAreFinishedOrUndone) {
   EXPECT_EQ(recovery.run(), 0);
 }
 
+// An outfit's recipe files go with its picture: an uncommitted save loses its recipe folder
+// (a temporary of a write it was killed in too), a deletion whose row went loses the deleted
+// outfit's, and a committed save keeps its own.
+TEST_F(Recovery, AnOutfitsRecipeFolderGoesWithItsPicture) {
+  using Op = IntentJournal::Op;
+  const fs::path recipes = saved.kelmora / "recipes" / saved.uid;
+  const std::string lookFolder = fs::path(saved.look).stem().string();
+  struct Case {
+    Op op;
+    std::string picture;
+    std::string folder;
+    bool kept;
+  };
+  const Case cases[] = {
+      {Op::Save, "Monday_2.jpg", "Monday_2", false},
+      {Op::Delete, "Friday_3.jpg", "Friday_3", false},
+      {Op::Save, saved.look, lookFolder, true},
+  };
+  IntentJournal journal(saved.kelmora);
+  for (const Case& c : cases) {
+    if (c.picture != saved.look)
+      fs::copy_file(item("favorites", saved.look), item("favorites", c.picture));
+    fs::create_directories(recipes / c.folder);
+    writeFile(recipes / c.folder / "photo.jpg", "a photo");
+    writeFile(recipes / c.folder / "layer-0.png", "a layer");
+    if (!c.kept) writeFile(recipes / c.folder / "layer-1.png.tmp-9-ab", "half a layer");
+    ASSERT_TRUE(fs::is_regular_file(recipes / c.folder / "layer-0.png"));
+    IntentJournal::Entry e{c.op, IntentJournal::Kind::Outfit, saved.uid, c.picture, {}};
+    ASSERT_TRUE(journal.write(e));
+  }
+  // A folder no record names stays.
+  fs::create_directories(recipes / "Mine");
+  writeFile(recipes / "Mine" / "photo.jpg", "mine");
+
+  InPlace recovery(saved.kelmora);
+  recovery.run();
+  SCOPED_TRACE(testing::PrintToString(recovery.logged));
+  ASSERT_TRUE(fs::is_directory(recipes));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(fs::exists(recipes / c.folder), c.kept);
+    EXPECT_EQ(fs::exists(item("favorites", c.picture)), c.kept);
+    if (c.kept) {
+      EXPECT_TRUE(fs::exists(recipes / c.folder / "layer-0.png"));
+    }
+  }
+  EXPECT_TRUE(fs::exists(recipes / "Mine" / "photo.jpg"));
+  EXPECT_TRUE(names(journal.folder()).empty());
+  EXPECT_EQ(recovery.run(), 0);
+}
+
 namespace {
 
 // The files of the fixture's wardrobe that rows name: two pieces' pictures and thumbnails,

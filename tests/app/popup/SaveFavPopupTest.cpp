@@ -159,3 +159,65 @@ TEST_F(SaveFav, ThePlaceholderIsDrawnInTheHintsGreyAndANameInBlack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The popup of an opened outfit: which names Replace and Save as new take, with two saved
+// outfits "A" and "B" and "A" opened.
+struct SaveOpened : SaveFav {
+  void SetUp() override {
+    SaveFav::SetUp();
+    add(piece("a.png", 120, 160, 0xFF0000));
+    for (const char* name : {"A", "B"}) {
+      tryon().saveComposition(name);
+      finishSave();
+    }
+    ASSERT_EQ(saved(), 2u);
+    opened = app.main->model->favorites_arr->back();
+    ASSERT_EQ(opened.name, "A");
+  }
+  FavoriteRecord opened;
+};
+
+}  // namespace
+
+TEST_F(SaveOpened, ReplaceTakesAnyNameButAnotherOutfitsAndSaveAsNewOnlyAFreeOne) {
+  struct Case {
+    const char* button;
+    const char* name;
+    bool taken;
+  };
+  for (const Case c : {Case{"replaceFavDone", "B", true}, Case{"saveAsNewDone", "A", true},
+                       Case{"saveAsNewDone", "B", true}, Case{"replaceFavDone", "A", false},
+                       Case{"replaceFavDone", "C", false}, Case{"saveAsNewDone", "D", false}}) {
+    SCOPED_TRACE(std::string(c.button) + " " + c.name);
+    std::string handed = "-";
+    bool replaced = false;
+    popup().showOpened(
+        opened.name, opened.id,
+        [&](const std::string& name) {
+          handed = name;
+          replaced = true;
+        },
+        [&](const std::string& name) { handed = name; });
+    ASSERT_TRUE(popup().visible());
+    EXPECT_EQ(popup().name_str, "A");
+    EXPECT_FALSE(app.host.findTouchable("saveFavDone"));
+    typeName(c.name);
+    ASSERT_TRUE(app.host.tap(c.button));
+    EXPECT_EQ(popup().visible(), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(popup().name_tf->text(), SaveFavPopup::kTaken);
+      EXPECT_EQ(handed, "-");
+      ASSERT_TRUE(app.host.tap("saveFavCancel"));
+    } else {
+      EXPECT_EQ(handed, c.name);
+      EXPECT_EQ(replaced, std::string(c.button) == "replaceFavDone");
+    }
+  }
+  // A new outfit's popup has Done again, and no choice.
+  ASSERT_TRUE(app.host.tap("saveButton"));
+  EXPECT_TRUE(app.host.findTouchable("saveFavDone"));
+  EXPECT_FALSE(app.host.findTouchable("replaceFavDone"));
+  EXPECT_FALSE(app.host.findTouchable("saveAsNewDone"));
+}

@@ -306,3 +306,47 @@ TEST_F(Viewer, ShareOpensThePopupOnlyOnceTheFavouritesPictureIsIn) {
   EXPECT_FALSE(popup.visible());
   EXPECT_EQ(Navigator::activScreen(), ScreenIndex::FavoriteDisplay);
 }
+
+namespace {
+
+// Ann's Tue has a recipe (an outfit of this release), Mon and Wed are pictures only (saved
+// before recipes were kept).
+struct OpeningViewer : Viewer {
+  void SetUp() override {
+    Viewer::SetUp();
+    home.sql("UPDATE Favorites SET FavRecipe = 'Tue_0' WHERE FavName = 'Tue'");
+    home.logOut();
+    home.logIn("ann", "pw 1");
+  }
+  bool usable(const std::shared_ptr<UIButton>& button) {
+    return button->takesTouches() && button->alpha() == 1;
+  }
+};
+
+}  // namespace
+
+// Edit and Duplicate are at 30 % and take no touches on an outfit without recipe, and come
+// back as the user pages to one with a recipe.
+TEST_F(OpeningViewer, EditAndDuplicateAreUnavailableForAPictureOnlyOutfit) {
+  open(0);
+  ASSERT_EQ(viewer().nameText(), "Wed");
+  for (const auto& button : {viewer().editButton(), viewer().duplicateButton()}) {
+    EXPECT_DOUBLE_EQ(button->alpha(), 0.3) << button->name();
+    EXPECT_FALSE(button->takesTouches()) << button->name();
+  }
+  EXPECT_FALSE(tap("editFav"));
+  EXPECT_FALSE(tap("duplicateFav"));
+  home.settle();
+  EXPECT_EQ(Navigator::activScreen(), ScreenIndex::FavoriteDisplay);
+
+  ASSERT_TRUE(tap("nextFav"));
+  settle();
+  ASSERT_EQ(viewer().nameText(), "Tue");
+  EXPECT_TRUE(usable(viewer().editButton()));
+  EXPECT_TRUE(usable(viewer().duplicateButton()));
+  ASSERT_TRUE(tap("nextFav"));
+  settle();
+  ASSERT_EQ(viewer().nameText(), "Mon");
+  EXPECT_FALSE(usable(viewer().editButton()));
+  EXPECT_FALSE(usable(viewer().duplicateButton()));
+}

@@ -6,7 +6,10 @@
 //   kelmora_crash_driver DOCS JOURNEY
 //
 // Journeys: "setup" (an account and one piece), "add" (a second piece), "delete" (the first
-// piece), "favourite" (an outfit of the first piece), "photo" (the first profile photo),
+// piece), "favourite" (an outfit of the first piece), "recipe" (an outfit of a photo and the
+// first piece with part of it rubbed away: the outfit's picture, then its recipe's photo and
+// edited layer), "replace" (the "recipe" outfit opened from the home list, its piece moved,
+// and replaced), "photo" (the first profile photo),
 // "start" (a start only), "second" ("add", with a second run started over the same
 // documents while the piece is saved, which must end with 3 at once). Folder faults, between
 // two starts: "moved" moves the picture folders (items, thumbs, favorites, images) out of
@@ -31,6 +34,7 @@
 #include "app/Model.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
+#include "app/objects/Layer.h"
 #include "app/objects/ListItem.h"
 #include "app/objects/ProgressOverlay.h"
 #include "app/popup/NewItem.h"
@@ -171,6 +175,62 @@ class Driver {
     waitFor([&] { return !_main->tryon->preloadShown(); }, "the outfit's save");
   }
 
+  // From the main menu: a photo and the first piece on the try-on screen, the piece rubbed at
+  // with the eraser, saved as an outfit with its recipe.
+  void saveRecipe(const std::string& name) {
+    openTops();
+    selectFirstPiece();
+    tap("tryonButton");
+    settle();
+    expectScreen(ScreenIndex::Tryon, "for the try-on");
+    tap("camButton");
+    tap("imageChooseChoose");
+    _host.media().pick(fs::path(KELMORA_FIXTURES_DIR) / "photos/person-512.png");
+    _host.advance(200);
+    if (!_main->tryon->userImage()) throw StepFailed("the photo never came");
+    tap("toolButton");
+    _host.advance(400);
+    tap("ERASE_BUTTON");
+    _host.advance(400);
+    const kelmora::Layer* layer = _main->tryon->getActivLayer();
+    if (!layer || !layer->bitmap()) throw StepFailed("no piece on the canvas");
+    const platform::Rect b = layer->bitmap()->getBounds(&_host.stage());
+    _host.drag(b.x + b.width * 0.3, b.y + b.height * 0.5, b.x + b.width * 0.7, b.y + b.height * 0.5,
+               200);
+    _host.advance(50);
+    tap("ERASE_BUTTON");
+    _host.advance(400);
+    tap("toolButton");
+    _host.advance(400);
+    if (!layer->edited()) throw StepFailed("the eraser left the piece as it was");
+    tap("saveButton");
+    tap("favName_tf");
+    _host.type(name);
+    tap("saveFavDone");
+    waitFor([&] { return !_main->tryon->preloadShown(); }, "the outfit's save");
+  }
+
+  // From the main menu: the outfit `name` from the home list, Edit, its piece moved, and
+  // Replace.
+  void replaceOutfit(const std::string& name) {
+    tapRow(name);
+    settle();
+    expectScreen(ScreenIndex::FavoriteDisplay, "for the outfit");
+    tap("editFav");
+    settle();
+    expectScreen(ScreenIndex::Tryon, "for the opened outfit");
+    waitFor([&] { return !_main->tryon->loading(); }, "the outfit's opening");
+    const kelmora::Layer* layer = _main->tryon->getActivLayer();
+    if (!layer || !layer->bitmap()) throw StepFailed("the outfit opened without its piece");
+    const platform::Rect b = layer->bitmap()->getBounds(&_host.stage());
+    const double x = b.x + b.width / 2, y = b.y + b.height / 2;
+    _host.drag(x, y, x + 50, y + 40, 300);
+    _host.advance(50);
+    tap("saveButton");
+    tap("replaceFavDone");
+    waitFor([&] { return !_main->tryon->preloadShown(); }, "the outfit's replacement");
+  }
+
   // The profile screen has no touch path to its photo yet: the photo the picture popup would
   // hand it goes to the model as that screen will hand it on.
   void setProfilePhoto(const std::string& photo) {
@@ -306,6 +366,10 @@ int main(int argc, char** argv) {
         driver.deleteFirstPiece();
       else if (journey == "favourite")
         driver.saveFavourite("Sunday");
+      else if (journey == "recipe")
+        driver.saveRecipe("Sunday");
+      else if (journey == "replace")
+        driver.replaceOutfit("Sunday");
       else if (journey == "photo")
         driver.setProfilePhoto("photos/clothes-hat.jpg");
       else
