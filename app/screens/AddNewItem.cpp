@@ -25,6 +25,7 @@
 #include "app/popup/NewItem.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/SmartCutEditor.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
@@ -44,6 +45,8 @@ constexpr double kChoiceCaptionInset = 26;
 // The sliders' names, in white on a dark band so that they read over any picture.
 constexpr const char* kThresholdSlider = "Threshold";
 constexpr const char* kBrushSlider = "Brush size";
+constexpr const char* kSmartCut = "Smart cut";
+constexpr double kSmartCutSize = 26;
 constexpr double kSliderLabelSize = 20;
 constexpr double kSliderLabelX = 38;
 constexpr double kSliderLabelGap = 40;
@@ -107,6 +110,7 @@ AddNewItem::AddNewItem(Main& main) : _main(main), _stage(main.appStage()) {
 // handles.
 AddNewItem::~AddNewItem() {
   cancelPendingRecalc();
+  _smart.reset();
 }
 
 std::shared_ptr<platform::TextField> AddNewItem::makeText(const std::string& name, double size,
@@ -387,6 +391,52 @@ void AddNewItem::buildEditor() {
   _editor->addChild(_guide);
   // Until the size knob is first dragged the brush is the guide circle with its outline.
   _brush.setDiameter(std::max(1, static_cast<int>(std::lround(_guide->width()))));
+
+  // The smart cut, beside the threshold: a toggle under the threshold's track, at the right.
+  smartCutButton = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
+                                              Assets::getTexture("BUTTONSOC_BACK"));
+  smartCutButton->setName("smartCut");
+  smartCutButton->toggle = true;
+  smartCutButton->setFont(platform::kFontRegular);
+  smartCutButton->setFontSize(scaledInt(kSmartCutSize));
+  smartCutButton->setFontColor(art::colour::kText);
+  smartCutButton->setFontColorDown(art::colour::kAccent);
+  setLabel(*smartCutButton, kSmartCut);
+  smartCutButton->setPosition(
+      viewW - scaled(kFooterSide) - smartCutButton->width(),
+      std::round(_thresholdKnob->trackY() + scaled(kSliderLabelGap) - scaled(kSizeKnobGap)));
+  _editor->addChild(smartCutButton);
+  smartCutButton->addEventListener(TapEvent::TAP, [this](platform::Event&) {
+    setSmartCut(smartCutButton->status == UIButton::ACTIV);
+  });
+  _smart = std::make_unique<SmartCutEditor>(
+      _stage, *_editor, *_picture, headerH, footerY,
+      SmartCutEditor::Host{.show =
+                               [this](const platform::PixelBufferPtr& cutOut) {
+                                 _processed = cutOut;
+                                 _picture->setBuffer(_processed);
+                               },
+                           .busy = [this](bool on) { _overlay->setVisible(on); }});
+}
+
+void AddNewItem::setSmartCut(bool on) {
+  if (on == _smart->active() || (on && !_photo)) {
+    if (!_smart->active()) smartCutButton->deactivate();
+    return;
+  }
+  if (on) {
+    cancelPendingRecalc();
+    eraserOff();
+    smartCutButton->activate();
+    // The flood fill's cut as it stands (with what the eraser took) seeds the smart cut.
+    _smart->start(_photo, _processed);
+  } else {
+    _smart->stop();
+    smartCutButton->deactivate();
+    if (_photo) processPhoto();
+  }
+  eraseButton->setVisible(!on);
+  undoButton->setVisible(!on);
 }
 
 void AddNewItem::buildOverlay() {
@@ -637,6 +687,7 @@ void AddNewItem::showProcessed() {
 void AddNewItem::recalculate() {
   if (!_photo) return;
   endStroke();
+  leaveSmartCut();
   showBackRemoving();
   cancelPendingRecalc();
   // The overlay is drawn before the fill blocks the thread.
@@ -652,7 +703,16 @@ void AddNewItem::cancelPendingRecalc() {
   _pendingRecalc = 0;
 }
 
+void AddNewItem::leaveSmartCut() {
+  if (!_smart || !_smart->active()) return;
+  _smart->stop();
+  smartCutButton->deactivate();
+  eraseButton->setVisible(true);
+  undoButton->setVisible(true);
+}
+
 void AddNewItem::releaseBitmaps() {
+  leaveSmartCut();
   _strokes.clear();
   showUndo();
   _picture->setBuffer(nullptr);
@@ -744,6 +804,10 @@ void AddNewItem::showGuideAt(platform::Point stagePoint) {
 
 void AddNewItem::onPictureTouch(const platform::TouchEvent& e) {
   endStroke();
+  if (_smart->active()) {
+    _smart->pictureTouched(e);
+    return;
+  }
   // Without the eraser a touch on the picture does nothing, not even the guide.
   if (!eraserActiv_bool || !_processed) return;
   stopKnobDrag();

@@ -29,6 +29,7 @@ namespace kelmora {
 
 class Main;
 class Knob;
+class SmartCutEditor;
 class UIButton;
 enum class PickKind;
 
@@ -131,6 +132,10 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   const platform::PixelBufferPtr& processedBitmap() const { return _processed; }
   // The photo scaled to the view width, untouched; null while no photo is held.
   const platform::PixelBufferPtr& scaledPhoto() const { return _photo; }
+  // The smart cut beside the threshold ("Smart cut"): on, its cut-out is the processed
+  // picture, and touches on the picture paint its strokes instead of erasing.
+  SmartCutEditor& smartCut() { return *_smart; }
+  void setSmartCut(bool on);
 
  private:
   void buildForm();
@@ -159,6 +164,8 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   void showProcessed();
   void recalculate();
   void releaseBitmaps();
+  // The smart cut off, its controls gone and the eraser's back (the picture as it is).
+  void leaveSmartCut();
   void eraserOff();
   void hideEditor();
   void onCancel();
@@ -219,6 +226,8 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   // The pixels before each of the newest strokes that erased something, oldest first.
   std::deque<PixelRecord> _strokes;
   std::shared_ptr<platform::Shape> _guide;
+  std::shared_ptr<UIButton> smartCutButton;
+  std::unique_ptr<SmartCutEditor> _smart;
 
   // --- "Removing Background" overlay ---
   std::shared_ptr<platform::Container> _overlay;

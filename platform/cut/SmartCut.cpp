@@ -54,6 +54,8 @@ constexpr double kSpeckShare = 0.02;
 // The soft edge: the guided filter's window radius and regularisation (the guide in 0..255).
 constexpr double kGuideEps = 0.04 * 255 * 255;
 constexpr int kTile = 64;
+// How far inside the cut's edge the edge's colours are taken from.
+constexpr int kSourceDepth = 2;
 // The share of the border the flood fill must remove for the background to count as plain.
 constexpr double kPlainBorder = 0.9;
 
@@ -118,8 +120,7 @@ cv::Mat garmentOf(const cv::Mat& labels) {
   int largest = 0;
   for (int i = 1; i < n; ++i) largest = std::max(largest, stats.at<int>(i, cv::CC_STAT_AREA));
   std::vector<uint8_t> keep(n, 0);
-  for (int i = 1; i < n; ++i)
-    keep[i] = stats.at<int>(i, cv::CC_STAT_AREA) >= kSpeckShare * largest;
+  for (int i = 1; i < n; ++i) keep[i] = stats.at<int>(i, cv::CC_STAT_AREA) >= kSpeckShare * largest;
   for (int y = 0; y < labels.rows; ++y) {
     const uint8_t* l = labels.ptr<uint8_t>(y);
     const int* c = ids.ptr<int>(y);
@@ -141,8 +142,8 @@ cv::Mat fullMask(const CutState::Data& d) {
   cv::resize(garmentOf(d.labels), up, cv::Size(d.width, d.height), 0, 0, cv::INTER_LINEAR);
   cv::threshold(up, up, 127, 255, cv::THRESH_BINARY);
   if (d.plain) {
-    const int reach = 2 * std::max(1, static_cast<int>(std::ceil(static_cast<double>(d.width) /
-                                                                 d.labels.cols)));
+    const int reach =
+        2 * std::max(1, static_cast<int>(std::ceil(static_cast<double>(d.width) / d.labels.cols)));
     cv::dilate(up, up, cv::getStructuringElement(cv::MORPH_RECT, {2 * reach + 1, 2 * reach + 1}));
     // What the cut dropped inside the garment, out of reach of the border, stays: on a plain
     // background the flood fill already tells every hole that the background reaches.
@@ -175,8 +176,8 @@ Image imageOf(const PixelBuffer& buffer) {
         continue;
       }
       const uint8_t* t = ut + a * 256;
-      d[x] = (a << 24) | (uint32_t{t[(p >> 16) & 0xFF]} << 16) | (uint32_t{t[(p >> 8) & 0xFF]} << 8) |
-             t[p & 0xFF];
+      d[x] = (a << 24) | (uint32_t{t[(p >> 16) & 0xFF]} << 16) |
+             (uint32_t{t[(p >> 8) & 0xFF]} << 8) | t[p & 0xFF];
     }
   }
   return out;
@@ -229,9 +230,10 @@ CutState proposeCut(const Image& photo, std::span<const uint8_t> seedAlpha) {
     const uint8_t* s = smallSeed.ptr<uint8_t>(y);
     uint8_t* l = d->labels.ptr<uint8_t>(y);
     for (int x = 0; x < work.width; ++x) {
-      const bool border = x < kBorder || y < kBorder || x >= work.width - kBorder ||
-                          y >= work.height - kBorder;
-      l[x] = border ? cv::GC_BGD : (s[x] > 127 ? cv::GC_PR_FGD : (s[x] < 8 ? cv::GC_BGD : cv::GC_PR_BGD));
+      const bool border =
+          x < kBorder || y < kBorder || x >= work.width - kBorder || y >= work.height - kBorder;
+      l[x] = border ? cv::GC_BGD
+                    : (s[x] > 127 ? cv::GC_PR_FGD : (s[x] < 8 ? cv::GC_BGD : cv::GC_PR_BGD));
     }
   }
   cut(*d, kFirstRounds);
@@ -248,7 +250,8 @@ CutState refineCut(const CutState& from, const Stroke& stroke) {
   const double s = static_cast<double>(d->labels.cols) / d->width;
   // A brush wider than the picture covers all of it; OpenCV draws lines of up to 32767.
   const double widest = 2.0 * std::max(d->width, d->height) + 2;
-  const double diameter = std::isfinite(stroke.diameter) ? std::clamp(stroke.diameter, 1.0, widest) : 1.0;
+  const double diameter =
+      std::isfinite(stroke.diameter) ? std::clamp(stroke.diameter, 1.0, widest) : 1.0;
   const int thickness = std::max(1, static_cast<int>(std::lround(diameter * s)));
   const uint8_t value = stroke.mark == Mark::Keep ? cv::GC_FGD : cv::GC_BGD;
   if (stroke.mark == Mark::Keep && !d->removed.empty()) {
@@ -316,12 +319,18 @@ Image finishCut(const Image& photo, const CutState& state, int threads) {
   const cv::Mat mask = fullMask(d);
 
   // The band along the edge: as wide as one pixel of the reduced copy, and some.
-  const int band = std::max(2, static_cast<int>(std::ceil(static_cast<double>(w) /
-                                                          d.labels.cols))) + 2;
+  const int band =
+      std::max(2, static_cast<int>(std::ceil(static_cast<double>(w) / d.labels.cols))) + 2;
   const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, {2 * band + 1, 2 * band + 1});
   cv::Mat grown, inner;
   cv::dilate(mask, grown, kernel);
   cv::erode(mask, inner, kernel);
+  // The garment's pixels whose colours the edge takes: just inside the cut's edge, so that
+  // an outline or a hem keeps its own colour.
+  cv::Mat source;
+  cv::erode(
+      mask, source,
+      cv::getStructuringElement(cv::MORPH_RECT, {2 * kSourceDepth + 1, 2 * kSourceDepth + 1}));
 
   cv::Mat alpha = mask.clone();
   cv::Mat colour = bgrOf(photo);
@@ -343,29 +352,34 @@ Image finishCut(const Image& photo, const CutState& state, int threads) {
     for (int i = range.start; i < range.end; ++i) {
       const cv::Rect t = tiles[i];
       const cv::Rect big =
-          cv::Rect(t.x - margin, t.y - margin, t.width + 2 * margin, t.height + 2 * margin) &
-          whole;
+          cv::Rect(t.x - margin, t.y - margin, t.width + 2 * margin, t.height + 2 * margin) & whole;
       const cv::Rect local(t.x - big.x, t.y - big.y, t.width, t.height);
       // The soft edge.
       cv::Mat src, soft;
       mask(big).convertTo(src, CV_32F, 1.0 / 255);
       cv::ximgproc::guidedFilter(guide(big), src, soft, band, kGuideEps);
-      // The garment's own colours, spread outward from the pixels surely inside it.
-      cv::Mat in, col, inSum, colSum;
-      inner(big).convertTo(in, CV_32F, 1.0 / 255);
-      guide(big).convertTo(col, CV_32FC3);
-      cv::Mat in3;
-      cv::merge(std::vector<cv::Mat>{in, in, in}, in3);
-      col = col.mul(in3);
-      const cv::Size box(2 * margin + 1, 2 * margin + 1);
-      cv::boxFilter(in, inSum, CV_32F, box, {-1, -1}, false, cv::BORDER_CONSTANT);
-      cv::boxFilter(col, colSum, CV_32F, box, {-1, -1}, false, cv::BORDER_CONSTANT);
+      // The garment's own colours: each edge pixel takes the colour of the nearest pixel
+      // just inside the garment (labels of the distance transform name that pixel).
+      cv::Mat away, dist, nearest;
+      cv::compare(source(big), 0, away, cv::CMP_EQ);
+      const bool anySource = cv::countNonZero(away) < away.rows * away.cols;
+      std::vector<cv::Vec3b> sourceColour(1);
+      if (anySource) {
+        cv::distanceTransform(away, dist, nearest, cv::DIST_L2, cv::DIST_MASK_5,
+                              cv::DIST_LABEL_PIXEL);
+        // The labels count the source pixels in row order, from 1.
+        const cv::Mat g = guide(big);
+        for (int y = 0; y < away.rows; ++y) {
+          const uint8_t* a = away.ptr<uint8_t>(y);
+          for (int x = 0; x < away.cols; ++x)
+            if (!a[x]) sourceColour.push_back(g.at<cv::Vec3b>(y, x));
+        }
+      }
       for (int y = 0; y < t.height; ++y) {
         const uint8_t* g = grown.ptr<uint8_t>(t.y + y) + t.x;
         const uint8_t* n = inner.ptr<uint8_t>(t.y + y) + t.x;
         const float* f = soft.ptr<float>(local.y + y) + local.x;
-        const float* ws = inSum.ptr<float>(local.y + y) + local.x;
-        const cv::Vec3f* cs = colSum.ptr<cv::Vec3f>(local.y + y) + local.x;
+        const int* near = anySource ? nearest.ptr<int>(local.y + y) + local.x : nullptr;
         uint8_t* a = alpha.ptr<uint8_t>(t.y + y) + t.x;
         cv::Vec3b* c = colour.ptr<cv::Vec3b>(t.y + y) + t.x;
         for (int x = 0; x < t.width; ++x) {
@@ -373,9 +387,8 @@ Image finishCut(const Image& photo, const CutState& state, int threads) {
           // Outside the grown mask nothing is garment; the filter only softens the edge.
           const float v = std::clamp(f[x], 0.0f, 1.0f);
           a[x] = static_cast<uint8_t>(std::lround(v * 255));
-          if (a[x] < 255 && ws[x] > 0.5f)
-            for (int k = 0; k < 3; ++k)
-              c[x][k] = cv::saturate_cast<uint8_t>(cs[x][k] / ws[x]);
+          if (a[x] < 255 && near && near[x] > 0 && near[x] < static_cast<int>(sourceColour.size()))
+            c[x] = sourceColour[near[x]];
         }
       }
     }

@@ -49,8 +49,8 @@ inline std::filesystem::path cutFixture(const std::string& name) {
 // `photo` scaled (keeping its aspect) and centred so that it covers w x h.
 inline platform::PixelBufferPtr coverWith(const platform::PixelBuffer& photo, int w, int h) {
   auto out = platform::PixelBuffer::create(w, h, false, 0xFF808080);
-  const double s = std::max(static_cast<double>(w) / photo.width(),
-                            static_cast<double>(h) / photo.height());
+  const double s =
+      std::max(static_cast<double>(w) / photo.width(), static_cast<double>(h) / photo.height());
   const double dx = (w - photo.width() * s) / 2, dy = (h - photo.height() * s) / 2;
   out->draw(photo, platform::Matrix{s, 0, 0, s, dx, dy}, nullptr, std::nullopt, true);
   return out;
@@ -93,8 +93,8 @@ inline CutCase composite(const std::string& name, const Garment& g,
 
 inline const std::vector<std::string>& cutGarments() {
   static const std::vector<std::string> names = {
-      "clothes-dress.jpg", "clothes-hat.jpg",   "clothes-jacket.jpg", "clothes-scarf.jpg",
-      "clothes-shirt.jpg", "clothes-shoe.jpg",  "clothes-skirt.jpg",  "clothes-trousers.jpg"};
+      "clothes-dress.jpg", "clothes-hat.jpg",  "clothes-jacket.jpg", "clothes-scarf.jpg",
+      "clothes-shirt.jpg", "clothes-shoe.jpg", "clothes-skirt.jpg",  "clothes-trousers.jpg"};
   return names;
 }
 
