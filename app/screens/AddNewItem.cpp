@@ -486,6 +486,8 @@ void AddNewItem::resetScreen() {
       setEnabled(*b, false);
   }
   // A visit starts on the form, whatever an earlier one left behind.
+  _recut.reset();
+  _recutLoad.cancel();
   cancelPendingRecalc();
   _overlay->setVisible(false);
   hideEditor();
@@ -515,11 +517,14 @@ void AddNewItem::saveProgress(int percent) {
 }
 
 void AddNewItem::saveDone() {
+  _savingRecut = false;
   _main.mainMenu->itemsScreen->preloader->hide();
 }
 
 void AddNewItem::saveFailed(const std::string& /*text*/) {
-  keepForm();
+  // A new cut of a stored piece typed nothing on the form.
+  if (!_savingRecut) keepForm();
+  _savingRecut = false;
   _main.mainMenu->itemsScreen->preloader->hide();
 }
 
@@ -741,17 +746,74 @@ void AddNewItem::onCancel() {
   hideEditor();
   releaseBitmaps();
   eraserOff();
+  if (_recut) {
+    _recut.reset();
+    _main.navigator->goBackScreen();
+  }
 }
 
 void AddNewItem::onDone() {
   if (!_processed) return;
   cancelPendingRecalc();
   hideEditor();
-  // saveItem takes its own copy of the pixels before it returns.
-  _main.model->saveItem(item, _processed, *this);
+  // saveItem takes its own copy of the pixels before it returns; the photo as scaled to the
+  // view is kept beside the piece, so that its cut can be made again.
+  if (_recut) {
+    _savingRecut = true;
+    const ItemRecord piece = *_recut;
+    _recut.reset();
+    _main.model->replaceItemCut(piece, _processed, _photo, *this);
+  } else {
+    _main.model->saveItem(item, _processed, *this, _photo);
+  }
   _main.navigator->goBackScreen();
   releaseBitmaps();
   eraserOff();
+}
+
+// --- a stored piece's cut, made again -------------------------------------------------------
+
+void AddNewItem::editCutOut(const ItemRecord& piece) {
+  _recutLoad.cancel();
+  platform::FrameClock& clock = _stage.clock();
+  _recutLoad = platform::loadPictureAsync(
+      clock, _main.model->originalFile(piece.image),
+      [this, piece, &clock](platform::DecodedImage original) {
+        if (!original.ok()) {
+          platform::log::line("Edit cut-out: no original photo: " + original.error);
+          _main.model->tell(kNoOriginal);
+          return;
+        }
+        _recutLoad = platform::loadPictureAsync(
+            clock, _main.model->itemFile(piece.image),
+            [this, piece, photo = original.pixels](platform::DecodedImage picture) {
+              if (!picture.ok() || picture.pixels->width() != photo->width() ||
+                  picture.pixels->height() != photo->height()) {
+                platform::log::line("Edit cut-out: the piece's picture cannot be used");
+                _main.model->tell(Model::kPieceMissing);
+                return;
+              }
+              openRecut(piece, photo, picture.pixels);
+            });
+      });
+}
+
+void AddNewItem::openRecut(const ItemRecord& piece, const platform::PixelBufferPtr& photo,
+                           const platform::PixelBufferPtr& cutOut) {
+  resetScreen();
+  _recut = piece;
+  _main.navigator->goForvardScreen(ScreenIndex::AddNewItem);
+  _photo = photo;
+  _processed = cutOut;
+  showProcessed();
+  _photoPicture->setBuffer(_photo);
+  _photoPicture->setPosition(_picture->x(), _picture->y());
+  _editor->setVisible(true);
+  // The cut as it was stays shown; the smart cut seeds from it and refines with the strokes.
+  smartCutButton->activate();
+  eraseButton->setVisible(false);
+  undoButton->setVisible(false);
+  _smart->start(_photo, _processed, {}, false);
 }
 
 // --- threshold knob ---------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/apputils/BrushStroke.h"
+#include "app/model/Records.h"
 #include "app/model/SaveOutcome.h"
 #include "app/objects/Item.h"
 #include "app/objects/PixelRecord.h"
@@ -18,6 +20,7 @@
 #include "platform/display/Stage.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/events/InputEvents.h"
+#include "platform/io/PictureLoader.h"
 #include "platform/text/TextField.h"
 #include "platform/time/FrameClock.h"
 
@@ -137,6 +140,17 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   SmartCutEditor& smartCut() { return *_smart; }
   void setSmartCut(bool on);
 
+  // "Edit cut-out": loads the stored original photo of the current user's piece `piece` and
+  // its picture, then moves on to this screen with the editor open on the original, the cut
+  // as it was shown and the smart cut on (its strokes refine from that cut). Done saves the
+  // new cut over the piece (Model::replaceItemCut), Cancel goes back; the form is not used.
+  // A piece without an original photo (saved before pieces kept theirs) says kNoOriginal and
+  // nothing opens; an unreadable picture says Model::kPieceMissing.
+  void editCutOut(const ItemRecord& piece);
+  static constexpr const char* kNoOriginal = "This piece has no original photo to cut again.";
+  // The piece whose cut the editor is making again; none while a new piece is described.
+  const std::optional<ItemRecord>& editedPiece() const { return _recut; }
+
  private:
   void buildForm();
   void buildEditor();
@@ -166,6 +180,8 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   void releaseBitmaps();
   // The smart cut off, its controls gone and the eraser's back (the picture as it is).
   void leaveSmartCut();
+  void openRecut(const ItemRecord& piece, const platform::PixelBufferPtr& photo,
+                 const platform::PixelBufferPtr& cutOut);
   void eraserOff();
   void hideEditor();
   void onCancel();
@@ -239,6 +255,10 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   bool eraserActiv_bool = false;
   // Pixels between the finger and the centre of the disc it erases.
   double _lift = 0;
+
+  std::optional<ItemRecord> _recut;
+  platform::PictureLoad _recutLoad;
+  bool _savingRecut = false;
 
   platform::ListenerHandle _arrival;
   platform::CallId _pendingRecalc = 0;

@@ -59,7 +59,8 @@ SmartCutEditor::SmartCutEditor(platform::Stage& stage, platform::Container& edit
   const double gap = std::round((viewW - 2 * probe->width()) / 3);
   _keep = makeButton("keepBrush", "Keep", gap, rowY);
   _remove = makeButton("removeBrush", "Remove", viewW - gap - probe->width(), rowY);
-  _keep->addEventListener(TapEvent::TAP, [this](platform::Event&) { chooseBrush(cut::Mark::Keep); });
+  _keep->addEventListener(TapEvent::TAP,
+                          [this](platform::Event&) { chooseBrush(cut::Mark::Keep); });
   _remove->addEventListener(TapEvent::TAP,
                             [this](platform::Event&) { chooseBrush(cut::Mark::Remove); });
 
@@ -68,8 +69,8 @@ SmartCutEditor::SmartCutEditor(platform::Stage& stage, platform::Container& edit
   _size->setLeft(_size->length() / 2);
   _size->onPress = [this] { endStroke(); };
   _size->onMove = [this] {
-    _diameter = std::max(1, static_cast<int>(std::lround(
-                                kLargestBrush * std::max(kSmallestShare, _size->ratio()))));
+    _diameter = std::max(
+        1, static_cast<int>(std::lround(kLargestBrush * std::max(kSmallestShare, _size->ratio()))));
   };
   _diameter = static_cast<int>(std::lround(kLargestBrush / 2));
   auto sizeName = makeBandedText("cutBrushSizeLabel", "Brush size", viewW, scaled(kLabelSize));
@@ -96,8 +97,7 @@ SmartCutEditor::~SmartCutEditor() {
 }
 
 std::shared_ptr<UIButton> SmartCutEditor::makeButton(const std::string& name,
-                                                     const std::string& label, double x,
-                                                     double y) {
+                                                     const std::string& label, double x, double y) {
   auto b = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
                                       Assets::getTexture("BUTTONSOC_BACK"));
   b->setName(name);
@@ -117,8 +117,8 @@ std::shared_ptr<UIButton> SmartCutEditor::makeButton(const std::string& name,
 }
 
 void SmartCutEditor::start(const platform::PixelBufferPtr& photo,
-                           const platform::PixelBufferPtr& flood,
-                           std::vector<cut::Stroke> strokes) {
+                           const platform::PixelBufferPtr& flood, std::vector<cut::Stroke> strokes,
+                           bool showFirstCut) {
   stop();
   if (!photo || photo->width() <= 0 || photo->height() <= 0) return;
   _active = true;
@@ -127,10 +127,12 @@ void SmartCutEditor::start(const platform::PixelBufferPtr& photo,
   auto seed = std::make_shared<std::vector<uint8_t>>();
   if (flood && flood->width() == photo->width() && flood->height() == photo->height()) {
     seed->reserve(_photo->argb.size());
-    for (uint32_t p : flood->getPixels(flood->rect())) seed->push_back(static_cast<uint8_t>(p >> 24));
+    for (uint32_t p : flood->getPixels(flood->rect()))
+      seed->push_back(static_cast<uint8_t>(p >> 24));
   }
   _seed = std::move(seed);
   _strokes = std::move(strokes);
+  _initialCut = showFirstCut ? nullptr : flood;
   showUndo();
   ask();
 }
@@ -150,6 +152,7 @@ void SmartCutEditor::stop() {
   _strokes.clear();
   _photo.reset();
   _seed.reset();
+  _initialCut.reset();
   _ink->graphics().clear();
 }
 
@@ -281,6 +284,10 @@ void SmartCutEditor::answered(size_t /*strokes*/, cut::CutState state,
   if (_host.busy) _host.busy(false);
   drawStroke();
   if (state.empty() || stored->empty()) return;
+  if (_initialCut && _strokes.empty()) {
+    if (_host.show) _host.show(_initialCut);
+    return;
+  }
   auto out = platform::PixelBuffer::create(state.width(), state.height(), true, 0);
   cut::copyInto(*out, *stored);
   if (_host.show) _host.show(out);

@@ -53,8 +53,10 @@ class SmartCutEditor {
   // Turns the mode on for `photo` (the view-sized photo) with the flood fill's cut of it as
   // the seed: the automatic cut is asked for at once. `strokes` are painted over the
   // automatic cut first (a stored cut opened again).
+  // With `showFirstCut` false, the cut-out shown stays until the first stroke's answer (a
+  // stored cut opened again: its seed is that cut).
   void start(const platform::PixelBufferPtr& photo, const platform::PixelBufferPtr& flood,
-             std::vector<platform::cut::Stroke> strokes = {});
+             std::vector<platform::cut::Stroke> strokes = {}, bool showFirstCut = true);
   // Turns it off: work under way is dropped, the controls go.
   void stop();
   bool active() const { return _active; }
@@ -71,8 +73,8 @@ class SmartCutEditor {
   bool brushChosen() const { return _brushChosen; }
 
  private:
-  std::shared_ptr<UIButton> makeButton(const std::string& name, const std::string& label,
-                                       double x, double y);
+  std::shared_ptr<UIButton> makeButton(const std::string& name, const std::string& label, double x,
+                                       double y);
   void chooseBrush(platform::cut::Mark mark);
   void strokeEnded();
   void drawStroke();
@@ -95,6 +97,8 @@ class SmartCutEditor {
 
   bool _active = false;
   bool _brushChosen = false;
+  // The stored cut opened again: shown while no stroke is made.
+  platform::PixelBufferPtr _initialCut;
   platform::cut::Mark _mark = platform::cut::Mark::Keep;
   int _diameter = 50;
 
