@@ -40,6 +40,7 @@ constexpr const char* kUsage =
     R"(Usage: kelmora [--size WxH] [--documents DIR] [--headless] [--script FILE]
                       [--camera-source PIPELINE]...
        kelmora --remove-background IN OUT.png [--threshold T] [--view-width W]
+                                          [--cut-out threshold|smart]
 
 Kelmora, a personal wardrobe and virtual try-on app.
 
@@ -65,6 +66,8 @@ Options:
                     cannot be read or OUT.png written
   --threshold T     the background removal's threshold, 0 to 255 (default 30)
   --view-width W    the view width the picture is scaled to (default 640)
+  --cut-out MODE    threshold: the flood fill alone (the default); smart: the editor's
+                    automatic smart cut seeded from it, with its soft edge
 
 Script steps, one a line (blank lines and lines starting with # are skipped):
   tap X Y              press and release at (X, Y), in stage pixels
@@ -108,6 +111,7 @@ struct Options {
   std::optional<std::pair<std::filesystem::path, std::filesystem::path>> removeBackground;
   int threshold = 30;
   int viewWidth = 640;
+  bool smartCut = false;
   std::vector<std::string> cameraSources;
 };
 
@@ -147,7 +151,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     }
     const std::string name(arg);
     const bool takesValue = arg == "--size" || arg == "--documents" || arg == "--script" ||
-                            arg == "--threshold" || arg == "--view-width" ||
+                            arg == "--threshold" || arg == "--view-width" || arg == "--cut-out" ||
                             arg == "--camera-source";
     if (takesValue && !value) {
       if (i + 1 >= argc) return "option " + name + " needs a value";
@@ -178,6 +182,10 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
       const auto w = parseInt(*value, 1, 16384);
       if (!w) return "bad view width '" + std::string(*value) + "' (expected 1 to 16384)";
       o.viewWidth = *w;
+    } else if (arg == "--cut-out") {
+      if (*value != "threshold" && *value != "smart")
+        return "bad cut-out '" + std::string(*value) + "' (expected threshold or smart)";
+      o.smartCut = *value == "smart";
     } else if (arg == "--camera-source") {
       if (value->empty()) return std::string("--camera-source needs a pipeline");
       o.cameraSources.emplace_back(*value);
@@ -357,7 +365,7 @@ int main(int argc, char** argv) {
   if (options.removeBackground)
     return removeBackgroundCommand(options.removeBackground->first,
                                    options.removeBackground->second, options.threshold,
-                                   options.viewWidth);
+                                   options.viewWidth, options.smartCut);
   const std::filesystem::path documents =
       options.documents.empty() ? platform::documentsDir() : options.documents;
   // Without the app's faces text still shows, in the system's fonts; the failure is logged.

@@ -380,6 +380,7 @@ Image finishCut(const Image& photo, const CutState& state, int threads) {
         const uint8_t* n = inner.ptr<uint8_t>(t.y + y) + t.x;
         const float* f = soft.ptr<float>(local.y + y) + local.x;
         const int* near = anySource ? nearest.ptr<int>(local.y + y) + local.x : nullptr;
+        const uint8_t* m = mask.ptr<uint8_t>(t.y + y) + t.x;
         uint8_t* a = alpha.ptr<uint8_t>(t.y + y) + t.x;
         cv::Vec3b* c = colour.ptr<cv::Vec3b>(t.y + y) + t.x;
         for (int x = 0; x < t.width; ++x) {
@@ -387,7 +388,10 @@ Image finishCut(const Image& photo, const CutState& state, int threads) {
           // Outside the grown mask nothing is garment; the filter only softens the edge.
           const float v = std::clamp(f[x], 0.0f, 1.0f);
           a[x] = static_cast<uint8_t>(std::lround(v * 255));
-          if (a[x] < 255 && near && near[x] > 0 && near[x] < static_cast<int>(sourceColour.size()))
+          // Pixels the cut keeps keep their colours (an outline stays dark); those it leaves
+          // out but the soft edge shows take the garment's.
+          if (a[x] > 0 && !m[x] && near && near[x] > 0 &&
+              near[x] < static_cast<int>(sourceColour.size()))
             c[x] = sourceColour[near[x]];
         }
       }

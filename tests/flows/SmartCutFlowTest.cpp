@@ -86,9 +86,7 @@ struct SmartCutFlow : ::testing::Test {
     app.host.drag(x0 + from.x, y0 + from.y, x0 + to.x, y0 + to.y, 300);
     app.advance(50);
   }
-  double pictureLeft() {
-    return (Device::viewWidth() - editor().processedBitmap()->width()) / 2.0;
-  }
+  double pictureLeft() { return (Device::viewWidth() - editor().processedBitmap()->width()) / 2.0; }
   double pictureTop() {
     return std::round((Device::viewHeight() - editor().processedBitmap()->height()) / 2.0);
   }
