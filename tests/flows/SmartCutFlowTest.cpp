@@ -230,4 +230,48 @@ TEST_F(SmartCutFlow, APieceWithoutItsOriginalSaysSoAndOpensNothing) {
   EXPECT_EQ(testing_support::noticeInDump(app), AddNewItem::kNoOriginal);
 }
 
+// Without a clock that waits for the worker, the answer comes when it is ready: the busy
+// overlay shows only while an answer is awaited and 150 ms have passed since the request,
+// and goes with the answer.
+TEST_F(SmartCutFlow, TheBusyOverlayShowsOnlyWhileAnAnswerIsLate) {
+  go.registerAccount("ada", "pw");
+  go.tap("Tops");
+  go.settle();
+  go.tap("addButton");
+  go.settle();
+  go.tap("name_tf");
+  app.host.type("Green jacket");
+  app.host.key(platform::Key::Enter);
+  for (const auto& [button, row] :
+       {std::pair{"selectType", "Shirt"}, std::pair{"selectOccasion", "Work"},
+        std::pair{"selectSeason", "Summer"}}) {
+    go.tap(button);
+    go.tapRow(row);
+    go.tap("filterAddDone");
+  }
+  go.tap("photoButton");
+  go.tap("newItemChoose");
+  app.host.media().pick(photoFile);
+  app.advance(NewItem::kHandOverMs + 150);
+  ASSERT_NE(editor().processedBitmap(), nullptr);
+  const platform::DisplayObjectPtr overlay = editor().getChildByName("removingOverlay");
+  ASSERT_TRUE(overlay);
+
+  platform::FrameClock& clock = app.host.stage().clock();
+  clock.setWaitsForBackgroundWork(false);
+  const platform::PixelBufferPtr flood = editor().processedBitmap();
+  ASSERT_TRUE(app.host.tap("smartCut"));
+  const double asked = clock.now();
+  for (int i = 0; i < 100 && editor().smartCut().working(); ++i) {
+    EXPECT_EQ(overlay->visible(), clock.now() - asked >= SmartCutEditor::kBusyAfterMs)
+        << "at " << clock.now() - asked << " ms";
+    app.advance(17);
+  }
+  clock.setWaitsForBackgroundWork(true);
+  app.advance(50);
+  EXPECT_FALSE(editor().smartCut().working());
+  EXPECT_FALSE(overlay->visible()) << "the overlay goes with the answer";
+  EXPECT_NE(editor().processedBitmap(), flood);
+}
+
 }  // namespace
