@@ -187,17 +187,21 @@ bool SmartCutEditor::pictureTouched(const platform::TouchEvent& e) {
 void SmartCutEditor::drawStroke() {
   platform::Graphics& g = _ink->graphics();
   g.clear();
-  const auto paint = [&](const cut::Stroke& s) {
+  const auto paint = [&, this](const cut::Stroke& s) {
     const uint32_t ink = s.mark == cut::Mark::Keep ? kKeepInk : kRemoveInk;
     if (s.points.empty()) return;
-    const platform::Point first = _picture.localToGlobal(s.points.front());
+    // Picture pixels to the ink's own space, whatever moves the screen.
+    const auto at = [this](platform::Point p) {
+      return _controls->globalToLocal(_picture.localToGlobal(p));
+    };
+    const platform::Point first = at(s.points.front());
     g.beginFill(ink, kInkAlpha);
     g.drawCircle(first.x, first.y, s.diameter / 2);
     g.endFill();
     g.lineStyle(s.diameter, ink, kInkAlpha);
     g.moveTo(first.x, first.y);
     for (const platform::Point& p : s.points) {
-      const platform::Point q = _picture.localToGlobal(p);
+      const platform::Point q = at(p);
       g.lineTo(q.x, q.y);
     }
     g.lineStyle();
