@@ -54,6 +54,8 @@ constexpr double kSpeckShare = 0.02;
 // The soft edge: the guided filter's window radius and regularisation (the guide in 0..255).
 constexpr double kGuideEps = 0.04 * 255 * 255;
 constexpr int kTile = 64;
+// The colour range of the fills from the border, per channel.
+constexpr int kBorderRange = 10;
 // How far inside the cut's edge the edge's colours are taken from.
 constexpr int kSourceDepth = 2;
 // The share of the border the flood fill must remove for the background to count as plain.
@@ -234,6 +236,33 @@ CutState proposeCut(const Image& photo, std::span<const uint8_t> seedAlpha) {
           x < kBorder || y < kBorder || x >= work.width - kBorder || y >= work.height - kBorder;
       l[x] = border ? cv::GC_BGD
                     : (s[x] > 127 ? cv::GC_PR_FGD : (s[x] < 8 ? cv::GC_BGD : cv::GC_PR_BGD));
+    }
+  }
+  if (!d->plain) {
+    // The background that reaches the border elsewhere than at the flood fill's corner:
+    // what fills from points along the border within a small colour range is probably
+    // background too.
+    cv::Mat reached(work.height + 2, work.width + 2, CV_8UC1, cv::Scalar(0));
+    const int step = std::max(1, (work.width + work.height) / 40);
+    const int flags = 4 | cv::FLOODFILL_MASK_ONLY | cv::FLOODFILL_FIXED_RANGE | (255 << 8);
+    const cv::Scalar range(kBorderRange, kBorderRange, kBorderRange);
+    auto fill = [&](int x, int y) {
+      if (reached.at<uint8_t>(y + 1, x + 1)) return;
+      cv::floodFill(d->small, reached, cv::Point(x, y), cv::Scalar(), nullptr, range, range, flags);
+    };
+    for (int x = kBorder; x < work.width - kBorder; x += step) {
+      fill(x, kBorder);
+      fill(x, work.height - 1 - kBorder);
+    }
+    for (int y = kBorder; y < work.height - kBorder; y += step) {
+      fill(kBorder, y);
+      fill(work.width - 1 - kBorder, y);
+    }
+    for (int y = 0; y < work.height; ++y) {
+      uint8_t* l = d->labels.ptr<uint8_t>(y);
+      const uint8_t* r = reached.ptr<uint8_t>(y + 1) + 1;
+      for (int x = 0; x < work.width; ++x)
+        if (r[x] && l[x] == cv::GC_PR_FGD) l[x] = cv::GC_PR_BGD;
     }
   }
   cut(*d, kFirstRounds);

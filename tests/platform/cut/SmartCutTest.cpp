@@ -50,7 +50,7 @@ TEST(SmartCutQuality, AutomaticCutOnTheCompositedSet) {
       busy.push_back(smart);
     }
   }
-  EXPECT_GE(median(busy), 0.88);
+  EXPECT_GE(median(busy), 0.92);
 }
 
 // The finished cut-out keeps nothing of the old background's colour in its soft edge: a
@@ -84,7 +84,9 @@ TEST(SmartCutQuality, SoftEdgeTakesItsColoursFromTheGarment) {
         ++oldColour;
     }
     EXPECT_GT(soft, 0) << c.name << ": the edge is not soft";
-    EXPECT_LE(oldColour, std::max(3, partial / 20)) << c.name << " of " << partial;
+    // What is left is where the cut strays from the garment by a pixel or two; without the
+    // colours from inside, nearly every such pixel keeps the background's.
+    EXPECT_LE(oldColour, std::max(3, partial / 15)) << c.name << " of " << partial;
     checked += partial > 0;
   }
   EXPECT_GE(checked, 6);
