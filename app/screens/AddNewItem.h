@@ -74,6 +74,12 @@ enum class PickKind;
 // eraser's); each eraser stroke that erased something can be undone, newest first, with the
 // header's undo button (the last kMaxStrokes of them; a new picture forgets them).
 //
+// "Smart cut" (`smartCut`, under the threshold's track) turns the smart cut on for the photo,
+// seeded from the processed picture as it stands (SmartCutEditor): its brushes, size slider
+// and undo take the eraser's and its undo's places, and its cut-out becomes the processed
+// picture. Tapped again, or Recalculate, turns it off and the threshold's cut comes back.
+// Done keeps the photo beside the piece (Model::saveItem's original).
+//
 // The threshold and its knob's position carry over from one piece to the next.
 class AddNewItem : public platform::Container, public SaveOutcome {
  public:
