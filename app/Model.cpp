@@ -396,7 +396,8 @@ ChoiceRecords Model::getType() const {
 
 // --- pictures -------------------------------------------------------------------------------
 
-void Model::saveItem(Item& item, const PixelBufferPtr& bitmap, SaveOutcome& outcome) {
+void Model::saveItem(Item& item, const PixelBufferPtr& bitmap, SaveOutcome& outcome,
+                     const PixelBufferPtr& original) {
   if (refused("saveItem", bitmap, _itemSave)) return;
   const int longer = bitmap->width() > bitmap->height() ? bitmap->width() : bitmap->height();
   PixelBufferPtr thumb = scaleBitmapData(bitmap, Device::thumbSide() / longer);
@@ -420,6 +421,7 @@ void Model::saveItem(Item& item, const PixelBufferPtr& bitmap, SaveOutcome& outc
   PictureSave::Job job;
   job.files = {{bitmap, _pictures.userFolder("items", userId()) / item.image()},
                {std::move(thumb), _pictures.userFolder("thumbs", userId()) / item.image()}};
+  if (original) job.files.push_back({original, originalFile(item.image())});
   job.commit = [this] {
     return _wardrobe.insertItem(savedItem, user_obj._id) ? std::string() : databaseFailureText();
   };
@@ -432,6 +434,60 @@ void Model::saveItem(Item& item, const PixelBufferPtr& bitmap, SaveOutcome& outc
   };
   job.journal = &_journal;
   job.intent = {IntentJournal::Op::Save, IntentJournal::Kind::Piece, userId(), item.image(), {}};
+  _itemSave.start(std::move(job), outcome);
+}
+
+fs::path Model::originalFile(const std::string& image) const {
+  return _pictures.userFolder("originals", userId()) / image;
+}
+
+fs::path Model::itemFile(const std::string& image) const {
+  return _pictures.userFolder("items", userId()) / image;
+}
+
+void Model::replaceItemCut(const ItemRecord& piece, const PixelBufferPtr& bitmap,
+                           const PixelBufferPtr& original, SaveOutcome& outcome) {
+  if (refused("replaceItemCut", bitmap, _itemSave)) return;
+  const std::optional<std::vector<std::string>> stored = _wardrobe.itemImages(user_obj._id);
+  if (!stored) {
+    const std::string text = databaseFailureText();
+    tell(text);
+    outcome.saveFailed(text);
+    return;
+  }
+  Item named;
+  named.setName(piece.name);
+  named.setCatId(piece.catId);
+  named.setTypeId(piece.typeId);
+  named.setOccasionId(piece.occId);
+  named.setSeasonId(piece.seasonId);
+  const int count = _view ? _view->listedItemsCount() : 0;
+  const std::string image = _pictures.freeItemName(named, count, userId(), *stored);
+  const int longer = std::max(bitmap->width(), bitmap->height());
+  PixelBufferPtr thumb = scaleBitmapData(bitmap, Device::thumbSide() / longer);
+
+  PictureSave::Job job;
+  job.files = {{bitmap, itemFile(image)},
+               {std::move(thumb), _pictures.userFolder("thumbs", userId()) / image}};
+  if (original) job.files.push_back({original, originalFile(image)});
+  job.commit = [this, id = piece.id, image] {
+    return _wardrobe.setItemImage(id, user_obj._id, image) ? std::string() : databaseFailureText();
+  };
+  job.failing = [this](const std::string& text) { tell(text); };
+  job.ended = [this, old = piece.image, catId = piece.catId](bool saved) {
+    if (saved) {
+      // The old files as a deleted piece's: the record, the files, the record gone.
+      IntentJournal::Entry intent{
+          IntentJournal::Op::Delete, IntentJournal::Kind::Piece, userId(), old, {}};
+      if (isPlainFileName(old) && _journal.write(intent)) {
+        _pictures.removeItemFiles(userId(), old);
+        _journal.remove(intent);
+      }
+    }
+    loadItems(catId);
+  };
+  job.journal = &_journal;
+  job.intent = {IntentJournal::Op::Save, IntentJournal::Kind::Piece, userId(), image, {}};
   _itemSave.start(std::move(job), outcome);
 }
 
@@ -575,10 +631,6 @@ std::vector<ItemId> Model::outfitPieces(const std::string& favoriteId) {
 
 fs::path Model::recipeFile(const std::string& folder, const std::string& file) const {
   return _pictures.userFolder("recipes", userId()) / folder / file;
-}
-
-fs::path Model::itemFile(const std::string& image) const {
-  return _pictures.userFolder("items", userId()) / image;
 }
 
 bool Model::testFavName(std::string_view name, const std::string& exceptId) const {

@@ -194,7 +194,24 @@ class Model {
   // insert leaves neither files nor row, tells the user, and the outcome hears why (the
   // add-item form keeps what was typed for the next try). Nothing happens (one log line)
   // without pixels or while an item is still being saved.
-  void saveItem(Item& item, const platform::PixelBufferPtr& bitmap, SaveOutcome& outcome);
+  //
+  // `original`, when given, is the photo the cut-out was cut from, at the view's size: it is
+  // written after the thumbnail to ".kelmora/originals/" + user id + "/" under the same file
+  // name, one more file of the same save, so that the cut can be made again later.
+  void saveItem(Item& item, const platform::PixelBufferPtr& bitmap, SaveOutcome& outcome,
+                const platform::PixelBufferPtr& original = nullptr);
+  // The original photo of the current user's piece picture `image` (may be missing: pieces
+  // saved without one).
+  std::filesystem::path originalFile(const std::string& image) const;
+  // The picture file of the current user's piece `image`.
+  std::filesystem::path itemFile(const std::string& image) const;
+  // A new cut of the current user's piece `piece`, whole or not at all: the cut-out, its
+  // thumbnail and the original are written under a new free file name, then the row is made
+  // to name them, then the old files go (with a deletion record, so that a start after a
+  // kill finishes it). A failure leaves the piece as it was and tells the user; the outcome
+  // hears the end as for saveItem, and the items of the active category are reloaded.
+  void replaceItemCut(const ItemRecord& piece, const platform::PixelBufferPtr& bitmap,
+                      const platform::PixelBufferPtr& original, SaveOutcome& outcome);
   // Writes the deletion's record, removes the item's row, then its picture and thumbnail
   // files (a missing file is no obstacle), then the record, then reloads the items of the
   // active category.
@@ -226,8 +243,6 @@ class Model {
   std::vector<ItemId> outfitPieces(const std::string& favoriteId);
   // The file `file` of the current user's recipe folder `folder`.
   std::filesystem::path recipeFile(const std::string& folder, const std::string& file) const;
-  // The picture file `image` of the current user's items folder.
-  std::filesystem::path itemFile(const std::string& image) const;
   // The names of a recipe's files.
   static constexpr const char* kRecipePhoto = "photo.jpg";
   static std::string recipeLayerName(std::size_t depth) {

@@ -5,13 +5,14 @@
 
 #include "app/apputils/BMPFunctions.h"
 #include "platform/Log.h"
+#include "platform/cut/SmartCut.h"
 #include "platform/io/AsyncImageEncoder.h"
 #include "platform/io/ImageDecode.h"
 #include "platform/io/OutputFile.h"
 #include "platform/time/FrameClock.h"
 
 int removeBackgroundCommand(const std::filesystem::path& in, const std::filesystem::path& out,
-                            int threshold, int viewWidth) {
+                            int threshold, int viewWidth, bool smart) {
   // Each failure is said once, by the command: the debug log's echo of the parts' own lines
   // would say it a second time.
   platform::log::setEcho(false);
@@ -46,10 +47,25 @@ int removeBackgroundCommand(const std::filesystem::path& in, const std::filesyst
                 ", more than the 24 megapixels a picture may have");
   }
 
-  const platform::PixelBufferPtr processed = kelmora::BMPFunctions::removeBackground(
+  platform::PixelBufferPtr processed = kelmora::BMPFunctions::removeBackground(
       *photo.pixels, viewWidth, static_cast<uint32_t>(threshold));
   if (processed->width() <= 0 || processed->height() <= 0)
     return fail("no memory for the " + outSize + " result");
+  if (smart) {
+    const platform::PixelBufferPtr scaled =
+        kelmora::BMPFunctions::scaleToWidth(*photo.pixels, viewWidth);
+    std::vector<uint8_t> seed;
+    seed.reserve(static_cast<size_t>(processed->width()) * processed->height());
+    for (uint32_t p : processed->getPixels(processed->rect()))
+      seed.push_back(static_cast<uint8_t>(p >> 24));
+    const platform::cut::Image image = platform::cut::imageOf(*scaled);
+    const platform::cut::Image cut =
+        platform::cut::finishCut(image, platform::cut::proposeCut(image, seed), 4);
+    if (cut.empty()) return fail("no memory for the " + outSize + " result");
+    processed = platform::PixelBuffer::create(cut.width, cut.height, true, 0);
+    if (!processed->data()) return fail("no memory for the " + outSize + " result");
+    platform::cut::copyInto(*processed, platform::cut::storedPixels(cut));
+  }
 
   // The app's own encoder, its slices run back to back on a clock of this command's own.
   platform::FrameClock clock;

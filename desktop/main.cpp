@@ -41,6 +41,7 @@ constexpr const char* kUsage =
     R"(Usage: kelmora [--size WxH] [--documents DIR] [--headless] [--script FILE]
                       [--camera-source PIPELINE]...
        kelmora --remove-background IN OUT.png [--threshold T] [--view-width W]
+                                          [--cut-out threshold|smart]
 
 Kelmora, a personal wardrobe and virtual try-on app.
 
@@ -67,12 +68,25 @@ Options:
                     cannot be read or OUT.png written
   --threshold T     the background removal's threshold, 0 to 255 (default 30)
   --view-width W    the view width the picture is scaled to (default 640)
+  --cut-out MODE    threshold: the flood fill alone (the default); smart: the editor's
+                    automatic smart cut seeded from it, with its soft edge
 
 Script steps, one a line (blank lines and lines starting with # are skipped):
   tap X Y              press and release at (X, Y), in stage pixels
   tap @NAME            tap the centre of the topmost visible object named NAME that takes
                        a touch there (NAME may contain spaces)
   drag X1 Y1 X2 Y2 MS  press, move along the line once per frame for MS ms, release
+  touch down ID X Y    a finger (ID, a whole number from 0) goes down at (X, Y); the first
+                       finger down while nothing is pressed is the pointer
+  touch move ID X Y    finger ID moves to (X, Y)
+  touch up ID          finger ID lifts where it is
+  pinch X Y R1 R2 MS   two fingers either side of (X, Y), R1 pixels from it, move to R2
+                       pixels over MS ms and lift
+  twist X Y R A1 A2 MS
+                       two fingers R pixels either side of (X, Y) turn from A1 to A2
+                       degrees (clockwise, 0 level) over MS ms and lift
+  wheel X Y DY [ctrl] [shift]
+                       DY wheel steps over (X, Y), positive away from the user
   type TEXT            type TEXT (the rest of the line) into the focused field
   key NAME             press a key: Back, Menu, Search, Escape, Enter, Tab, Backspace,
                        Delete, Left, Right, Up, Down, Home, End (any case)
@@ -111,6 +125,7 @@ struct Options {
   std::optional<std::pair<std::filesystem::path, std::filesystem::path>> removeBackground;
   int threshold = 30;
   int viewWidth = 640;
+  bool smartCut = false;
   std::vector<std::string> cameraSources;
 };
 
@@ -150,7 +165,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     }
     const std::string name(arg);
     const bool takesValue = arg == "--size" || arg == "--documents" || arg == "--script" ||
-                            arg == "--threshold" || arg == "--view-width" ||
+                            arg == "--threshold" || arg == "--view-width" || arg == "--cut-out" ||
                             arg == "--camera-source";
     if (takesValue && !value) {
       if (i + 1 >= argc) return "option " + name + " needs a value";
@@ -183,6 +198,10 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
       const auto w = parseInt(*value, 1, 16384);
       if (!w) return "bad view width '" + std::string(*value) + "' (expected 1 to 16384)";
       o.viewWidth = *w;
+    } else if (arg == "--cut-out") {
+      if (*value != "threshold" && *value != "smart")
+        return "bad cut-out '" + std::string(*value) + "' (expected threshold or smart)";
+      o.smartCut = *value == "smart";
     } else if (arg == "--camera-source") {
       if (value->empty()) return std::string("--camera-source needs a pipeline");
       o.cameraSources.emplace_back(*value);
@@ -371,7 +390,7 @@ int main(int argc, char** argv) {
   if (options.removeBackground)
     return removeBackgroundCommand(options.removeBackground->first,
                                    options.removeBackground->second, options.threshold,
-                                   options.viewWidth);
+                                   options.viewWidth, options.smartCut);
   const std::filesystem::path documents =
       options.documents.empty() ? platform::documentsDir() : options.documents;
   // Without the app's faces text still shows, in the system's fonts; the failure is logged.

@@ -120,7 +120,9 @@ void IntentJournal::remove(const Entry& entry) const {
 std::vector<std::vector<std::string>> IntentJournal::files(const Entry& entry) {
   switch (entry.kind) {
     case Kind::Piece:
-      return {{"items", entry.user, entry.file}, {"thumbs", entry.user, entry.file}};
+      return {{"items", entry.user, entry.file},
+              {"thumbs", entry.user, entry.file},
+              {"originals", entry.user, entry.file}};
     case Kind::Outfit:
       return {{"favorites", entry.user, entry.file}};
     case Kind::Photo:

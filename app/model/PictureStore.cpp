@@ -64,8 +64,10 @@ fs::path PictureStore::profilePhoto(const std::string& file) const {
 
 std::string PictureStore::freeItemName(const Item& item, int itemsCount, const std::string& userId,
                                        const std::vector<std::string>& stored) const {
-  return freeFileName([&](int copy) { return item.fileName(itemsCount, copy); },
-                      {userFolder("items", userId), userFolder("thumbs", userId)}, stored);
+  return freeFileName(
+      [&](int copy) { return item.fileName(itemsCount, copy); },
+      {userFolder("items", userId), userFolder("thumbs", userId), userFolder("originals", userId)},
+      stored);
 }
 
 std::string PictureStore::freeFavoriteName(std::string_view name, std::size_t favoritesCount,
@@ -84,6 +86,7 @@ bool PictureStore::write(const fs::path& dest, const std::vector<uint8_t>& bytes
 void PictureStore::removeItemFiles(const std::string& userId, const std::string& file) const {
   removePictureFile(userFolder("items", userId), file);
   removePictureFile(userFolder("thumbs", userId), file);
+  removePictureFile(userFolder("originals", userId), file);
 }
 
 void PictureStore::removeFavoriteFile(const std::string& userId, const std::string& file) const {

@@ -463,16 +463,15 @@ bool StartupRecovery::runFullCheck(const platform::db::Rows& items,
   bool whole = true;
   // The names the rows hold, by folder.
   std::map<Parts, Named> named;
-  for (const auto& r : items) {
-    named[{"items", column(r, "UserId")}].insert(column(r, "Image"));
-    named[{"thumbs", column(r, "UserId")}].insert(column(r, "Image"));
-  }
+  for (const auto& r : items)
+    for (const char* kind : {"items", "thumbs", "originals"})
+      named[{kind, column(r, "UserId")}].insert(column(r, "Image"));
   for (const auto& r : favorites)
     named[{"favorites", column(r, "UserId")}].insert(column(r, "FavImage"));
   for (const auto& r : profiles) named[{"images", "profile"}].insert(column(r, "UserImage"));
 
   // 2. Temporaries of the atomic writer: a process killed in the middle of a write.
-  for (const char* kind : {"items", "thumbs", "favorites"}) {
+  for (const char* kind : {"items", "thumbs", "originals", "favorites"}) {
     int error = 0;
     const std::vector<Entry> users = listBelow(_dir, {kind}, error);
     if (error && error != ENOENT && error != ENOTDIR) cannotRead((_dir / kind).string(), error);

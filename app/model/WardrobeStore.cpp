@@ -166,6 +166,19 @@ bool WardrobeStore::insertItem(const Item& item, const std::string& userId) {
        {":UserId", userId}});
 }
 
+bool WardrobeStore::setItemImage(const std::string& itemID, const std::string& userId,
+                                 const std::string& image) {
+  if (!_statements.write(
+          "replaceItemCut",
+          "UPDATE Items SET Image = :image WHERE ItemId = :itemID AND UserId = :user",
+          {{":image", image}, {":itemID", itemID}, {":user", userId}}))
+    return false;
+  const auto rows = _statements.read(
+      "replaceItemCut", "SELECT ItemId FROM Items WHERE ItemId = :itemID AND Image = :image",
+      {{":itemID", itemID}, {":image", image}});
+  return rows && !rows->empty();
+}
+
 bool WardrobeStore::deleteItem(const std::string& itemID) {
   return _statements.write("deleteItem", "DELETE FROM Items WHERE ItemId = :itemID",
                            {{":itemID", itemID}});

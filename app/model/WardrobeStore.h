@@ -45,6 +45,8 @@ class WardrobeStore {
   // Inserts the piece (name, ids and its image file name) for `userId`.
   bool insertItem(const Item& item, const std::string& userId);
   bool deleteItem(const std::string& itemID);
+  // Names another picture file for the user's piece `itemID`; false also when no such row.
+  bool setItemImage(const std::string& itemID, const std::string& userId, const std::string& image);
   // Inserts the favourite (name, image, flag) for `userId`.
   bool insertFavorite(const FavoriteRecord& favorite, const std::string& userId);
   bool deleteFavorite(const std::string& favID);

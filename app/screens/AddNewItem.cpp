@@ -25,6 +25,7 @@
 #include "app/popup/NewItem.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/SmartCutEditor.h"
 #include "platform/Log.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
@@ -44,6 +45,8 @@ constexpr double kChoiceCaptionInset = 26;
 // The sliders' names, in white on a dark band so that they read over any picture.
 constexpr const char* kThresholdSlider = "Threshold";
 constexpr const char* kBrushSlider = "Brush size";
+constexpr const char* kSmartCut = "Smart cut";
+constexpr double kSmartCutSize = 26;
 constexpr double kSliderLabelSize = 20;
 constexpr double kSliderLabelX = 38;
 constexpr double kSliderLabelGap = 40;
@@ -107,6 +110,7 @@ AddNewItem::AddNewItem(Main& main) : _main(main), _stage(main.appStage()) {
 // handles.
 AddNewItem::~AddNewItem() {
   cancelPendingRecalc();
+  _smart.reset();
 }
 
 std::shared_ptr<platform::TextField> AddNewItem::makeText(const std::string& name, double size,
@@ -387,6 +391,52 @@ void AddNewItem::buildEditor() {
   _editor->addChild(_guide);
   // Until the size knob is first dragged the brush is the guide circle with its outline.
   _brush.setDiameter(std::max(1, static_cast<int>(std::lround(_guide->width()))));
+
+  // The smart cut, beside the threshold: a toggle under the threshold's track, at the right.
+  smartCutButton = std::make_shared<UIButton>(Assets::getTexture("BUTTONSOC_BACK"),
+                                              Assets::getTexture("BUTTONSOC_BACK"));
+  smartCutButton->setName("smartCut");
+  smartCutButton->toggle = true;
+  smartCutButton->setFont(platform::kFontRegular);
+  smartCutButton->setFontSize(scaledInt(kSmartCutSize));
+  smartCutButton->setFontColor(art::colour::kText);
+  smartCutButton->setFontColorDown(art::colour::kAccent);
+  setLabel(*smartCutButton, kSmartCut);
+  smartCutButton->setPosition(
+      viewW - scaled(kFooterSide) - smartCutButton->width(),
+      std::round(_thresholdKnob->trackY() + scaled(kSliderLabelGap) - scaled(kSizeKnobGap)));
+  _editor->addChild(smartCutButton);
+  smartCutButton->addEventListener(TapEvent::TAP, [this](platform::Event&) {
+    setSmartCut(smartCutButton->status == UIButton::ACTIV);
+  });
+  _smart = std::make_unique<SmartCutEditor>(
+      _stage, *_editor, *_picture, headerH, footerY,
+      SmartCutEditor::Host{.show =
+                               [this](const platform::PixelBufferPtr& cutOut) {
+                                 _processed = cutOut;
+                                 _picture->setBuffer(_processed);
+                               },
+                           .busy = [this](bool on) { _overlay->setVisible(on); }});
+}
+
+void AddNewItem::setSmartCut(bool on) {
+  if (on == _smart->active() || (on && !_photo)) {
+    if (!_smart->active()) smartCutButton->deactivate();
+    return;
+  }
+  if (on) {
+    cancelPendingRecalc();
+    eraserOff();
+    smartCutButton->activate();
+    // The flood fill's cut as it stands (with what the eraser took) seeds the smart cut.
+    _smart->start(_photo, _processed);
+  } else {
+    _smart->stop();
+    smartCutButton->deactivate();
+    if (_photo) processPhoto();
+  }
+  eraseButton->setVisible(!on);
+  undoButton->setVisible(!on);
 }
 
 void AddNewItem::buildOverlay() {
@@ -436,6 +486,8 @@ void AddNewItem::resetScreen() {
       setEnabled(*b, false);
   }
   // A visit starts on the form, whatever an earlier one left behind.
+  _recut.reset();
+  _recutLoad.cancel();
   cancelPendingRecalc();
   _overlay->setVisible(false);
   hideEditor();
@@ -465,11 +517,14 @@ void AddNewItem::saveProgress(int percent) {
 }
 
 void AddNewItem::saveDone() {
+  _savingRecut = false;
   _main.mainMenu->itemsScreen->preloader->hide();
 }
 
 void AddNewItem::saveFailed(const std::string& /*text*/) {
-  keepForm();
+  // A new cut of a stored piece typed nothing on the form.
+  if (!_savingRecut) keepForm();
+  _savingRecut = false;
   _main.mainMenu->itemsScreen->preloader->hide();
 }
 
@@ -637,6 +692,7 @@ void AddNewItem::showProcessed() {
 void AddNewItem::recalculate() {
   if (!_photo) return;
   endStroke();
+  leaveSmartCut();
   showBackRemoving();
   cancelPendingRecalc();
   // The overlay is drawn before the fill blocks the thread.
@@ -652,7 +708,16 @@ void AddNewItem::cancelPendingRecalc() {
   _pendingRecalc = 0;
 }
 
+void AddNewItem::leaveSmartCut() {
+  if (!_smart || !_smart->active()) return;
+  _smart->stop();
+  smartCutButton->deactivate();
+  eraseButton->setVisible(true);
+  undoButton->setVisible(true);
+}
+
 void AddNewItem::releaseBitmaps() {
+  leaveSmartCut();
   _strokes.clear();
   showUndo();
   _picture->setBuffer(nullptr);
@@ -681,17 +746,74 @@ void AddNewItem::onCancel() {
   hideEditor();
   releaseBitmaps();
   eraserOff();
+  if (_recut) {
+    _recut.reset();
+    _main.navigator->goBackScreen();
+  }
 }
 
 void AddNewItem::onDone() {
   if (!_processed) return;
   cancelPendingRecalc();
   hideEditor();
-  // saveItem takes its own copy of the pixels before it returns.
-  _main.model->saveItem(item, _processed, *this);
+  // saveItem takes its own copy of the pixels before it returns; the photo as scaled to the
+  // view is kept beside the piece, so that its cut can be made again.
+  if (_recut) {
+    _savingRecut = true;
+    const ItemRecord piece = *_recut;
+    _recut.reset();
+    _main.model->replaceItemCut(piece, _processed, _photo, *this);
+  } else {
+    _main.model->saveItem(item, _processed, *this, _photo);
+  }
   _main.navigator->goBackScreen();
   releaseBitmaps();
   eraserOff();
+}
+
+// --- a stored piece's cut, made again -------------------------------------------------------
+
+void AddNewItem::editCutOut(const ItemRecord& piece) {
+  _recutLoad.cancel();
+  platform::FrameClock& clock = _stage.clock();
+  _recutLoad = platform::loadPictureAsync(
+      clock, _main.model->originalFile(piece.image),
+      [this, piece, &clock](platform::DecodedImage original) {
+        if (!original.ok()) {
+          platform::log::line("Edit cut-out: no original photo: " + original.error);
+          _main.model->tell(kNoOriginal);
+          return;
+        }
+        _recutLoad = platform::loadPictureAsync(
+            clock, _main.model->itemFile(piece.image),
+            [this, piece, photo = original.pixels](platform::DecodedImage picture) {
+              if (!picture.ok() || picture.pixels->width() != photo->width() ||
+                  picture.pixels->height() != photo->height()) {
+                platform::log::line("Edit cut-out: the piece's picture cannot be used");
+                _main.model->tell(Model::kPieceMissing);
+                return;
+              }
+              openRecut(piece, photo, picture.pixels);
+            });
+      });
+}
+
+void AddNewItem::openRecut(const ItemRecord& piece, const platform::PixelBufferPtr& photo,
+                           const platform::PixelBufferPtr& cutOut) {
+  resetScreen();
+  _recut = piece;
+  _main.navigator->goForvardScreen(ScreenIndex::AddNewItem);
+  _photo = photo;
+  _processed = cutOut;
+  showProcessed();
+  _photoPicture->setBuffer(_photo);
+  _photoPicture->setPosition(_picture->x(), _picture->y());
+  _editor->setVisible(true);
+  // The cut as it was stays shown; the smart cut seeds from it and refines with the strokes.
+  smartCutButton->activate();
+  eraseButton->setVisible(false);
+  undoButton->setVisible(false);
+  _smart->start(_photo, _processed, {}, false);
 }
 
 // --- threshold knob ---------------------------------------------------------------------------
@@ -744,6 +866,10 @@ void AddNewItem::showGuideAt(platform::Point stagePoint) {
 
 void AddNewItem::onPictureTouch(const platform::TouchEvent& e) {
   endStroke();
+  if (_smart->active()) {
+    _smart->pictureTouched(e);
+    return;
+  }
   // Without the eraser a touch on the picture does nothing, not even the guide.
   if (!eraserActiv_bool || !_processed) return;
   stopKnobDrag();

@@ -2,9 +2,11 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/apputils/BrushStroke.h"
+#include "app/model/Records.h"
 #include "app/model/SaveOutcome.h"
 #include "app/objects/Item.h"
 #include "app/objects/PixelRecord.h"
@@ -18,6 +20,7 @@
 #include "platform/display/Stage.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/events/InputEvents.h"
+#include "platform/io/PictureLoader.h"
 #include "platform/text/TextField.h"
 #include "platform/time/FrameClock.h"
 
@@ -29,6 +32,7 @@ namespace kelmora {
 
 class Main;
 class Knob;
+class SmartCutEditor;
 class UIButton;
 enum class PickKind;
 
@@ -69,6 +73,12 @@ enum class PickKind;
 // The editor's sliders are named ("Threshold" under the top one, "Brush size" over the
 // eraser's); each eraser stroke that erased something can be undone, newest first, with the
 // header's undo button (the last kMaxStrokes of them; a new picture forgets them).
+//
+// "Smart cut" (`smartCut`, under the threshold's track) turns the smart cut on for the photo,
+// seeded from the processed picture as it stands (SmartCutEditor): its brushes, size slider
+// and undo take the eraser's and its undo's places, and its cut-out becomes the processed
+// picture. Tapped again, or Recalculate, turns it off and the threshold's cut comes back.
+// Done keeps the photo beside the piece (Model::saveItem's original).
 //
 // The threshold and its knob's position carry over from one piece to the next.
 class AddNewItem : public platform::Container, public SaveOutcome {
@@ -131,6 +141,21 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   const platform::PixelBufferPtr& processedBitmap() const { return _processed; }
   // The photo scaled to the view width, untouched; null while no photo is held.
   const platform::PixelBufferPtr& scaledPhoto() const { return _photo; }
+  // The smart cut beside the threshold ("Smart cut"): on, its cut-out is the processed
+  // picture, and touches on the picture paint its strokes instead of erasing.
+  SmartCutEditor& smartCut() { return *_smart; }
+  void setSmartCut(bool on);
+
+  // "Edit cut-out": loads the stored original photo of the current user's piece `piece` and
+  // its picture, then moves on to this screen with the editor open on the original, the cut
+  // as it was shown and the smart cut on (its strokes refine from that cut). Done saves the
+  // new cut over the piece (Model::replaceItemCut), Cancel goes back; the form is not used.
+  // A piece without an original photo (saved before pieces kept theirs) says kNoOriginal and
+  // nothing opens; an unreadable picture says Model::kPieceMissing.
+  void editCutOut(const ItemRecord& piece);
+  static constexpr const char* kNoOriginal = "This piece has no original photo to cut again.";
+  // The piece whose cut the editor is making again; none while a new piece is described.
+  const std::optional<ItemRecord>& editedPiece() const { return _recut; }
 
  private:
   void buildForm();
@@ -159,6 +184,10 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   void showProcessed();
   void recalculate();
   void releaseBitmaps();
+  // The smart cut off, its controls gone and the eraser's back (the picture as it is).
+  void leaveSmartCut();
+  void openRecut(const ItemRecord& piece, const platform::PixelBufferPtr& photo,
+                 const platform::PixelBufferPtr& cutOut);
   void eraserOff();
   void hideEditor();
   void onCancel();
@@ -219,6 +248,8 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   // The pixels before each of the newest strokes that erased something, oldest first.
   std::deque<PixelRecord> _strokes;
   std::shared_ptr<platform::Shape> _guide;
+  std::shared_ptr<UIButton> smartCutButton;
+  std::unique_ptr<SmartCutEditor> _smart;
 
   // --- "Removing Background" overlay ---
   std::shared_ptr<platform::Container> _overlay;
@@ -230,6 +261,10 @@ class AddNewItem : public platform::Container, public SaveOutcome {
   bool eraserActiv_bool = false;
   // Pixels between the finger and the centre of the disc it erases.
   double _lift = 0;
+
+  std::optional<ItemRecord> _recut;
+  platform::PictureLoad _recutLoad;
+  bool _savingRecut = false;
 
   platform::ListenerHandle _arrival;
   platform::CallId _pendingRecalc = 0;

@@ -177,7 +177,7 @@ TEST(ReleaseFiles, TheManualPageNamesEveryOptionAndScriptStepOfTheHelp) {
     EXPECT_TRUE(listed) << syntax;
     ++count;
   }
-  EXPECT_EQ(count, 13);
+  EXPECT_EQ(count, 19);
 }
 
 TEST(ReleaseFiles, ManualAppStreamDataAndProgramTellOneVersion) {

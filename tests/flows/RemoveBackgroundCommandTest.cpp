@@ -47,6 +47,41 @@ TEST(RemoveBackgroundCommand, WritesTheProcessedPictureWithATransparentBackgroun
   cairo_surface_destroy(png);
 }
 
+// --cut-out smart: the automatic smart cut seeded from the same flood fill, with a soft
+// edge: on a plain background it keeps what the flood fill keeps and softens its edge.
+TEST(RemoveBackgroundCommand, SmartCutOutWritesTheSoftEdgedCut) {
+  TempDir dir;
+  const std::string in = std::string(KELMORA_FIXTURES_DIR) + "/photos/clothes-dress.jpg";
+  ASSERT_EQ(run(dir, "--remove-background '" + in + "' flood.png --view-width 320"), 0);
+  ASSERT_EQ(run(dir, "--remove-background '" + in + "' smart.png --view-width 320 --cut-out smart"),
+            0)
+      << readFile(dir / "err.txt");
+  cairo_surface_t* flood = cairo_image_surface_create_from_png((dir / "flood.png").c_str());
+  cairo_surface_t* smart = cairo_image_surface_create_from_png((dir / "smart.png").c_str());
+  ASSERT_EQ(cairo_surface_status(smart), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(cairo_image_surface_get_width(smart), 320);
+  ASSERT_EQ(cairo_image_surface_get_height(smart), 320);
+  const auto* f = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(flood));
+  const auto* s = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(smart));
+  const int stride = cairo_image_surface_get_stride(smart) / 4;
+  int soft = 0, differ = 0, kept = 0;
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t a = s[y * stride + x] >> 24, b = f[y * stride + x] >> 24;
+      soft += a > 0 && a < 255;
+      differ += (a > 127) != (b > 127);
+      kept += b > 127;
+    }
+  EXPECT_GT(soft, 100) << "the edge is soft";
+  EXPECT_LT(differ, kept / 20) << "the cut is the flood fill's, but for its soft edge";
+  EXPECT_EQ(s[160 * stride + 160] >> 24, 0xFFu);
+  EXPECT_EQ(s[0] >> 24, 0u);
+  cairo_surface_destroy(flood);
+  cairo_surface_destroy(smart);
+  EXPECT_EQ(run(dir, "--remove-background '" + in + "' x.png --cut-out magic"), 2);
+  EXPECT_NE(readFile(dir / "err.txt").find("bad cut-out 'magic'"), std::string::npos);
+}
+
 TEST(RemoveBackgroundCommand, UnreadableInputGivesOneLineAndStatus1) {
   TempDir dir;
   EXPECT_EQ(run(dir, "--remove-background missing.jpg out.png"), 1);

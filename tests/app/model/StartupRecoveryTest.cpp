@@ -493,6 +493,44 @@ TEST_F(Recovery, TheJournalsOperationsAreFinishedOrUndone) {
   EXPECT_EQ(recovery.run(), 0);
 }
 
+namespace {
+
+// A piece's original photo is one of its files: an uncommitted save's and a finished
+// deletion's go with the picture and thumbnail, a committed piece's stays, and a stray
+// temporary beside it is swept.
+TEST_F(Recovery, APiecesOriginalGoesAndStaysWithItsPicture) {
+  using Op = IntentJournal::Op;
+  using Kind = IntentJournal::Kind;
+  fs::create_directories(saved.kelmora / "originals" / saved.uid);
+  for (const char* kind : {"items", "thumbs", "originals"})
+    fs::copy_file(item("items", saved.coat), item(kind, "Shirt_7.png"),
+                  fs::copy_options::overwrite_existing);
+  fs::copy_file(item("items", saved.coat), item("originals", saved.coat),
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(item("items", saved.hat), item("originals", saved.hat),
+                fs::copy_options::overwrite_existing);
+  writeFile(item("originals", saved.coat).string() + ".tmp-4242-0", "half");
+  rows("DELETE FROM Items WHERE ItemName = 'hat'");
+  IntentJournal journal(saved.kelmora);
+  for (const auto& [op, file] :
+       {std::pair{Op::Save, std::string("Shirt_7.png")}, std::pair{Op::Delete, saved.hat}}) {
+    IntentJournal::Entry e{op, Kind::Piece, saved.uid, file, {}};
+    ASSERT_TRUE(journal.write(e));
+  }
+
+  InPlace recovery(saved.kelmora);
+  recovery.run();
+  SCOPED_TRACE(testing::PrintToString(recovery.logged));
+  for (const char* kind : {"items", "thumbs", "originals"}) {
+    EXPECT_FALSE(fs::exists(item(kind, "Shirt_7.png"))) << kind;
+    EXPECT_FALSE(fs::exists(item(kind, saved.hat))) << kind;
+  }
+  EXPECT_TRUE(platform::decodeImageFile(item("originals", saved.coat)).ok());
+  EXPECT_EQ(names(saved.kelmora / "originals" / saved.uid), (std::vector<std::string>{saved.coat}));
+}
+
+}  // namespace
+
 // An outfit's recipe files go with its picture: an uncommitted save loses its recipe folder
 // (a temporary of a write it was killed in too), a deletion whose row went loses the deleted
 // outfit's, and a committed save keeps its own.
