@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "app/apputils/DeviceProfiles.h"
 #include "app/apputils/PlainFileName.h"
 #include "app/model/Migrations.h"
+#include "app/model/RowIds.h"
 #include "app/model/StartupRecovery.h"
 #include "app/objects/Item.h"
 #include "platform/Log.h"
@@ -69,6 +71,7 @@ Model::Model(AppShell& shell, platform::Stage& stage, const AppEnvironment& env)
           stage.clock(), ImageFormat::Jpeg, [this] { beginPictureWrite(); },
           [this] { endPictureWrite(); }) {
   _newest = this;
+  _priceFormat = PriceFormat::fromLocale(env.moneyLocale);
   Device::setPlatform(env.platformId);
   _startTimer = std::make_unique<platform::Timer>(stage.clock(), kStartTimerMs);
   _startTimer->addEventListener(platform::TimerEvent::kTimer,
@@ -604,6 +607,69 @@ bool Model::startPhotoSave(const PixelBufferPtr& photo, SaveOutcome& outcome) {
   job.intent = {
       IntentJournal::Op::Save, IntentJournal::Kind::Photo, userId(), user_obj._userImage, {}};
   return _photoSave.start(std::move(job), outcome);
+}
+
+// --- the piece's details and the wear diary ------------------------------------------------
+
+bool Model::updateItem(const ItemRecord& piece) {
+  if (!isRowId(piece.id) || !_wardrobe.updateItem(piece, user_obj._id)) {
+    tell(databaseFailureText());
+    return false;
+  }
+  if (activItem && activItem->id == piece.id) activItem = piece;
+  loadItems(activCatId);
+  return true;
+}
+
+std::optional<ItemRecords> Model::allItems() {
+  return _wardrobe.allItems(user_obj._id);
+}
+
+std::vector<std::string> Model::outfitPieces(const std::string& /*favoriteId*/) const {
+  return {};
+}
+
+bool Model::markWorn(const CalendarDate& date, const std::optional<std::string>& favoriteId,
+                     const std::vector<std::string>& itemIds) {
+  std::vector<std::string> pieces = favoriteId ? outfitPieces(*favoriteId) : itemIds;
+  if (favoriteId) pieces.insert(pieces.end(), itemIds.begin(), itemIds.end());
+  // One record a piece: a piece on the canvas twice is worn once.
+  std::sort(pieces.begin(), pieces.end());
+  pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+  if (!_diary.record(user_obj._id, date, favoriteId, pieces, writtenAtNow())) {
+    tell(databaseFailureText());
+    return false;
+  }
+  return true;
+}
+
+std::optional<WearRecords> Model::wornBetween(const CalendarDate& first, const CalendarDate& last) {
+  return _diary.between(user_obj._id, first, last);
+}
+
+std::optional<WearRecords> Model::allWorn() {
+  return _diary.all(user_obj._id);
+}
+
+bool Model::removeWorn(const std::string& wearId) {
+  if (!isRowId(wearId) || !_diary.remove(user_obj._id, wearId)) {
+    tell(kNotDeleted);
+    return false;
+  }
+  return true;
+}
+
+CalendarDate Model::today() const {
+  return CalendarDate::localDateOf(_env.wallClock ? _env.wallClock() : std::time(nullptr));
+}
+
+std::string Model::writtenAtNow() const {
+  const std::time_t t = _env.wallClock ? _env.wallClock() : std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char out[32];
+  std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return out;
 }
 
 }  // namespace kelmora

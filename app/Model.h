@@ -12,9 +12,12 @@
 #include "app/apputils/Device.h"
 #include "app/model/AccountStore.h"
 #include "app/model/AppShell.h"
+#include "app/model/CalendarDate.h"
+#include "app/model/DiaryStore.h"
 #include "app/model/IntentJournal.h"
 #include "app/model/PictureSave.h"
 #include "app/model/PictureStore.h"
+#include "app/model/Price.h"
 #include "app/model/Records.h"
 #include "app/model/SaveOutcome.h"
 #include "app/model/Statements.h"
@@ -220,6 +223,33 @@ class Model {
   // The piece chosen for try-on; nothing when none is.
   std::optional<ItemRecord> activItem;
 
+  // --- the piece's details and the wear diary ----------------------------------------------
+  // Writes an edited piece of the current user (name, type, occasion, season and details;
+  // its category and picture stay), then reloads the active category's items. False, with
+  // the user told, when the row could not be written.
+  bool updateItem(const ItemRecord& piece);
+  // Every piece of the current user, whatever its category; nothing when the read failed.
+  std::optional<ItemRecords> allItems();
+  // The pieces an outfit was dressed from, by ItemId. Outfits keep only their picture so
+  // far: every outfit answers no pieces, and wearing one records the outfit alone.
+  std::vector<std::string> outfitPieces(const std::string& favoriteId) const;
+  // Records that the current user wore, on `date`, the outfit `favoriteId` (when given) with
+  // its pieces (outfitPieces) and the pieces `itemIds`; a piece or outfit already recorded
+  // that day counts once. False, with the user told, when nothing could be written.
+  bool markWorn(const CalendarDate& date, const std::optional<std::string>& favoriteId,
+                const std::vector<std::string>& itemIds);
+  // The current user's records from `first` to `last`, both included; every one of them.
+  std::optional<WearRecords> wornBetween(const CalendarDate& first, const CalendarDate& last);
+  std::optional<WearRecords> allWorn();
+  // Removes the current user's record `wearId`; false, with the user told, when it stays.
+  bool removeWorn(const std::string& wearId);
+  // Today's local calendar date, and the present instant as a record's "written at" (UTC),
+  // by the environment's wall clock.
+  CalendarDate today() const;
+  std::string writtenAtNow() const;
+  // How prices are typed and shown here.
+  const PriceFormat& priceFormat() const { return _priceFormat; }
+
   // --- accounts ---------------------------------------------------------------------------
   // Reads every Profile row into users_arr, then the shell shows the start screen.
   void loadUsers();
@@ -302,6 +332,8 @@ class Model {
   Statements _statements;
   AccountStore _accounts{_statements};
   WardrobeStore _wardrobe{_statements};
+  DiaryStore _diary{_statements};
+  PriceFormat _priceFormat;
   PictureStore _pictures;
   // The operations in flight on the picture files, for the next start should one be cut.
   IntentJournal _journal;

@@ -19,8 +19,12 @@ class Migrations {
   // The newest schema version this build knows:
   //   1  a unique index on Profile.UserName, so that two registrations of one name cannot
   //      both succeed (names are compared exactly, case included);
-  //   2  Profile.FacebookId: a Facebook account's own local row, mapped to its Facebook id.
-  static constexpr int kVersion = 2;
+  //   2  Profile.FacebookId: a Facebook account's own local row, mapped to its Facebook id;
+  //   3  reserved for outfits' recipes (no change yet);
+  //   4  the wear diary: a piece's price (minor units and currency), brand, colour, notes
+  //      and purchase date, and the Wear table of who wore which outfit or piece on which
+  //      calendar date.
+  static constexpr int kVersion = 4;
 
   enum class Outcome {
     Current,   // the database was already at kVersion

@@ -41,6 +41,11 @@ class WardrobeStore {
   // Inserts the piece (name, ids and its image file name) for `userId`.
   bool insertItem(const Item& item, const std::string& userId);
   bool deleteItem(const std::string& itemID);
+  // Every piece of `userId`, whatever its category, in the order they were inserted.
+  std::optional<ItemRecords> allItems(const std::string& userId);
+  // Writes the piece's name, type, occasion, season and details into its row (by ItemId,
+  // and only when `userId` owns it); its category and picture stay.
+  bool updateItem(const ItemRecord& item, const std::string& userId);
   // Inserts the favourite (name, image, flag) for `userId`.
   bool insertFavorite(const FavoriteRecord& favorite, const std::string& userId);
   bool deleteFavorite(const std::string& favID);
