@@ -9,6 +9,7 @@
 #include "app/art/Artwork.h"
 #include "app/popup/DeleteLayerPopup.h"
 #include "app/popup/DeletePopup.h"
+#include "app/popup/EditPiece.h"
 #include "app/popup/FilterAdd.h"
 #include "app/popup/FilterChange.h"
 #include "app/popup/ImageChoose.h"
@@ -142,6 +143,18 @@ void Main::createOthers() {
     // A user not logged in to Facebook is told so on Share.
     return true;
   };
+  // The piece editor covers the view; its pick lists and notices open above it.
+  popup(editPiece,
+        std::make_shared<EditPiece>(stage, *model,
+                                    [this](PickKind kind, FilterAdd::Answer answer) {
+                                      filterAdd->createList(
+                                          kind,
+                                          kind == PickKind::Type       ? model->getType()
+                                          : kind == PickKind::Occasion ? model->occasion_arr
+                                                                       : model->season_arr,
+                                          std::move(answer));
+                                    }),
+        "EditPiece");
   popup(imageChoose, std::make_shared<ImageChoose>(stage, pictures), "ImageChoose");
   popup(filterAdd, std::make_shared<FilterAdd>(stage), "FilterAdd");
   popup(filterChange, std::make_shared<FilterChange>(stage, *model), "FilterChange");

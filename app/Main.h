@@ -36,6 +36,7 @@ class FilterAdd;
 class FilterChange;
 class NewItem;
 class DeletePopup;
+class EditPiece;
 class DeleteLayerPopup;
 class SaveFavPopup;
 class SocialScreen;
@@ -162,6 +163,7 @@ class Main : public platform::Container, public AppShell {
   std::shared_ptr<AboutScreen> aboutScreen;
   std::shared_ptr<HelpScreen> helpScreen;
   // The popups, stacked above the screens in this order.
+  std::shared_ptr<EditPiece> editPiece;
   std::shared_ptr<ImageChoose> imageChoose;
   std::shared_ptr<FilterAdd> filterAdd;
   std::shared_ptr<FilterChange> filterChange;

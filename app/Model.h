@@ -249,6 +249,8 @@ class Model {
   std::string writtenAtNow() const;
   // How prices are typed and shown here.
   const PriceFormat& priceFormat() const { return _priceFormat; }
+  // Another locale's conventions from now on (a settings choice; tests of other locales).
+  void setPriceFormat(const PriceFormat& format) { _priceFormat = format; }
 
   // --- accounts ---------------------------------------------------------------------------
   // Reads every Profile row into users_arr, then the shell shows the start screen.

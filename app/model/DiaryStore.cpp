@@ -16,8 +16,8 @@ std::optional<WearRecords> wearsFrom(const std::optional<Rows>& rows) {
   WearRecords out;
   out.reserve(rows->size());
   for (const Row& r : *rows) {
-    WearRecord w{column(r, "WearId"), column(r, "WornOn"), column(r, "FavId"),
-                 column(r, "ItemId"), column(r, "WrittenAt")};
+    WearRecord w{column(r, "WearId"), column(r, "WornOn"), column(r, "FavId"), column(r, "ItemId"),
+                 column(r, "WrittenAt")};
     // A row that names neither an outfit nor a piece by a plain id is not shown.
     if (!isRowId(w.id) || !CalendarDate::parse(w.date)) continue;
     if (!(isRowId(w.favId) && w.itemId.empty()) && !(isRowId(w.itemId) && w.favId.empty()))
@@ -54,8 +54,7 @@ bool DiaryStore::record(const std::string& userId, const CalendarDate& date,
   return _statements.write("markWorn", sql, params);
 }
 
-std::optional<WearRecords> DiaryStore::between(const std::string& userId,
-                                               const CalendarDate& first,
+std::optional<WearRecords> DiaryStore::between(const std::string& userId, const CalendarDate& first,
                                                const CalendarDate& last) {
   return wearsFrom(_statements.read("loadWorn",
                                     "SELECT * FROM Wear WHERE UserId = ? AND WornOn >= ? AND "

@@ -21,11 +21,14 @@
 #include "app/objects/ListItem.h"
 #include "app/objects/ProgressOverlay.h"
 #include "app/popup/DeletePopup.h"
+#include "app/popup/EditPiece.h"
 #include "app/popup/FilterChange.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/PieceActions.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
+#include "platform/io/ImageDecode.h"
 
 namespace kelmora {
 
@@ -99,6 +102,9 @@ Items::Items(Main& main) : _main(main) {
   // Above the grid, so that rows scrolled upwards pass under it.
   addChild(_header);
   buildHeader();
+  pieceActions = std::make_shared<PieceActions>([this] { editSelected(); }, nullptr);
+  pieceActions->setVisible(false);
+  addChild(pieceActions);
   preloader = std::make_shared<ProgressOverlay>("preload");
   addChild(preloader);
 }
@@ -201,6 +207,17 @@ void Items::onRemoveTap() {
                                 [this] { _main.mainMenu->deleteSelectedItem(); });
 }
 
+void Items::editSelected() {
+  if (!activItem) return;
+  const size_t pos = static_cast<size_t>(activItem->index);
+  if (pos >= items_arr.size()) return;
+  // The thumbnail gives the swatches; a piece whose picture cannot be read is edited without.
+  const std::filesystem::path thumb = thumbnailFile(items_arr[pos].image);
+  platform::PixelBufferPtr picture =
+      thumb.empty() ? nullptr : platform::decodeImageFile(thumb).pixels;
+  _main.editPiece->open(items_arr[pos], picture);
+}
+
 // --- rows -------------------------------------------------------------------------------------
 
 void Items::addItems(const ItemRecords& rows) {
@@ -257,6 +274,7 @@ void Items::onRowTap(ListItem& row) {
   _main.mainMenu->setActivItem(items_arr[pos]);
   row.back->setAlpha(1);
   row.setActiv(true);
+  pieceActions->setVisible(true);
 }
 
 void Items::deactivateItem() {
@@ -264,6 +282,7 @@ void Items::deactivateItem() {
   // Cleared first: the row's own deactivation must find nothing selected.
   const std::shared_ptr<ListItem> row = std::move(activItem);
   activItem.reset();
+  pieceActions->setVisible(false);
   row->deactivateItem();
   _main.mainMenu->setActivItem({});
 }

@@ -15,6 +15,7 @@ namespace kelmora {
 
 class Main;
 class ListItem;
+class PieceActions;
 class ProgressOverlay;
 class UIButton;
 class UIList;
@@ -93,6 +94,8 @@ class Items : public platform::Container, public ListItemOwner {
   std::shared_ptr<platform::TextField> filter_tf;
   // The progress overlay, on top: hidden unless a piece is being saved.
   std::shared_ptr<ProgressOverlay> preloader;
+  // What can be done with the selected piece (edit it, mark it worn), shown while one is.
+  std::shared_ptr<PieceActions> pieceActions;
 
  private:
   // The empty grid's line and picture show while no row is listed.
@@ -106,6 +109,8 @@ class Items : public platform::Container, public ListItemOwner {
   void onRowTap(ListItem& row);
   void onItemButtonTap();
   void onRemoveTap();
+  // The piece editor for the selected piece.
+  void editSelected();
   void openFilter();
   // The grid's near range changed: rows in it load their thumbnails, rows far outside let go
   // of them.

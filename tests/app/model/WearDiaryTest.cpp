@@ -64,7 +64,7 @@ TEST_F(WearDiaryTest, APieceWornTwiceOnOneDayCountsOnce) {
   const std::optional<WearRecords> all = h.model.allWorn();
   ASSERT_TRUE(all.has_value());
   EXPECT_EQ(worn(*all), (std::vector<std::string>{"2027-01-02 piece 1", "2027-01-03 piece 1",
-                                                   "2027-01-03 piece 2", "2027-01-03 outfit 1"}));
+                                                  "2027-01-03 piece 2", "2027-01-03 outfit 1"}));
   EXPECT_EQ(all->back().writtenAt, "2027-01-03T10:30:00Z");
   EXPECT_TRUE(h.model.outfitPieces("1").empty());
   EXPECT_TRUE(h.shell.notices.empty());

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/display/PixelBuffer.h"
+
+// The pictures of the wear diary and the piece editor. Unlike the registry's pictures they
+// are drawn at the size they are shown at (device pixels, `factor` times the reference
+// measures), so that small marks and swatches stay sharp on every screen.
+namespace kelmora::art {
+
+// A rounded action button of the items sheet's action bar: an icon and its words side by
+// side; pressed, white on the accent.
+platform::PixelBufferPtr drawActionButton(char32_t glyph, std::string_view words, int width,
+                                          int height, bool down, double factor);
+// The items sheet's action bar behind its buttons: a white rounded card with a soft shadow.
+platform::PixelBufferPtr drawActionBar(int width, int height, double factor);
+// A row of the piece editor that opens a pick list: the row's white face (pale accent while
+// pressed) with a chevron at its right end.
+platform::PixelBufferPtr drawChoiceRow(int width, int height, bool down, double factor);
+// A colour swatch: a disc of `rgb` with a thin border; a chosen one has an accent ring round it.
+platform::PixelBufferPtr drawSwatch(int side, uint32_t rgb, bool chosen, double factor);
+// The editor's card behind its fields: white, rounded, with hairlines between `rows` rows of
+// the heights given (reference pixels times factor are the caller's).
+platform::PixelBufferPtr drawFieldCard(int width, const int* rowHeights, int rows, double factor);
+
+}  // namespace kelmora::art
