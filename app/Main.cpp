@@ -17,6 +17,7 @@
 #include "app/popup/NewItem.h"
 #include "app/popup/Notice.h"
 #include "app/popup/SaveFavPopup.h"
+#include "app/popup/WornPopup.h"
 #include "app/screens/AboutScreen.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/FavoriteDisplay.h"
@@ -155,6 +156,7 @@ void Main::createOthers() {
                                           std::move(answer));
                                     }),
         "EditPiece");
+  popup(wornPopup, std::make_shared<WornPopup>(stage), "WornPopup");
   popup(imageChoose, std::make_shared<ImageChoose>(stage, pictures), "ImageChoose");
   popup(filterAdd, std::make_shared<FilterAdd>(stage), "FilterAdd");
   popup(filterChange, std::make_shared<FilterChange>(stage, *model), "FilterChange");

@@ -37,6 +37,7 @@ class FilterChange;
 class NewItem;
 class DeletePopup;
 class EditPiece;
+class WornPopup;
 class DeleteLayerPopup;
 class SaveFavPopup;
 class SocialScreen;
@@ -164,6 +165,7 @@ class Main : public platform::Container, public AppShell {
   std::shared_ptr<HelpScreen> helpScreen;
   // The popups, stacked above the screens in this order.
   std::shared_ptr<EditPiece> editPiece;
+  std::shared_ptr<WornPopup> wornPopup;
   std::shared_ptr<ImageChoose> imageChoose;
   std::shared_ptr<FilterAdd> filterAdd;
   std::shared_ptr<FilterChange> filterChange;

@@ -70,8 +70,7 @@ platform::PixelBufferPtr drawSwatch(int side, uint32_t rgb, bool chosen, double 
   return s.render();
 }
 
-platform::PixelBufferPtr drawFieldCard(int width, const int* rowHeights, int rows,
-                                       double factor) {
+platform::PixelBufferPtr drawFieldCard(int width, const int* rowHeights, int rows, double factor) {
   int height = 0;
   for (int i = 0; i < rows; ++i) height += rowHeights[i];
   Sketch s(width, height);

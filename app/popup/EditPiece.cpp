@@ -101,8 +101,8 @@ void EditPiece::build() {
   _content->setName("editCard");
   _content->setPosition(scaled(kSide), header.height + scaled(kCardGap));
   const double cardW = viewW - 2 * scaled(kSide);
-  const std::vector<double> heights = {kRowH, kRowH, kRowH, kRowH, kRowH,      kRowH,
-                                       kRowH, kSwatchRowH, kNotesRowH, kRowH};
+  const std::vector<double> heights = {kRowH, kRowH, kRowH,       kRowH,      kRowH,
+                                       kRowH, kRowH, kSwatchRowH, kNotesRowH, kRowH};
   std::vector<int> pixels;
   std::vector<Row> rows;
   double y = 0;
@@ -154,15 +154,16 @@ void EditPiece::build() {
   _noSwatches->setText(kNoSwatches);
   _noSwatches->setSize(cardW - scaled(kInputX) - scaled(kInputRight),
                        lineBoxHeight(_noSwatches->defaultTextFormat()));
-  _noSwatches->setPosition(scaled(kInputX),
-                           std::round(_swatchRow.y + (_swatchRow.height - _noSwatches->height()) / 2));
+  _noSwatches->setPosition(
+      scaled(kInputX), std::round(_swatchRow.y + (_swatchRow.height - _noSwatches->height()) / 2));
   _content->addChild(_noSwatches);
   for (int i = 0; i < kSwatches; ++i) {
     auto swatch = std::make_shared<UIButton>();
     swatch->setName("swatch_" + std::to_string(i));
     swatch->setVisible(false);
     const size_t index = static_cast<size_t>(i);
-    swatch->addEventListener(TapEvent::TAP, [this, index](platform::Event&) { chooseSwatch(index); });
+    swatch->addEventListener(TapEvent::TAP,
+                             [this, index](platform::Event&) { chooseSwatch(index); });
     _content->addChild(swatch);
     _swatches.push_back(std::move(swatch));
   }
@@ -185,7 +186,8 @@ std::shared_ptr<platform::TextField> EditPiece::addCaption(const std::string& te
   caption->setText(text);
   const double h = lineBoxHeight(f);
   caption->setSize(scaled(kInputX - kCaptionX), h);
-  caption->setPosition(scaled(kCaptionX), std::round(row.y + std::min(row.height, scaled(kRowH)) / 2 - h / 2));
+  caption->setPosition(scaled(kCaptionX),
+                       std::round(row.y + std::min(row.height, scaled(kRowH)) / 2 - h / 2));
   caption->setTakesTouches(false);
   _content->addChild(caption);
   return caption;
@@ -208,9 +210,9 @@ EditPiece::Field& EditPiece::addInput(std::shared_ptr<platform::TextField>& inpu
   input->setDefaultTextFormat(f);
   const double h = multiline ? row.height - scaled(12) : lineH;
   input->setSize(width, h);
-  input->setPosition(scaled(kInputX), std::round(multiline ? row.y + scaled(6)
-                                                           : row.y + (row.height - lineH) / 2 -
-                                                                 scaled(4)));
+  input->setPosition(
+      scaled(kInputX),
+      std::round(multiline ? row.y + scaled(6) : row.y + (row.height - lineH) / 2 - scaled(4)));
   field.input = input;
   if (!hint.empty()) {
     field.hint = makeLabel(name + "Hint", textFormat(scaled(kInputSize), art::colour::kGreyLight));

@@ -23,6 +23,7 @@
 #include "app/popup/DeletePopup.h"
 #include "app/popup/EditPiece.h"
 #include "app/popup/FilterChange.h"
+#include "app/popup/WornPopup.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/PieceActions.h"
@@ -102,7 +103,8 @@ Items::Items(Main& main) : _main(main) {
   // Above the grid, so that rows scrolled upwards pass under it.
   addChild(_header);
   buildHeader();
-  pieceActions = std::make_shared<PieceActions>([this] { editSelected(); }, nullptr);
+  pieceActions =
+      std::make_shared<PieceActions>([this] { editSelected(); }, [this] { wornSelected(); });
   pieceActions->setVisible(false);
   addChild(pieceActions);
   preloader = std::make_shared<ProgressOverlay>("preload");
@@ -216,6 +218,16 @@ void Items::editSelected() {
   platform::PixelBufferPtr picture =
       thumb.empty() ? nullptr : platform::decodeImageFile(thumb).pixels;
   _main.editPiece->open(items_arr[pos], picture);
+}
+
+void Items::wornSelected() {
+  if (!activItem) return;
+  const size_t pos = static_cast<size_t>(activItem->index);
+  if (pos >= items_arr.size()) return;
+  const std::string itemId = items_arr[pos].id;
+  _main.wornPopup->open(_main.model->today(), [this, itemId](const CalendarDate& date) {
+    _main.model->markWorn(date, std::nullopt, {itemId});
+  });
 }
 
 // --- rows -------------------------------------------------------------------------------------

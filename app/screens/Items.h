@@ -109,8 +109,9 @@ class Items : public platform::Container, public ListItemOwner {
   void onRowTap(ListItem& row);
   void onItemButtonTap();
   void onRemoveTap();
-  // The piece editor for the selected piece.
+  // The piece editor for the selected piece; the date popup that records it worn.
   void editSelected();
+  void wornSelected();
   void openFilter();
   // The grid's near range changed: rows in it load their thumbnails, rows far outside let go
   // of them.

@@ -16,9 +16,9 @@ namespace {
 
 // Reference pixels, multiplied by the screen factor.
 constexpr double kBarH = 112;
-constexpr double kBarSide = 16;    // the bar's margin to the view's sides and bottom
+constexpr double kBarSide = 16;  // the bar's margin to the view's sides and bottom
 constexpr double kButtonH = 64;
-constexpr double kButtonGap = 16;  // between the two buttons and to the bar's ends
+constexpr double kButtonGap = 16;        // between the two buttons and to the bar's ends
 constexpr char32_t kEditGlyph = 0xE3C9;  // a pencil
 constexpr char32_t kWornGlyph = 0xE876;  // a tick
 
