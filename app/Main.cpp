@@ -20,6 +20,8 @@
 #include "app/popup/WornPopup.h"
 #include "app/screens/AboutScreen.h"
 #include "app/screens/AddNewItem.h"
+#include "app/screens/CalendarScreen.h"
+#include "app/screens/Categories.h"
 #include "app/screens/FavoriteDisplay.h"
 #include "app/screens/HelpScreen.h"
 #include "app/screens/MainMenu.h"
@@ -144,6 +146,25 @@ void Main::createOthers() {
     // A user not logged in to Facebook is told so on Share.
     return true;
   };
+  // The wear diary's calendar covers the home screen; the viewer opens below it once it closes.
+  CalendarScreen::Links calendar;
+  calendar.pieceThumbnail = [this](const std::string& image) {
+    return _env.documentsDir / ".kelmora" / "thumbs" / userID / image;
+  };
+  calendar.outfitPicture = [this](const std::string& image) { return model->favoriteFile(image); };
+  calendar.openOutfit = [this](const std::string& favId) {
+    if (!model->favorites_arr) return;
+    const FavoriteRecords& favorites = *model->favorites_arr;
+    for (size_t i = 0; i < favorites.size(); ++i)
+      if (favorites[i].id == favId) {
+        mainMenu->activFavorite =
+            static_cast<int>(i) + mainMenu->catScreen->firstFavoritePosition();
+        mainMenu->goToFavDisplay();
+        return;
+      }
+  };
+  popup(calendarScreen, std::make_shared<CalendarScreen>(stage, *model, std::move(calendar)),
+        "CalendarScreen");
   // The piece editor covers the view; its pick lists and notices open above it.
   popup(editPiece,
         std::make_shared<EditPiece>(stage, *model,

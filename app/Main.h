@@ -38,6 +38,7 @@ class NewItem;
 class DeletePopup;
 class EditPiece;
 class WornPopup;
+class CalendarScreen;
 class DeleteLayerPopup;
 class SaveFavPopup;
 class SocialScreen;
@@ -164,6 +165,7 @@ class Main : public platform::Container, public AppShell {
   std::shared_ptr<AboutScreen> aboutScreen;
   std::shared_ptr<HelpScreen> helpScreen;
   // The popups, stacked above the screens in this order.
+  std::shared_ptr<CalendarScreen> calendarScreen;
   std::shared_ptr<EditPiece> editPiece;
   std::shared_ptr<WornPopup> wornPopup;
   std::shared_ptr<ImageChoose> imageChoose;

@@ -13,6 +13,7 @@
 #include "app/apputils/DeviceProfiles.h"
 #include "app/apputils/PlainFileName.h"
 #include "app/model/Migrations.h"
+#include "app/model/MonthGrid.h"
 #include "app/model/RowIds.h"
 #include "app/model/StartupRecovery.h"
 #include "app/objects/Item.h"
@@ -72,6 +73,7 @@ Model::Model(AppShell& shell, platform::Stage& stage, const AppEnvironment& env)
           [this] { endPictureWrite(); }) {
   _newest = this;
   _priceFormat = PriceFormat::fromLocale(env.moneyLocale);
+  _firstWeekday = localeFirstWeekday("");
   Device::setPlatform(env.platformId);
   _startTimer = std::make_unique<platform::Timer>(stage.clock(), kStartTimerMs);
   _startTimer->addEventListener(platform::TimerEvent::kTimer,

@@ -249,6 +249,9 @@ class Model {
   std::string writtenAtNow() const;
   // How prices are typed and shown here.
   const PriceFormat& priceFormat() const { return _priceFormat; }
+  // The weekday calendars start their weeks on (0 = Sunday), the locale's.
+  int firstWeekday() const { return _firstWeekday; }
+  void setFirstWeekday(int weekday) { _firstWeekday = weekday; }
   // Another locale's conventions from now on (a settings choice; tests of other locales).
   void setPriceFormat(const PriceFormat& format) { _priceFormat = format; }
 
@@ -336,6 +339,7 @@ class Model {
   WardrobeStore _wardrobe{_statements};
   DiaryStore _diary{_statements};
   PriceFormat _priceFormat;
+  int _firstWeekday = 0;
   PictureStore _pictures;
   // The operations in flight on the picture files, for the next start should one be cut.
   IntentJournal _journal;

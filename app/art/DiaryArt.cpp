@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/art/Drawing.h"
 #include "app/art/Marks.h"
@@ -83,6 +84,29 @@ platform::PixelBufferPtr drawFieldCard(int width, const int* rowHeights, int row
     y += rowHeights[i];
     d.rect({20 * factor, std::round(y), width - 20 * factor, std::max(1.0, std::round(factor))},
            colour::kHairline);
+  }
+  return s.render();
+}
+
+platform::PixelBufferPtr drawMonthCells(int leading, int days, int rows, int today,
+                                        const bool* worn, int cellW, int cellH, double factor) {
+  Sketch s(cellW * 7, cellH * rows);
+  Drawing& d = s.draw();
+  const double gap = 3 * factor;
+  for (int day = 1; day <= days; ++day) {
+    const int cell = leading + day - 1;
+    const Rect r{(cell % 7) * static_cast<double>(cellW) + gap,
+                 (cell / 7) * static_cast<double>(cellH) + gap, cellW - 2 * gap, cellH - 2 * gap};
+    const bool wornDay = worn[day];
+    d.roundRect(r, measure::kRadiusSmall * factor, wornDay ? colour::kAccentMist : colour::kWhite);
+    if (day == today) d.roundFrame(r, measure::kRadiusSmall * factor, 3 * factor, colour::kAccent);
+    const std::string number = std::to_string(day);
+    d.text({.text = number,
+            .size = type::kSmall * factor,
+            .color = day == today ? colour::kAccentDeep : colour::kText,
+            .align = platform::TextAlign::Left,
+            .bold = day == today},
+           {r.x + 8 * factor, r.y + 4 * factor, r.width - 12 * factor, 26 * factor});
   }
   return s.render();
 }

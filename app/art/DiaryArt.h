@@ -25,4 +25,11 @@ platform::PixelBufferPtr drawSwatch(int side, uint32_t rgb, bool chosen, double 
 // the heights given (reference pixels times factor are the caller's).
 platform::PixelBufferPtr drawFieldCard(int width, const int* rowHeights, int rows, double factor);
 
+// The calendar's month: one rounded cell a day of `rows` weeks of seven, each `cellW` by
+// `cellH`, with the day's number at its top left; a day with records (`worn`, by day of the
+// month from 1) on the pale accent, today ringed in the accent, the blank cells empty.
+// `leading` blank cells come before the 1st.
+platform::PixelBufferPtr drawMonthCells(int leading, int days, int rows, int today,
+                                        const bool* worn, int cellW, int cellH, double factor);
+
 }  // namespace kelmora::art

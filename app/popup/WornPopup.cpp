@@ -33,9 +33,9 @@ constexpr double kDisabledAlpha = 0.3;
 
 constexpr const char* kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November",
-                                   "December"};
+constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
 std::shared_ptr<platform::Picture> arrow(char32_t glyph, art::Face face) {
   const art::AssetSpec spec{.name = "WORN_ARROW",

@@ -84,7 +84,7 @@ struct WornFlow : ::testing::Test {
     for (const platform::db::Row& r :
          sql("SELECT WornOn, FavId, ItemId FROM Wear ORDER BY WornOn, WearId"))
       out.push_back(r.at("WornOn") + (r.at("FavId").empty() ? " piece " + r.at("ItemId")
-                                                             : " outfit " + r.at("FavId")));
+                                                            : " outfit " + r.at("FavId")));
     return out;
   }
   std::string day(int offset) const { return today.plusDays(offset).iso(); }
