@@ -6,7 +6,10 @@
 #include "app/apputils/Assets.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
+#include "app/apputils/WornButton.h"
 #include "app/art/Artwork.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/events/TapEvent.h"
 #include "app/popup/DeleteLayerPopup.h"
 #include "app/popup/DeletePopup.h"
 #include "app/popup/EditPiece.h"
@@ -29,6 +32,7 @@
 #include "app/screens/SettingsScreen.h"
 #include "app/screens/SocialScreen.h"
 #include "app/screens/StartScreen.h"
+#include "app/screens/StatsScreen.h"
 #include "app/screens/Tools.h"
 #include "app/screens/Tryon.h"
 #include "platform/Log.h"
@@ -42,6 +46,8 @@ namespace {
 constexpr double kSplashMargin = 200;
 constexpr double kReferenceWidth = 640;
 constexpr double kSmallStageShare = 0.6;
+// The calendar's footer buttons: a bar chart.
+constexpr char32_t kStatsGlyph = 0xE24B;
 }  // namespace
 
 Main::Main(platform::Stage& stage, AppEnvironment env) : _stage(&stage), _env(std::move(env)) {
@@ -163,8 +169,12 @@ void Main::createOthers() {
         return;
       }
   };
+  std::shared_ptr<UIButton> stats = makeFooterButton("statsButton", kStatsGlyph, "Statistics");
+  stats->addEventListener(TapEvent::TAP, [this](platform::Event&) { statsScreen->open(); });
+  calendar.footerButtons.push_back(stats);
   popup(calendarScreen, std::make_shared<CalendarScreen>(stage, *model, std::move(calendar)),
         "CalendarScreen");
+  popup(statsScreen, std::make_shared<StatsScreen>(stage, *model), "StatsScreen");
   // The piece editor covers the view; its pick lists and notices open above it.
   popup(editPiece,
         std::make_shared<EditPiece>(stage, *model,

@@ -39,6 +39,7 @@ class DeletePopup;
 class EditPiece;
 class WornPopup;
 class CalendarScreen;
+class StatsScreen;
 class DeleteLayerPopup;
 class SaveFavPopup;
 class SocialScreen;
@@ -166,6 +167,7 @@ class Main : public platform::Container, public AppShell {
   std::shared_ptr<HelpScreen> helpScreen;
   // The popups, stacked above the screens in this order.
   std::shared_ptr<CalendarScreen> calendarScreen;
+  std::shared_ptr<StatsScreen> statsScreen;
   std::shared_ptr<EditPiece> editPiece;
   std::shared_ptr<WornPopup> wornPopup;
   std::shared_ptr<ImageChoose> imageChoose;

@@ -241,6 +241,8 @@ class Model {
   // The current user's records from `first` to `last`, both included; every one of them.
   std::optional<WearRecords> wornBetween(const CalendarDate& first, const CalendarDate& last);
   std::optional<WearRecords> allWorn();
+  // Every category, as the table holds them; nothing when the read failed.
+  std::optional<CategoryRecords> categories() { return _wardrobe.categories(); }
   // Removes the current user's record `wearId`; false, with the user told, when it stays.
   bool removeWorn(const std::string& wearId);
   // Today's local calendar date, and the present instant as a record's "written at" (UTC),

@@ -111,4 +111,172 @@ platform::PixelBufferPtr drawMonthCells(int leading, int days, int rows, int tod
   return s.render();
 }
 
+namespace {
+
+constexpr uint32_t kSeries[] = {colour::kAccent,     colour::kWarm, colour::kLeaf,
+                                colour::kAccentSoft, colour::kWood, colour::kGreyLight};
+
+void card(Drawing& d, const Rect& r, double factor) {
+  d.roundRect(r, measure::kRadius * factor, colour::kWhite);
+  d.roundFrame(r, measure::kRadius * factor, std::max(1.0, std::round(factor)), colour::kHairline);
+}
+
+void heading(Drawing& d, std::string_view text, const Rect& r, double factor) {
+  d.text({.text = text,
+          .size = type::kSmall * factor,
+          .color = colour::kGreyInk,
+          .align = platform::TextAlign::Left,
+          .bold = true},
+         {r.x + 18 * factor, r.y + 10 * factor, r.width - 36 * factor, 28 * factor});
+}
+
+// Horizontal bars from `top` inside card `r`, one a line of `lineH`, scaled to the largest.
+void bars(Drawing& d, const StatsPage::Bars& values, const Rect& r, double top, double lineH,
+          uint32_t rgb, double factor) {
+  int most = 1;
+  for (const auto& [label, n] : values) most = std::max(most, n);
+  const double labelW = 170 * factor, numberW = 56 * factor;
+  const double barX = r.x + 18 * factor + labelW;
+  const double barW = r.width - 36 * factor - labelW - numberW;
+  double y = top;
+  for (const auto& [label, n] : values) {
+    d.text({.text = label,
+            .size = type::kSmall * factor,
+            .color = colour::kText,
+            .align = platform::TextAlign::Left},
+           {r.x + 18 * factor, y, labelW - 10 * factor, lineH});
+    const double h = lineH * 0.56;
+    d.roundRect({barX, y + (lineH - h) / 2, barW, h}, h / 2, colour::kSurfaceDeep);
+    const double w = std::max(h, barW * n / most);
+    if (n > 0) d.roundRect({barX, y + (lineH - h) / 2, w, h}, h / 2, rgb);
+    d.text({.text = std::to_string(n),
+            .size = type::kSmall * factor,
+            .color = colour::kText,
+            .align = platform::TextAlign::Right,
+            .bold = true},
+           {barX + barW, y, numberW, lineH});
+    y += lineH;
+  }
+}
+
+}  // namespace
+
+platform::PixelBufferPtr drawStatsPage(const StatsPage& page, int width, int height,
+                                       double factor) {
+  Sketch s(width, height);
+  Drawing& d = s.draw();
+  const double side = 16 * factor, gap = 12 * factor;
+  const double inner = width - 2 * side;
+  double y = gap;
+
+  // The tiles: a big number over its caption.
+  const double tileH = 84 * factor;
+  const size_t tiles = std::max<size_t>(1, page.tiles.size());
+  const double tileW = (inner - gap * static_cast<double>(tiles - 1)) / static_cast<double>(tiles);
+  for (size_t i = 0; i < page.tiles.size(); ++i) {
+    const Rect r{side + static_cast<double>(i) * (tileW + gap), y, tileW, tileH};
+    card(d, r, factor);
+    d.text({.text = page.tiles[i].figure,
+            .size = type::kButton * factor,
+            .color = colour::kAccentDeep,
+            .bold = true},
+           {r.x + 6 * factor, r.y + 10 * factor, r.width - 12 * factor, 40 * factor});
+    d.text(
+        {.text = page.tiles[i].caption, .size = type::kCaption * factor, .color = colour::kGreyInk},
+        {r.x, r.y + 52 * factor, r.width, 24 * factor});
+  }
+  y += tileH + gap;
+
+  // The ring of the categories with its legend.
+  const double ringH = 196 * factor;
+  const Rect ringCard{side, y, inner, ringH};
+  card(d, ringCard, factor);
+  heading(d, "Wears by category", ringCard, factor);
+  int total = 0;
+  for (const auto& [label, n] : page.byCategory) total += n;
+  const Point c{side + 100 * factor, y + 40 * factor + (ringH - 40 * factor) / 2};
+  const double outer = 66 * factor, innerR = 40 * factor;
+  if (total == 0) {
+    d.ring(c, (outer + innerR) / 2, outer - innerR, colour::kSurfaceDeep);
+  } else {
+    double start = -M_PI / 2;
+    size_t colourAt = 0;
+    for (const auto& [label, n] : page.byCategory) {
+      const uint32_t rgb = kSeries[colourAt++ % (sizeof kSeries / sizeof kSeries[0])];
+      if (n == 0) continue;
+      const double sweep = 2 * M_PI * n / total;
+      const int steps = std::max(2, static_cast<int>(sweep / (M_PI / 60)));
+      std::vector<Point> points;
+      for (int k = 0; k <= steps; ++k) {
+        const double a = start + sweep * k / steps;
+        points.push_back({c.x + outer * std::cos(a), c.y + outer * std::sin(a)});
+      }
+      for (int k = steps; k >= 0; --k) {
+        const double a = start + sweep * k / steps;
+        points.push_back({c.x + innerR * std::cos(a), c.y + innerR * std::sin(a)});
+      }
+      d.polygon(points.data(), static_cast<int>(points.size()), rgb);
+      start += sweep;
+    }
+  }
+  d.text({.text = std::to_string(total),
+          .size = type::kButton * factor,
+          .color = colour::kText,
+          .bold = true},
+         {c.x - innerR, c.y - 20 * factor, 2 * innerR, 40 * factor});
+  // The legend, in two columns of three.
+  const double legendX = side + 200 * factor, legendW = (inner - 200 * factor) / 2;
+  for (size_t i = 0; i < page.byCategory.size(); ++i) {
+    const double lx = legendX + static_cast<double>(i / 3) * legendW;
+    const double ly = y + 52 * factor + static_cast<double>(i % 3) * 44 * factor;
+    d.circle({lx + 8 * factor, ly + 14 * factor}, 7 * factor,
+             kSeries[i % (sizeof kSeries / sizeof kSeries[0])]);
+    d.text({.text = page.byCategory[i].first + "  " + std::to_string(page.byCategory[i].second),
+            .size = type::kSmall * factor,
+            .color = colour::kText,
+            .align = platform::TextAlign::Left},
+           {lx + 22 * factor, ly, legendW - 26 * factor, 28 * factor});
+  }
+  y += ringH + gap;
+
+  const double lineH = 30 * factor;
+  const double mostH =
+      48 * factor + lineH * static_cast<double>(std::max<size_t>(1, page.mostWorn.size()));
+  const Rect mostCard{side, y, inner, mostH};
+  card(d, mostCard, factor);
+  heading(d, "Most worn", mostCard, factor);
+  if (page.mostWorn.empty())
+    d.text({.text = "Nothing worn yet.",
+            .size = type::kSmall * factor,
+            .color = colour::kGreyInk,
+            .align = platform::TextAlign::Left},
+           {side + 18 * factor, y + 42 * factor, inner - 36 * factor, lineH});
+  bars(d, page.mostWorn, mostCard, y + 42 * factor, lineH, colour::kAccent, factor);
+  y += mostH + gap;
+
+  const double seasonH = 48 * factor + lineH * static_cast<double>(page.bySeason.size());
+  const Rect seasonCard{side, y, inner, seasonH};
+  card(d, seasonCard, factor);
+  heading(d, "Wears by season", seasonCard, factor);
+  bars(d, page.bySeason, seasonCard, y + 42 * factor, lineH, colour::kWarm, factor);
+  y += seasonH + gap;
+
+  const double linesH = std::max(0.0, height - y - gap);
+  const Rect linesCard{side, y, inner, linesH};
+  card(d, linesCard, factor);
+  heading(d, "Value and what waits", linesCard, factor);
+  double ly = y + 42 * factor;
+  for (const std::string* line :
+       {&page.bestValue, &page.worstValue, &page.neverWorn, &page.notLately}) {
+    if (line->empty()) continue;
+    d.text({.text = *line,
+            .size = type::kSmall * factor,
+            .color = colour::kText,
+            .align = platform::TextAlign::Left},
+           {side + 18 * factor, ly, inner - 36 * factor, lineH});
+    ly += lineH;
+  }
+  return s.render();
+}
+
 }  // namespace kelmora::art

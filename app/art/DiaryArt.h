@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/display/PixelBuffer.h"
 
@@ -31,5 +34,26 @@ platform::PixelBufferPtr drawFieldCard(int width, const int* rowHeights, int row
 // `leading` blank cells come before the 1st.
 platform::PixelBufferPtr drawMonthCells(int leading, int days, int rows, int today,
                                         const bool* worn, int cellW, int cellH, double factor);
+
+// What the statistics page shows, as words and numbers; the page draws them as charts.
+struct StatsPage {
+  struct Tile {
+    std::string figure;   // "1,249.90 EUR"
+    std::string caption;  // "Spent"
+  };
+  using Bars = std::vector<std::pair<std::string, int>>;  // label and number
+  std::vector<Tile> tiles;
+  Bars byCategory;         // the ring
+  Bars mostWorn;           // bars
+  Bars bySeason;           // bars
+  std::string bestValue;   // "Jeans: 2.50 a wear"
+  std::string worstValue;  // "Gown: 180.00 a wear"
+  std::string neverWorn;   // "3 never worn: Hat, Scarf, Tie"
+  std::string notLately;   // "2 not worn in 90 days: Coat, Boots"
+};
+// The statistics page, `width` by `height` device pixels: number tiles, a ring of the
+// wears by category with its legend, bars of the most worn pieces and of the wears by season,
+// each bar with its number, and the lines of value and of what is not worn.
+platform::PixelBufferPtr drawStatsPage(const StatsPage& page, int width, int height, double factor);
 
 }  // namespace kelmora::art

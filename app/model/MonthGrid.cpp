@@ -34,8 +34,7 @@ int localeFirstWeekday(const std::string& name) {
   freelocale(loc);
   const int y = static_cast<int>(weekStart / 10000), m = static_cast<int>(weekStart / 100 % 100),
             d = static_cast<int>(weekStart % 100);
-  const std::optional<CalendarDate> start =
-      CalendarDate::parse(CalendarDate{y, m, d}.iso());
+  const std::optional<CalendarDate> start = CalendarDate::parse(CalendarDate{y, m, d}.iso());
   const int base = start ? start->weekday() : 0;
   return (base + (first >= 1 && first <= 7 ? first - 1 : 0)) % 7;
 }

@@ -27,14 +27,14 @@ namespace kelmora {
 namespace {
 
 // Reference pixels, multiplied by the screen factor.
-constexpr double kSide = 12;        // the grid's margin to the view's sides
-constexpr double kMonthBarH = 72;   // the month's name between its arrows
-constexpr double kWeekdaysH = 36;   // the weekdays' initials
+constexpr double kSide = 12;       // the grid's margin to the view's sides
+constexpr double kMonthBarH = 72;  // the month's name between its arrows
+constexpr double kWeekdaysH = 36;  // the weekdays' initials
 constexpr double kCellH = 76;
 constexpr double kMonthSize = 30;
 constexpr double kWeekdaySize = 18;
 constexpr double kArrowSide = 72;
-constexpr double kThumbTop = 28;    // the thumbnails below the day's number
+constexpr double kThumbTop = 28;  // the thumbnails below the day's number
 constexpr double kThumbPad = 6;
 constexpr double kListGap = 10;
 constexpr double kListTitleSize = 24;
@@ -43,9 +43,9 @@ constexpr double kRowThumb = 44;
 constexpr double kRowTextSize = 24;
 constexpr double kRemoveSide = 56;
 
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November",
-                                   "December"};
+constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 constexpr const char* kWeekdayShort[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 std::shared_ptr<platform::Picture> iconFace(char32_t glyph, int side, art::Face face) {
@@ -98,8 +98,8 @@ void CalendarScreen::build() {
   _next = iconButton("calNext", art::glyph::kNext, static_cast<int>(kArrowSide));
   _prev->setPosition(scaled(kSide), barY);
   _next->setPosition(viewW - scaled(kSide) - arrow, barY);
-  _prev->addEventListener(TapEvent::TAP,
-                          [this](platform::Event&) { showMonth(_grid.first.firstOfMonthPlus(-1)); });
+  _prev->addEventListener(
+      TapEvent::TAP, [this](platform::Event&) { showMonth(_grid.first.firstOfMonthPlus(-1)); });
   _next->addEventListener(TapEvent::TAP,
                           [this](platform::Event&) { showMonth(_grid.first.firstOfMonthPlus(1)); });
   const platform::TextFormat monthFormat =
@@ -159,7 +159,8 @@ void CalendarScreen::build() {
     addChild(footer);
     double right = viewW - scaled(kSide);
     for (const std::shared_ptr<UIButton>& b : _links.footerButtons) {
-      b->setPosition(right - b->width(), std::round(footer->y() + (footer->height() - b->height()) / 2));
+      b->setPosition(right - b->width(),
+                     std::round(footer->y() + (footer->height() - b->height()) / 2));
       right = b->x() - scaled(kSide);
       addChild(b);
     }
@@ -225,14 +226,13 @@ void CalendarScreen::drawMonth() {
   bool wornDays[32];
   for (size_t i = 0; i < 32; ++i) wornDays[i] = worn[i] != 0;
   const bool thisMonth = _today.year == _grid.first.year && _today.month == _grid.first.month;
-  _cells->setBuffer(art::drawMonthCells(_grid.leading, _grid.days, _grid.rows,
-                                        thisMonth ? _today.day : 0, wornDays,
-                                        static_cast<int>(_cellW), static_cast<int>(_cellH),
-                                        Device::screenFactor()));
+  _cells->setBuffer(art::drawMonthCells(
+      _grid.leading, _grid.days, _grid.rows, thisMonth ? _today.day : 0, wornDays,
+      static_cast<int>(_cellW), static_cast<int>(_cellH), Device::screenFactor()));
   // One touchable cell a day, over a clear picture shared by all of them.
   _hits->removeChildren();
-  const platform::PixelBufferPtr clear = platform::PixelBuffer::create(
-      static_cast<int>(_cellW), static_cast<int>(_cellH), true);
+  const platform::PixelBufferPtr clear =
+      platform::PixelBuffer::create(static_cast<int>(_cellW), static_cast<int>(_cellH), true);
   clear->fillRect({0, 0, clear->width(), clear->height()}, 0x00000000);
   for (int d = 1; d <= _grid.days; ++d) {
     const CalendarDate date{_grid.first.year, _grid.first.month, d};
@@ -258,8 +258,7 @@ void CalendarScreen::loadInto(const std::filesystem::path& file,
         const std::shared_ptr<platform::Picture> picture = target.lock();
         if (!picture || !image.ok()) return;
         picture->setBuffer(image.pixels);
-        const double scale =
-            side / std::max(image.pixels->width(), image.pixels->height());
+        const double scale = side / std::max(image.pixels->width(), image.pixels->height());
         picture->setScale(scale);
         picture->setX(picture->x() + (side - image.pixels->width() * scale) / 2);
       },
@@ -291,8 +290,7 @@ void CalendarScreen::placeThumbnails() {
               files.push_back(_links.pieceThumbnail(p.image));
     if (files.empty()) continue;
     const int at = _grid.cellOf({_grid.first.year, _grid.first.month, d});
-    const double side =
-        std::min(areaH, (_cellW - 2 * pad) / static_cast<double>(files.size()));
+    const double side = std::min(areaH, (_cellW - 2 * pad) / static_cast<double>(files.size()));
     for (size_t i = 0; i < files.size(); ++i) {
       auto picture = std::make_shared<platform::Picture>(nullptr, true);
       picture->setName("calThumb_" + iso);

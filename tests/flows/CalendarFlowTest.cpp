@@ -10,6 +10,7 @@
 #include "app/apputils/Navigator.h"
 #include "app/screens/CalendarScreen.h"
 #include "app/screens/FavoriteDisplay.h"
+#include "app/screens/StatsScreen.h"
 #include "platform/Log.h"
 #include "platform/io/Database.h"
 #include "tests/support/AppHarness.h"
@@ -144,4 +145,42 @@ TEST_F(CalendarFlow, TheGridStartsOnTheLocalesFirstWeekday) {
     journey.tap("calBack");
     EXPECT_FALSE(calendar().isOpen());
   }
+}
+
+// From the calendar to the statistics: each figure as the records give it, counted here from
+// the rows themselves (the wears by SQL, the costs per wear by hand: 40.00 over two wears,
+// 15.00 over one, a coat never worn).
+TEST_F(CalendarFlow, TheStatisticsFollowTheRecords) {
+  app.main->model->setPriceFormat({".", ",", "EUR", 2});
+  sql("UPDATE Items SET Price = 4000, Currency = 'EUR' WHERE ItemId = 1");
+  sql("UPDATE Items SET Price = 1500, Currency = 'EUR' WHERE ItemId = 2");
+  sql("INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId, Price, "
+      "Currency) VALUES ('Coat', 4, 23, 1, 4, 'coat.png', ?, 9000, 'EUR')",
+      {{"", app.main->userID}});
+  journey.tap("calendarButton");
+  journey.tap("statsButton");
+  StatsScreen& stats = *app.main->statsScreen;
+  ASSERT_TRUE(stats.isOpen());
+
+  const std::string pieceWears =
+      sql("SELECT COUNT(*) AS n FROM Wear WHERE ItemId IS NOT NULL")[0].at("n");
+  const std::string outfitWears =
+      sql("SELECT COUNT(*) AS n FROM Wear WHERE FavId IS NOT NULL")[0].at("n");
+  const std::string days = sql("SELECT COUNT(DISTINCT WornOn) AS n FROM Wear")[0].at("n");
+  const art::StatsPage& page = stats.page();
+  ASSERT_EQ(page.tiles.size(), 4u);
+  EXPECT_EQ(page.tiles[0].figure, "145.00 EUR");
+  EXPECT_EQ(page.tiles[1].figure, pieceWears);
+  EXPECT_EQ(page.tiles[2].figure, outfitWears);
+  EXPECT_EQ(page.tiles[3].figure, days);
+  EXPECT_EQ(page.mostWorn, (art::StatsPage::Bars{{"Linen shirt", 2}, {"Striped tee", 1}}));
+  EXPECT_EQ(page.byCategory.at(0), (std::pair<std::string, int>{"Tops", 3}));
+  EXPECT_EQ(page.bestValue, "Best value: Striped tee, 15.00 EUR a wear");
+  EXPECT_EQ(page.worstValue, "Worst value: Coat, 90.00 EUR a wear");
+  EXPECT_EQ(page.neverWorn, "1 never worn: Coat");
+  EXPECT_EQ(page.notLately, "0 not worn in 90 days");
+
+  journey.tap("statsBack");
+  EXPECT_FALSE(stats.isOpen());
+  EXPECT_TRUE(calendar().isOpen());
 }
