@@ -55,24 +55,25 @@ std::string StatsScreen::money(std::int64_t minor, const std::string& currency) 
 }
 
 void StatsScreen::open() {
-  _stats = WearStats::of(_model.allItems().value_or(ItemRecords{}),
-                         _model.allWorn().value_or(WearRecords{}),
-                         _model.categories().value_or(CategoryRecords{}), _model.season_arr,
-                         _model.today());
+  _stats = WearStats::of(
+      _model.allItems().value_or(ItemRecords{}), _model.allWorn().value_or(WearRecords{}),
+      _model.categories().value_or(CategoryRecords{}), _model.season_arr, _model.today());
   art::StatsPage page;
-  page.tiles.push_back({_stats.spent.empty() ? money(0, _model.priceFormat().currency)
-                                             : money(_stats.spent[0].spent, _stats.spent[0].currency),
+  page.tiles.push_back({_stats.spent.empty()
+                            ? money(0, _model.priceFormat().currency)
+                            : money(_stats.spent[0].spent, _stats.spent[0].currency),
                         "Spent"});
   page.tiles.push_back({std::to_string(_stats.pieceWears), "Pieces worn"});
   page.tiles.push_back({std::to_string(_stats.outfitWears), "Outfits worn"});
   page.tiles.push_back({std::to_string(_stats.daysWorn), "Days recorded"});
   for (const WearStats::Share& s : _stats.byCategory) page.byCategory.emplace_back(s.name, s.wears);
-  for (const WearStats::Piece& p : _stats.mostWorn) page.mostWorn.emplace_back(cut(p.name), p.wears);
+  for (const WearStats::Piece& p : _stats.mostWorn)
+    page.mostWorn.emplace_back(cut(p.name), p.wears);
   for (const WearStats::Share& s : _stats.bySeason) page.bySeason.emplace_back(s.name, s.wears);
   if (!_stats.bestValue.empty()) {
     const WearStats::Value& best = _stats.bestValue.front();
-    page.bestValue = "Best value: " + cut(best.name) + ", " + money(best.costPerWear, best.currency) +
-                     " a wear";
+    page.bestValue =
+        "Best value: " + cut(best.name) + ", " + money(best.costPerWear, best.currency) + " a wear";
     const WearStats::Value& worst = _stats.worstValue.front();
     page.worstValue = "Worst value: " + cut(worst.name) + ", " +
                       money(worst.costPerWear, worst.currency) + " a wear";

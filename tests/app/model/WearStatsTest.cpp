@@ -26,8 +26,10 @@ struct Diary {
 
   explicit Diary(unsigned seed) {
     std::mt19937 rng(seed);
-    for (int c = 1; c <= 6; ++c) categories.push_back({std::to_string(c), "Cat" + std::to_string(c)});
-    for (int s = 1; s <= 5; ++s) seasons.push_back({std::to_string(s), "Season" + std::to_string(s), ""});
+    for (int c = 1; c <= 6; ++c)
+      categories.push_back({std::to_string(c), "Cat" + std::to_string(c)});
+    for (int s = 1; s <= 5; ++s)
+      seasons.push_back({std::to_string(s), "Season" + std::to_string(s), ""});
     for (int i = 1; i <= 40; ++i) {
       ItemRecord p;
       p.id = std::to_string(i);
