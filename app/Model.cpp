@@ -12,6 +12,7 @@
 
 #include "app/apputils/DeviceProfiles.h"
 #include "app/apputils/PlainFileName.h"
+#include "app/model/CalendarExport.h"
 #include "app/model/Migrations.h"
 #include "app/model/MonthGrid.h"
 #include "app/model/RowIds.h"
@@ -656,6 +657,32 @@ std::optional<WearRecords> Model::allWorn() {
 bool Model::removeWorn(const std::string& wearId) {
   if (!isRowId(wearId) || !_diary.remove(user_obj._id, wearId)) {
     tell(kNotDeleted);
+    return false;
+  }
+  return true;
+}
+
+bool Model::exportDiary(const std::filesystem::path& file) {
+  DiaryExport diary;
+  diary.userId = user_obj._id;
+  const std::optional<WearRecords> records = allWorn();
+  const std::optional<ItemRecords> pieces = allItems();
+  if (!records || !pieces) {
+    tell(kDatabaseUnreadable);
+    return false;
+  }
+  diary.records = *records;
+  diary.pieces = *pieces;
+  diary.outfits = favorites_arr.value_or(FavoriteRecords{});
+  diary.occasions = occasion_arr;
+  diary.seasons = season_arr;
+  diary.writtenAt = writtenAtNow();
+  int error = 0;
+  if (!platform::writeFileAtomically(file, diary.text(), platform::MissingFolders::Fail, &error)) {
+    tell(std::string("Not exported: ") + (error == ENOSPC ? "the disk is full."
+                                          : error == EACCES || error == EROFS
+                                              ? "the folder cannot be written."
+                                              : "the file cannot be written."));
     return false;
   }
   return true;

@@ -245,6 +245,10 @@ class Model {
   std::optional<CategoryRecords> categories() { return _wardrobe.categories(); }
   // Removes the current user's record `wearId`; false, with the user told, when it stays.
   bool removeWorn(const std::string& wearId);
+  // Writes the current user's whole diary as an iCalendar file (DiaryExport) at `file`, whole
+  // or not at all (an older file of that name stays as it was); false, with the user told
+  // why, when it could not be written or the records could not be read.
+  bool exportDiary(const std::filesystem::path& file);
   // Today's local calendar date, and the present instant as a record's "written at" (UTC),
   // by the environment's wall clock.
   CalendarDate today() const;

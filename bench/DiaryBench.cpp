@@ -87,14 +87,13 @@ bool wearJanuary(App& app) {
   cairo_surface_destroy(s);
   const bool pieces = app.sql(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 31) "
-          "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
-          "SELECT 'Piece ' || i, 1, 1, 1, 1, 'p' || i || '.png', " +
-          app.main->userID + " FROM n");
+      "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
+      "SELECT 'Piece ' || i, 1, 1, 1, 1, 'p' || i || '.png', " +
+      app.main->userID + " FROM n");
   const bool worn = app.sql(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 31) "
-          "INSERT INTO Wear (UserId, WornOn, ItemId, WrittenAt) SELECT " +
-          app.main->userID +
-          ", printf('2027-01-%02d', i), i, '2027-01-31T12:00:00Z' FROM n");
+      "INSERT INTO Wear (UserId, WornOn, ItemId, WrittenAt) SELECT " +
+      app.main->userID + ", printf('2027-01-%02d', i), i, '2027-01-31T12:00:00Z' FROM n");
   return pieces && worn;
 }
 
@@ -136,16 +135,16 @@ void BM_Statistics(benchmark::State& state) {
   const std::string user = app.main->userID;
   const bool pieces = app.sql(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-          "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId, Price, "
-          "Currency) SELECT 'Piece ' || i, 1 + i % 6, 1, 1, 1 + i % 5, 'p' || i || '.png', " +
-          user + ", CASE WHEN i % 2 = 0 THEN 1000 + i ELSE NULL END, 'EUR' FROM n");
+      "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId, Price, "
+      "Currency) SELECT 'Piece ' || i, 1 + i % 6, 1, 1, 1 + i % 5, 'p' || i || '.png', " +
+      user + ", CASE WHEN i % 2 = 0 THEN 1000 + i ELSE NULL END, 'EUR' FROM n");
   const bool worn = app.sql(
       "WITH RECURSIVE d(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM d WHERE k < 1094), "
-          "p(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM p WHERE j < 3) "
-          "INSERT INTO Wear (UserId, WornOn, ItemId, WrittenAt) SELECT " +
-          user +
-          ", date('2027-01-31', '-' || k || ' days'), 1 + (k * 7 + j * 1237) % 5000, 'x' "
-          "FROM d, p");
+      "p(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM p WHERE j < 3) "
+      "INSERT INTO Wear (UserId, WornOn, ItemId, WrittenAt) SELECT " +
+      user +
+      ", date('2027-01-31', '-' || k || ' days'), 1 + (k * 7 + j * 1237) % 5000, 'x' "
+      "FROM d, p");
   if (!pieces || !worn) return state.SkipWithError("the rows could not be written");
   app.main->calendarScreen->open();
   app.host.advance(500);
@@ -157,8 +156,7 @@ void BM_Statistics(benchmark::State& state) {
     app.host.advance(100);
     state.ResumeTiming();
   }
-  state.counters["records"] =
-      static_cast<double>(app.main->statsScreen->stats().pieceWears);
+  state.counters["records"] = static_cast<double>(app.main->statsScreen->stats().pieceWears);
 }
 BENCHMARK(BM_Statistics)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
