@@ -176,8 +176,15 @@ platform::PixelBufferPtr drawStatsPage(const StatsPage& page, int width, int hei
   for (size_t i = 0; i < page.tiles.size(); ++i) {
     const Rect r{side + static_cast<double>(i) * (tileW + gap), y, tileW, tileH};
     card(d, r, factor);
+    // A long figure (an amount with its currency) in a smaller size, so that it fits.
+    Label figure{.text = page.tiles[i].figure,
+                 .size = type::kButton * factor,
+                 .color = colour::kAccentDeep,
+                 .bold = true};
+    while (figure.size > type::kCaption * factor && textWidth(figure) > tileW - 16 * factor)
+      figure.size -= factor;
     d.text({.text = page.tiles[i].figure,
-            .size = type::kButton * factor,
+            .size = figure.size,
             .color = colour::kAccentDeep,
             .bold = true},
            {r.x + 6 * factor, r.y + 10 * factor, r.width - 12 * factor, 40 * factor});
@@ -239,7 +246,15 @@ platform::PixelBufferPtr drawStatsPage(const StatsPage& page, int width, int hei
   }
   y += ringH + gap;
 
-  const double lineH = 30 * factor;
+  // Lines of 30 pixels, or as many fewer as it takes for every card to fit the page.
+  int lines = 0;
+  for (const std::string* line :
+       {&page.bestValue, &page.worstValue, &page.neverWorn, &page.notLately})
+    lines += line->empty() ? 0 : 1;
+  const double fixed = y + 3 * 48 * factor + 6 * factor + 4 * gap;
+  const double count = static_cast<double>(std::max<size_t>(1, page.mostWorn.size()) +
+                                           page.bySeason.size() + static_cast<size_t>(lines));
+  const double lineH = std::min(30 * factor, std::max(18 * factor, (height - fixed) / count));
   const double mostH =
       48 * factor + lineH * static_cast<double>(std::max<size_t>(1, page.mostWorn.size()));
   const Rect mostCard{side, y, inner, mostH};
@@ -261,7 +276,7 @@ platform::PixelBufferPtr drawStatsPage(const StatsPage& page, int width, int hei
   bars(d, page.bySeason, seasonCard, y + 42 * factor, lineH, colour::kWarm, factor);
   y += seasonH + gap;
 
-  const double linesH = std::max(0.0, height - y - gap);
+  const double linesH = std::max(0.0, std::min(height - y - gap, 54 * factor + lineH * lines));
   const Rect linesCard{side, y, inner, linesH};
   card(d, linesCard, factor);
   heading(d, "Value and what waits", linesCard, factor);

@@ -91,7 +91,7 @@ TEST(CalendarExport, OneAllDayEventADayWornReadsBackWithItsTexts) {
   for (const Event& e : events) {
     EXPECT_EQ(e.transp, "TRANSPARENT");
     EXPECT_EQ(e.uid, wearDayUid("7", e.start.substr(0, 4) + "-" + e.start.substr(4, 2) + "-" +
-                                          e.start.substr(6, 2)));
+                                         e.start.substr(6, 2)));
   }
 }
 
