@@ -313,6 +313,8 @@ void Items::deleteItem() {
 
 void Items::activateItemsList(bool active) {
   _listActive = active;
+  // The selected piece's actions show only while the sheet is shown, never at its parked edge.
+  if (pieceActions) pieceActions->setVisible(active && activItem);
   itemsList->setTakesTouches(active);
   itemsList->setChildrenTakeTouches(active);
 }
