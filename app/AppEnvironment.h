@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,6 +35,12 @@ struct AppEnvironment {
   // The device's social-sharing services (Facebook, the Twitter compose sheet, the e-mail
   // composer); none means the platform has no such extension.
   std::shared_ptr<platform::SocialService> social;
+  // The wall clock, for the calendar dates of the wear diary (what "today" is) and the time a
+  // record is written; empty: the system's. The frame clock never stands in for it.
+  std::function<std::time_t()> wallClock;
+  // The locale whose monetary conventions prices are typed and shown in; empty: the
+  // environment's (LANG, LC_MONETARY).
+  std::string moneyLocale;
 };
 
 }  // namespace kelmora

@@ -6,9 +6,13 @@
 #include "app/apputils/Assets.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
+#include "app/apputils/WornButton.h"
 #include "app/art/Artwork.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/mobile/ui/events/TapEvent.h"
 #include "app/popup/DeleteLayerPopup.h"
 #include "app/popup/DeletePopup.h"
+#include "app/popup/EditPiece.h"
 #include "app/popup/FilterAdd.h"
 #include "app/popup/FilterChange.h"
 #include "app/popup/ImageChoose.h"
@@ -16,8 +20,11 @@
 #include "app/popup/NewItem.h"
 #include "app/popup/Notice.h"
 #include "app/popup/SaveFavPopup.h"
+#include "app/popup/WornPopup.h"
 #include "app/screens/AboutScreen.h"
 #include "app/screens/AddNewItem.h"
+#include "app/screens/CalendarScreen.h"
+#include "app/screens/Categories.h"
 #include "app/screens/FavoriteDisplay.h"
 #include "app/screens/HelpScreen.h"
 #include "app/screens/MainMenu.h"
@@ -25,6 +32,7 @@
 #include "app/screens/SettingsScreen.h"
 #include "app/screens/SocialScreen.h"
 #include "app/screens/StartScreen.h"
+#include "app/screens/StatsScreen.h"
 #include "app/screens/Tools.h"
 #include "app/screens/Tryon.h"
 #include "platform/Log.h"
@@ -38,6 +46,8 @@ namespace {
 constexpr double kSplashMargin = 200;
 constexpr double kReferenceWidth = 640;
 constexpr double kSmallStageShare = 0.6;
+// The calendar's footer buttons: a bar chart.
+constexpr char32_t kStatsGlyph = 0xE24B;
 }  // namespace
 
 Main::Main(platform::Stage& stage, AppEnvironment env) : _stage(&stage), _env(std::move(env)) {
@@ -142,6 +152,42 @@ void Main::createOthers() {
     // A user not logged in to Facebook is told so on Share.
     return true;
   };
+  // The wear diary's calendar covers the home screen; the viewer opens below it once it closes.
+  CalendarScreen::Links calendar;
+  calendar.pieceThumbnail = [this](const std::string& image) {
+    return _env.documentsDir / ".kelmora" / "thumbs" / userID / image;
+  };
+  calendar.outfitPicture = [this](const std::string& image) { return model->favoriteFile(image); };
+  calendar.openOutfit = [this](const std::string& favId) {
+    if (!model->favorites_arr) return;
+    const FavoriteRecords& favorites = *model->favorites_arr;
+    for (size_t i = 0; i < favorites.size(); ++i)
+      if (favorites[i].id == favId) {
+        mainMenu->activFavorite =
+            static_cast<int>(i) + mainMenu->catScreen->firstFavoritePosition();
+        mainMenu->goToFavDisplay();
+        return;
+      }
+  };
+  std::shared_ptr<UIButton> stats = makeFooterButton("statsButton", kStatsGlyph, "Statistics");
+  stats->addEventListener(TapEvent::TAP, [this](platform::Event&) { statsScreen->open(); });
+  calendar.footerButtons.push_back(stats);
+  popup(calendarScreen, std::make_shared<CalendarScreen>(stage, *model, std::move(calendar)),
+        "CalendarScreen");
+  popup(statsScreen, std::make_shared<StatsScreen>(stage, *model), "StatsScreen");
+  // The piece editor covers the view; its pick lists and notices open above it.
+  popup(editPiece,
+        std::make_shared<EditPiece>(stage, *model,
+                                    [this](PickKind kind, FilterAdd::Answer answer) {
+                                      filterAdd->createList(
+                                          kind,
+                                          kind == PickKind::Type       ? model->getType()
+                                          : kind == PickKind::Occasion ? model->occasion_arr
+                                                                       : model->season_arr,
+                                          std::move(answer));
+                                    }),
+        "EditPiece");
+  popup(wornPopup, std::make_shared<WornPopup>(stage), "WornPopup");
   popup(imageChoose, std::make_shared<ImageChoose>(stage, pictures), "ImageChoose");
   popup(filterAdd, std::make_shared<FilterAdd>(stage), "FilterAdd");
   popup(filterChange, std::make_shared<FilterChange>(stage, *model), "FilterChange");

@@ -36,6 +36,10 @@ class FilterAdd;
 class FilterChange;
 class NewItem;
 class DeletePopup;
+class EditPiece;
+class WornPopup;
+class CalendarScreen;
+class StatsScreen;
 class DeleteLayerPopup;
 class SaveFavPopup;
 class SocialScreen;
@@ -162,6 +166,10 @@ class Main : public platform::Container, public AppShell {
   std::shared_ptr<AboutScreen> aboutScreen;
   std::shared_ptr<HelpScreen> helpScreen;
   // The popups, stacked above the screens in this order.
+  std::shared_ptr<CalendarScreen> calendarScreen;
+  std::shared_ptr<StatsScreen> statsScreen;
+  std::shared_ptr<EditPiece> editPiece;
+  std::shared_ptr<WornPopup> wornPopup;
   std::shared_ptr<ImageChoose> imageChoose;
   std::shared_ptr<FilterAdd> filterAdd;
   std::shared_ptr<FilterChange> filterChange;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,7 +12,10 @@
 
 #include "app/apputils/DeviceProfiles.h"
 #include "app/apputils/PlainFileName.h"
+#include "app/model/CalendarExport.h"
 #include "app/model/Migrations.h"
+#include "app/model/MonthGrid.h"
+#include "app/model/RowIds.h"
 #include "app/model/StartupRecovery.h"
 #include "app/objects/Item.h"
 #include "platform/Log.h"
@@ -70,6 +74,8 @@ Model::Model(AppShell& shell, platform::Stage& stage, const AppEnvironment& env)
           stage.clock(), ImageFormat::Jpeg, [this] { beginPictureWrite(); },
           [this] { endPictureWrite(); }) {
   _newest = this;
+  _priceFormat = PriceFormat::fromLocale(env.moneyLocale);
+  _firstWeekday = localeFirstWeekday("");
   Device::setPlatform(env.platformId);
   _startTimer = std::make_unique<platform::Timer>(stage.clock(), kStartTimerMs);
   _startTimer->addEventListener(platform::TimerEvent::kTimer,
@@ -802,6 +808,96 @@ bool Model::startPhotoSave(const PixelBufferPtr& photo, SaveOutcome& outcome) {
   job.intent = {
       IntentJournal::Op::Save, IntentJournal::Kind::Photo, userId(), user_obj._userImage, {}};
   return _photoSave.start(std::move(job), outcome);
+}
+
+// --- the piece's details and the wear diary ------------------------------------------------
+
+bool Model::updateItem(const ItemRecord& piece) {
+  if (!isRowId(piece.id) || !_wardrobe.updateItem(piece, user_obj._id)) {
+    tell(databaseFailureText());
+    return false;
+  }
+  if (activItem && activItem->id == piece.id) activItem = piece;
+  loadItems(activCatId);
+  return true;
+}
+
+std::optional<ItemRecords> Model::allItems() {
+  return _wardrobe.allItems(user_obj._id);
+}
+
+bool Model::markWorn(const CalendarDate& date, const std::optional<std::string>& favoriteId,
+                     const std::vector<std::string>& itemIds) {
+  std::vector<std::string> pieces = itemIds;
+  // An outfit's pieces, those of them still in the wardrobe: a piece deleted since the outfit
+  // was saved is worn with it no more.
+  if (favoriteId)
+    if (const std::optional<OutfitRecipe> recipe = outfitRecipe(*favoriteId))
+      for (const RecipeLayer& layer : recipe->layers)
+        if (!layer.pieceImage.empty()) pieces.push_back(layer.itemId);
+  // One record a piece: a piece on the canvas twice is worn once.
+  std::sort(pieces.begin(), pieces.end());
+  pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+  if (!_diary.record(user_obj._id, date, favoriteId, pieces, writtenAtNow())) {
+    tell(databaseFailureText());
+    return false;
+  }
+  return true;
+}
+
+std::optional<WearRecords> Model::wornBetween(const CalendarDate& first, const CalendarDate& last) {
+  return _diary.between(user_obj._id, first, last);
+}
+
+std::optional<WearRecords> Model::allWorn() {
+  return _diary.all(user_obj._id);
+}
+
+bool Model::removeWorn(const std::string& wearId) {
+  if (!isRowId(wearId) || !_diary.remove(user_obj._id, wearId)) {
+    tell(kNotDeleted);
+    return false;
+  }
+  return true;
+}
+
+bool Model::exportDiary(const std::filesystem::path& file) {
+  DiaryExport diary;
+  diary.userId = user_obj._id;
+  const std::optional<WearRecords> records = allWorn();
+  const std::optional<ItemRecords> pieces = allItems();
+  if (!records || !pieces) {
+    tell(kDatabaseUnreadable);
+    return false;
+  }
+  diary.records = *records;
+  diary.pieces = *pieces;
+  diary.outfits = favorites_arr.value_or(FavoriteRecords{});
+  diary.occasions = occasion_arr;
+  diary.seasons = season_arr;
+  diary.writtenAt = writtenAtNow();
+  int error = 0;
+  if (!platform::writeFileAtomically(file, diary.text(), platform::MissingFolders::Fail, &error)) {
+    tell(std::string("Not exported: ") + (error == ENOSPC ? "the disk is full."
+                                          : error == EACCES || error == EROFS
+                                              ? "the folder cannot be written."
+                                              : "the file cannot be written."));
+    return false;
+  }
+  return true;
+}
+
+CalendarDate Model::today() const {
+  return CalendarDate::localDateOf(_env.wallClock ? _env.wallClock() : std::time(nullptr));
+}
+
+std::string Model::writtenAtNow() const {
+  const std::time_t t = _env.wallClock ? _env.wallClock() : std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char out[32];
+  std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return out;
 }
 
 }  // namespace kelmora

@@ -13,12 +13,15 @@
 #include "app/model/AccountStore.h"
 #include "app/model/AppShell.h"
 #include "app/model/BackgroundCheck.h"
+#include "app/model/CalendarDate.h"
 #include "app/model/CheckMarker.h"
+#include "app/model/DiaryStore.h"
 #include "app/model/IntentJournal.h"
 #include "app/model/OutfitRecipe.h"
 #include "app/model/OutfitStore.h"
 #include "app/model/PictureSave.h"
 #include "app/model/PictureStore.h"
+#include "app/model/Price.h"
 #include "app/model/Records.h"
 #include "app/model/SaveOutcome.h"
 #include "app/model/StartupRecovery.h"
@@ -238,8 +241,9 @@ class Model {
   // (one log line) or is none of the user's; an empty folder for an outfit saved as its
   // picture only.
   std::optional<OutfitRecipe> outfitRecipe(const std::string& favoriteId);
-  // The pieces of the favourite's recipe, bottom layer first; none for an outfit without a
-  // recipe or when the rows cannot be read.
+  // The pieces of the favourite's recipe that are still in its owner's wardrobe, bottom layer
+  // first; none for an outfit without a recipe or when the rows cannot be read. Wearing an
+  // outfit records these with it.
   std::vector<ItemId> outfitPieces(const std::string& favoriteId);
   // The file `file` of the current user's recipe folder `folder`.
   std::filesystem::path recipeFile(const std::string& folder, const std::string& file) const;
@@ -285,6 +289,42 @@ class Model {
   std::optional<FavoriteRecords> favorites_arr = FavoriteRecords{};
   // The piece chosen for try-on; nothing when none is.
   std::optional<ItemRecord> activItem;
+
+  // --- the piece's details and the wear diary ----------------------------------------------
+  // Writes an edited piece of the current user (name, type, occasion, season and details;
+  // its category and picture stay), then reloads the active category's items. False, with
+  // the user told, when the row could not be written.
+  bool updateItem(const ItemRecord& piece);
+  // Every piece of the current user, whatever its category; nothing when the read failed.
+  std::optional<ItemRecords> allItems();
+  // Records that the current user wore, on `date`, the outfit `favoriteId` (when given) with
+  // the pieces of its recipe still in the wardrobe, and the pieces `itemIds`; a piece or outfit
+  // already recorded that day counts once. False, with the user told, when nothing could be
+  // written.
+  bool markWorn(const CalendarDate& date, const std::optional<std::string>& favoriteId,
+                const std::vector<std::string>& itemIds);
+  // The current user's records from `first` to `last`, both included; every one of them.
+  std::optional<WearRecords> wornBetween(const CalendarDate& first, const CalendarDate& last);
+  std::optional<WearRecords> allWorn();
+  // Every category, as the table holds them; nothing when the read failed.
+  std::optional<CategoryRecords> categories() { return _wardrobe.categories(); }
+  // Removes the current user's record `wearId`; false, with the user told, when it stays.
+  bool removeWorn(const std::string& wearId);
+  // Writes the current user's whole diary as an iCalendar file (DiaryExport) at `file`, whole
+  // or not at all (an older file of that name stays as it was); false, with the user told
+  // why, when it could not be written or the records could not be read.
+  bool exportDiary(const std::filesystem::path& file);
+  // Today's local calendar date, and the present instant as a record's "written at" (UTC),
+  // by the environment's wall clock.
+  CalendarDate today() const;
+  std::string writtenAtNow() const;
+  // How prices are typed and shown here.
+  const PriceFormat& priceFormat() const { return _priceFormat; }
+  // The weekday calendars start their weeks on (0 = Sunday), the locale's.
+  int firstWeekday() const { return _firstWeekday; }
+  void setFirstWeekday(int weekday) { _firstWeekday = weekday; }
+  // Another locale's conventions from now on (a settings choice; tests of other locales).
+  void setPriceFormat(const PriceFormat& format) { _priceFormat = format; }
 
   // --- accounts ---------------------------------------------------------------------------
   // Reads every Profile row into users_arr, then the shell shows the start screen.
@@ -383,6 +423,9 @@ class Model {
   AccountStore _accounts{_statements};
   WardrobeStore _wardrobe{_statements};
   OutfitStore _outfits{_statements};
+  DiaryStore _diary{_statements};
+  PriceFormat _priceFormat;
+  int _firstWeekday = 0;
   PictureStore _pictures;
   // The operations in flight on the picture files, for the next start should one be cut.
   IntentJournal _journal;

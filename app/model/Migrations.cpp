@@ -116,6 +116,41 @@ bool outfitRecipes(Connection& c, std::string& error) {
          exec(c, "CREATE INDEX OutfitLayersByItem ON OutfitLayers (ItemId)", error);
 }
 
+// Step 4: the wear diary. A piece gets what its owner may tell of it besides its name: its
+// price in whole minor units of its currency (an ISO 4217 code), its brand, colour, notes
+// and purchase date (a calendar date, "YYYY-MM-DD"); every one may stay empty. A wear record
+// says that a user wore an outfit or a piece on a calendar date, the local date of the
+// person who wrote it (never an instant, so a change of time zone moves no record), and
+// when it was written (UTC, ISO 8601). One piece or one outfit counts once a day: the
+// indexes refuse a second record of it on that date.
+bool wearDiary(Connection& c, std::string& error) {
+  return exec(c, "ALTER TABLE Items ADD COLUMN Price INTEGER", error) &&
+         exec(c, "ALTER TABLE Items ADD COLUMN Currency TEXT", error) &&
+         exec(c, "ALTER TABLE Items ADD COLUMN Brand TEXT", error) &&
+         exec(c, "ALTER TABLE Items ADD COLUMN Colour TEXT", error) &&
+         exec(c, "ALTER TABLE Items ADD COLUMN Notes TEXT", error) &&
+         exec(c, "ALTER TABLE Items ADD COLUMN PurchaseDate TEXT", error) &&
+         exec(c,
+              "CREATE TABLE Wear ("
+              "WearId INTEGER PRIMARY KEY AUTOINCREMENT, "
+              "UserId INTEGER NOT NULL, "
+              "WornOn TEXT NOT NULL CHECK (WornOn GLOB "
+              "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]'), "
+              "FavId INTEGER, "
+              "ItemId INTEGER, "
+              "WrittenAt TEXT NOT NULL, "
+              "CHECK ((FavId IS NULL) <> (ItemId IS NULL)))",
+              error) &&
+         exec(c,
+              "CREATE UNIQUE INDEX WearOfPieceOncePerDay ON Wear (UserId, WornOn, ItemId) "
+              "WHERE ItemId IS NOT NULL",
+              error) &&
+         exec(c,
+              "CREATE UNIQUE INDEX WearOfOutfitOncePerDay ON Wear (UserId, WornOn, FavId) "
+              "WHERE FavId IS NOT NULL",
+              error);
+}
+
 struct Step {
   int version;  // the version the database has once the step is applied
   bool (*apply)(Connection&, std::string&);
@@ -125,6 +160,7 @@ constexpr Step kSteps[] = {
     {1, uniqueUserNames},
     {2, facebookAccounts},
     {3, outfitRecipes},
+    {4, wearDiary},
 };
 static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == Migrations::kVersion);
 

@@ -22,10 +22,13 @@ class Migrations {
   //   2  Profile.FacebookId: a Facebook account's own local row, mapped to its Facebook id;
   //   3  outfits that open again: Favorites.FavRecipe, FavPhoto and FavPhotoRotation (the
   //      recipe's folder, its photo and how the photo is turned), and OutfitLayers, one row a
-  //      layer of an outfit in stacking order (see OutfitStore).
+  //      layer of an outfit in stacking order (see OutfitStore);
+  //   4  the wear diary: a piece's price (minor units and currency), brand, colour, notes
+  //      and purchase date, and the Wear table of who wore which outfit or piece on which
+  //      calendar date.
   //
   // Every later schema change is one more step here, with kVersion raised to its number.
-  static constexpr int kVersion = 3;
+  static constexpr int kVersion = 4;
 
   enum class Outcome {
     Current,   // the database was already at kVersion

@@ -33,6 +33,13 @@ struct ItemRecord {
   std::string seasonId;  // SeasonId
   std::string image;     // Image: the file name of the picture and of its thumbnail
   std::string userId;    // UserId, the owner
+  // What the owner told of the piece besides its name; each may be empty.
+  std::string price{};         // Price: whole minor units of the currency ("1250")
+  std::string currency{};      // Currency: an ISO 4217 code ("EUR")
+  std::string brand{};         // Brand
+  std::string colour{};        // Colour: "#RRGGBB" when picked from the picture, or a word
+  std::string notes{};         // Notes
+  std::string purchaseDate{};  // PurchaseDate: a calendar date, "YYYY-MM-DD"
 
   bool operator==(const ItemRecord&) const = default;
 };
@@ -62,6 +69,18 @@ struct ChoiceRecord {
   bool operator==(const ChoiceRecord&) const = default;
 };
 using ChoiceRecords = std::vector<ChoiceRecord>;
+
+// A row of Wear: the user wore an outfit (favId) or a piece (itemId) on a calendar date.
+struct WearRecord {
+  std::string id;         // WearId
+  std::string date;       // WornOn, "YYYY-MM-DD"
+  std::string favId;      // FavId, or empty for a piece
+  std::string itemId;     // ItemId, or empty for an outfit
+  std::string writtenAt;  // WrittenAt, UTC, "YYYY-MM-DDTHH:MM:SSZ"
+
+  bool operator==(const WearRecord&) const = default;
+};
+using WearRecords = std::vector<WearRecord>;
 
 // A row of Profile: a local account.
 struct AccountRecord {

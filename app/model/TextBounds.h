@@ -14,6 +14,7 @@ constexpr int kEmail = 254;     // an e-mail address (the longest one mail can c
 constexpr int kSubject = 254;   // an e-mail subject
 constexpr int kMessage = 2000;  // a share's message
 constexpr int kPassword = 128;  // a password (only its hash is stored)
+constexpr int kNotes = 1000;    // a piece's notes
 
 // `text` cut to at most `maxChars` code points; a cut falls between two characters, never
 // inside a UTF-8 sequence. Text of ill-formed UTF-8 is cut before a byte that starts a

@@ -27,9 +27,20 @@ CategoryRecord categoryFrom(const Row& row) {
 }
 
 ItemRecord itemFrom(const Row& row) {
-  return {column(row, "ItemId"), name(row, "ItemName"), column(row, "CatId"),
-          column(row, "TypeId"), column(row, "OccId"),  column(row, "SeasonId"),
-          column(row, "Image"),  column(row, "UserId")};
+  return {column(row, "ItemId"),
+          name(row, "ItemName"),
+          column(row, "CatId"),
+          column(row, "TypeId"),
+          column(row, "OccId"),
+          column(row, "SeasonId"),
+          column(row, "Image"),
+          column(row, "UserId"),
+          column(row, "Price"),
+          column(row, "Currency"),
+          bounds::cut(column(row, "Brand"), bounds::kName),
+          bounds::cut(column(row, "Colour"), bounds::kName),
+          bounds::cut(column(row, "Notes"), bounds::kNotes),
+          column(row, "PurchaseDate")};
 }
 
 FavoriteRecord favoriteFrom(const Row& row) {
@@ -182,6 +193,38 @@ bool WardrobeStore::setItemImage(const std::string& itemID, const std::string& u
 bool WardrobeStore::deleteItem(const std::string& itemID) {
   return _statements.write("deleteItem", "DELETE FROM Items WHERE ItemId = :itemID",
                            {{":itemID", itemID}});
+}
+
+std::optional<ItemRecords> WardrobeStore::allItems(const std::string& userId) {
+  return records<ItemRecord>(
+      _statements.read("loadAllItems", "SELECT * FROM Items WHERE UserId = ? ORDER BY ItemId",
+                       {{"", userId}}),
+      itemFrom, [](const Row& r) { return plainRow("loadAllItems", r, "ItemId", "Image"); });
+}
+
+bool WardrobeStore::updateItem(const ItemRecord& item, const std::string& userId) {
+  // An empty detail is stored as NULL: nothing told.
+  auto value = [](const std::string& text) -> platform::db::Value {
+    return text.empty() ? platform::db::Value() : platform::db::Value(text);
+  };
+  return _statements.write(
+      "updateItem",
+      "UPDATE Items SET ItemName = :ItemName, TypeId = :TypeId, OccId = :OccId, "
+      "SeasonId = :SeasonId, Price = :Price, Currency = :Currency, Brand = :Brand, "
+      "Colour = :Colour, Notes = :Notes, PurchaseDate = :PurchaseDate "
+      "WHERE ItemId = :ItemId AND UserId = :UserId",
+      {{":ItemName", item.name},
+       {":TypeId", item.typeId},
+       {":OccId", item.occId},
+       {":SeasonId", item.seasonId},
+       {":Price", value(item.price)},
+       {":Currency", value(item.currency)},
+       {":Brand", value(item.brand)},
+       {":Colour", value(item.colour)},
+       {":Notes", value(item.notes)},
+       {":PurchaseDate", value(item.purchaseDate)},
+       {":ItemId", item.id},
+       {":UserId", userId}});
 }
 
 bool WardrobeStore::insertFavorite(const FavoriteRecord& favorite, const std::string& userId) {

@@ -47,6 +47,11 @@ class WardrobeStore {
   bool deleteItem(const std::string& itemID);
   // Names another picture file for the user's piece `itemID`; false also when no such row.
   bool setItemImage(const std::string& itemID, const std::string& userId, const std::string& image);
+  // Every piece of `userId`, whatever its category, in the order they were inserted.
+  std::optional<ItemRecords> allItems(const std::string& userId);
+  // Writes the piece's name, type, occasion, season and details into its row (by ItemId,
+  // and only when `userId` owns it); its category and picture stay.
+  bool updateItem(const ItemRecord& item, const std::string& userId);
   // Inserts the favourite (name, image, flag) for `userId`.
   bool insertFavorite(const FavoriteRecord& favorite, const std::string& userId);
   bool deleteFavorite(const std::string& favID);

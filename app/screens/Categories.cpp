@@ -12,6 +12,7 @@
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
 #include "app/apputils/ScreenIndex.h"
+#include "app/apputils/WornButton.h"
 #include "app/art/EmptyScenes.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -20,6 +21,7 @@
 #include "app/mobile/ui/UIListItem.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/mobile/ui/events/UIListChangeEvent.h"
+#include "app/screens/CalendarScreen.h"
 #include "app/screens/FacebookView.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
@@ -135,6 +137,12 @@ void Categories::buildFooter() {
     _main.navigator->goForvardScreen(ScreenIndex::Settings);
   });
   _footer->addChild(settings);
+  calendarButton = makeCalendarButton();
+  calendarButton->setPosition(
+      std::round(settings->x() + settings->width() + scaled(kSettingsX) / 2), settings->y());
+  calendarButton->addEventListener(TapEvent::TAP,
+                                   [this](platform::Event&) { _main.calendarScreen->open(); });
+  _footer->addChild(calendarButton);
   addChild(_footer);
 }
 

@@ -87,6 +87,8 @@ class Categories : public platform::Container {
   std::shared_ptr<platform::TextField> name_tf;
   // The footer's button to the settings screen.
   std::shared_ptr<UIButton> settings;
+  // The footer's button to the wear diary's calendar (calendarButton).
+  std::shared_ptr<UIButton> calendarButton;
 
   // The photo load under way or last made, for callers that wait for the decode.
   const platform::PictureLoad& photoLoad() const { return _photoLoad; }

@@ -13,11 +13,13 @@
 #include "app/apputils/PlainFileName.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/apputils/ScreenTransEvent.h"
+#include "app/apputils/WornButton.h"
 #include "app/art/Artwork.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/popup/DeletePopup.h"
+#include "app/popup/WornPopup.h"
 #include "app/screens/Categories.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/SocialScreen.h"
@@ -84,6 +86,9 @@ FavoriteDisplay::FavoriteDisplay(Main& main) : _main(main), _stage(main.appStage
   _share = makeButton("shareFav", "SOCIAL_BUTTON");
   _share->setX(viewW - _share->width());
   _header->addChild(_share);
+  _worn = makeWornButton();
+  _worn->setX(_share->x() - _worn->width());
+  _header->addChild(_worn);
 
   _footer = std::make_shared<platform::Container>();
   _footer->setName("favFooter");
@@ -113,6 +118,7 @@ FavoriteDisplay::FavoriteDisplay(Main& main) : _main(main), _stage(main.appStage
   _backButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onBack(); });
   _trash->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { openDelete(); });
   _share->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onShare(); });
+  _worn->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onWorn(); });
   _prev->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { showPrevious(); });
   _next->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { showNext(); });
   _edit->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { openOnCanvas(false); });
@@ -371,6 +377,15 @@ void FavoriteDisplay::deleteFav() {
   clearPictures();
   updatePaging();
   loadFavorite();
+}
+
+void FavoriteDisplay::onWorn() {
+  const std::optional<FavoriteRecords>& favorites = _main.model->favorites_arr;
+  if (!favorites || activIndex < 0 || activIndex >= static_cast<int>(favorites->size())) return;
+  const std::string favId = (*favorites)[static_cast<size_t>(activIndex)].id;
+  _main.wornPopup->open(_main.model->today(), [this, favId](const CalendarDate& date) {
+    _main.model->markWorn(date, favId, {});
+  });
 }
 
 void FavoriteDisplay::onShare() {

@@ -87,6 +87,8 @@ class FavoriteDisplay : public platform::Container {
   void onKey(platform::KeyboardEvent& e);
   void onBack();
   void onShare();
+  // "Worn today": the date popup, then the outfit on view (and its pieces) recorded worn.
+  void onWorn();
   void updatePaging();
   // Edit and Duplicate are usable only for a favourite with a recipe.
   void updateOpening();
@@ -115,6 +117,7 @@ class FavoriteDisplay : public platform::Container {
   std::shared_ptr<UIButton> _backButton;
   std::shared_ptr<UIButton> _trash;
   std::shared_ptr<UIButton> _share;
+  std::shared_ptr<UIButton> _worn;
   std::shared_ptr<UIButton> _prev;
   std::shared_ptr<UIButton> _next;
   std::shared_ptr<UIButton> _edit;

@@ -21,11 +21,15 @@
 #include "app/objects/ListItem.h"
 #include "app/objects/ProgressOverlay.h"
 #include "app/popup/DeletePopup.h"
+#include "app/popup/EditPiece.h"
 #include "app/popup/FilterChange.h"
+#include "app/popup/WornPopup.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/MainMenu.h"
+#include "app/screens/PieceActions.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
+#include "platform/io/ImageDecode.h"
 
 namespace kelmora {
 
@@ -113,6 +117,10 @@ Items::Items(Main& main) : _main(main) {
   // Above the grid, so that rows scrolled upwards pass under it.
   addChild(_header);
   buildHeader();
+  pieceActions =
+      std::make_shared<PieceActions>([this] { editSelected(); }, [this] { wornSelected(); });
+  pieceActions->setVisible(false);
+  addChild(pieceActions);
   preloader = std::make_shared<ProgressOverlay>("preload");
   addChild(preloader);
 }
@@ -215,6 +223,27 @@ void Items::onRemoveTap() {
   if (activItem)
     _main.deleteItem->showPopup(DeletePopup::kSelectedPiece,
                                 [this] { _main.mainMenu->deleteSelectedItem(); });
+}
+
+void Items::editSelected() {
+  if (!activItem) return;
+  const size_t pos = static_cast<size_t>(activItem->index);
+  if (pos >= items_arr.size()) return;
+  // The thumbnail gives the swatches; a piece whose picture cannot be read is edited without.
+  const std::filesystem::path thumb = thumbnailFile(items_arr[pos].image);
+  platform::PixelBufferPtr picture =
+      thumb.empty() ? nullptr : platform::decodeImageFile(thumb).pixels;
+  _main.editPiece->open(items_arr[pos], picture);
+}
+
+void Items::wornSelected() {
+  if (!activItem) return;
+  const size_t pos = static_cast<size_t>(activItem->index);
+  if (pos >= items_arr.size()) return;
+  const std::string itemId = items_arr[pos].id;
+  _main.wornPopup->open(_main.model->today(), [this, itemId](const CalendarDate& date) {
+    _main.model->markWorn(date, std::nullopt, {itemId});
+  });
 }
 
 // --- rows -------------------------------------------------------------------------------------
@@ -361,6 +390,7 @@ void Items::onRowTap(ListItem& row) {
   _main.mainMenu->setActivItem(items_arr[pos]);
   row.back->setAlpha(1);
   row.setActiv(true);
+  pieceActions->setVisible(true);
 }
 
 void Items::deactivateItem() {
@@ -368,6 +398,7 @@ void Items::deactivateItem() {
   // Cleared first: the row's own deactivation must find nothing selected.
   const std::shared_ptr<ListItem> row = std::move(activItem);
   activItem.reset();
+  pieceActions->setVisible(false);
   row->deactivateItem();
   // A row the grid let go of while it was selected goes with the selection.
   if (!row->parent_class()) rowReleased(*row);
@@ -386,6 +417,8 @@ void Items::deleteItem() {
 
 void Items::activateItemsList(bool active) {
   _listActive = active;
+  // The selected piece's actions show only while the sheet is shown, never at its parked edge.
+  if (pieceActions) pieceActions->setVisible(active && activItem);
   itemsList->setTakesTouches(active);
   itemsList->setChildrenTakeTouches(active);
 }

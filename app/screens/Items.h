@@ -16,6 +16,7 @@ namespace kelmora {
 
 class Main;
 class ListItem;
+class PieceActions;
 class ProgressOverlay;
 class UIButton;
 class UIList;
@@ -113,6 +114,8 @@ class Items : public platform::Container, public ListItemOwner {
   std::shared_ptr<platform::TextField> filter_tf;
   // The progress overlay, on top: hidden unless a piece is being saved.
   std::shared_ptr<ProgressOverlay> preloader;
+  // What can be done with the selected piece (edit it, mark it worn), shown while one is.
+  std::shared_ptr<PieceActions> pieceActions;
 
  private:
   // The empty grid's line and picture show while no row is listed.
@@ -126,6 +129,9 @@ class Items : public platform::Container, public ListItemOwner {
   void onRowTap(ListItem& row);
   void onItemButtonTap();
   void onRemoveTap();
+  // The piece editor for the selected piece; the date popup that records it worn.
+  void editSelected();
+  void wornSelected();
   void openFilter();
   // The grid asks for the row of the piece at pos / lets go of it.
   std::shared_ptr<ListItem> makeRow(int pos);

@@ -14,6 +14,7 @@
 #include "app/apputils/PlainFileName.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/apputils/ScreenTransEvent.h"
+#include "app/apputils/WornButton.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
@@ -24,6 +25,7 @@
 #include "app/popup/DeletePopup.h"
 #include "app/popup/ImageChoose.h"
 #include "app/popup/SaveFavPopup.h"
+#include "app/popup/WornPopup.h"
 #include "app/screens/CanvasGestures.h"
 #include "app/screens/DistortItem.h"
 #include "app/screens/EraseItem.h"
@@ -210,6 +212,9 @@ void Tryon::buildHeader() {
   _shareButton = makeButton("shareButton", "SOCIAL_BUTTON");
   _shareButton->setX(viewW - _shareButton->width());
   _header->addChild(_shareButton);
+  _wornButton = makeWornButton();
+  _wornButton->setX(_shareButton->x() - _wornButton->width());
+  _header->addChild(_wornButton);
 
   _title = centredLabel("tryonTitle", scaled(304), scaled(kTitleSize), kTitleColor);
   _title->setText(kTitle);
@@ -219,6 +224,29 @@ void Tryon::buildHeader() {
 
   _itemTryonButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onItemTryonTap(); });
   _shareButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onShareTap(); });
+  _wornButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {
+    const std::vector<std::string> pieces = piecesOnCanvas();
+    if (pieces.empty()) {
+      _main.model->tell(kNothingWorn);
+      return;
+    }
+    _main.wornPopup->open(_main.model->today(), [this, pieces](const CalendarDate& date) {
+      _main.model->markWorn(date, std::nullopt, pieces);
+    });
+  });
+}
+
+std::vector<std::string> Tryon::piecesOnCanvas() const {
+  std::vector<std::string> ids;
+  if (_layers.empty()) return ids;
+  const std::optional<ItemRecords> pieces = _main.model->allItems();
+  if (!pieces) return ids;
+  for (const std::shared_ptr<Layer>& layer : _layers)
+    for (const ItemRecord& piece : *pieces)
+      if (!piece.image.empty() && piece.image == layer->image_str &&
+          std::find(ids.begin(), ids.end(), piece.id) == ids.end())
+        ids.push_back(piece.id);
+  return ids;
 }
 
 void Tryon::buildFooter() {

@@ -83,6 +83,10 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   // The notices of the canvas.
   static constexpr const char* kNothingToSave = "Nothing to save yet: add a photo or a piece.";
   static constexpr const char* kNothingToShare = "Nothing to share yet: add a photo or a piece.";
+  static constexpr const char* kNothingWorn = "Nothing to record yet: put a piece on the canvas.";
+  // The user's pieces on the canvas, by ItemId, each once (layers know their piece by its
+  // picture's file name, which is the piece's own).
+  std::vector<std::string> piecesOnCanvas() const;
   // "Saved as “NAME”", once an outfit is saved.
   static std::string savedText(const std::string& name);
 
@@ -251,6 +255,7 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   std::shared_ptr<platform::Container> _footer;
   std::shared_ptr<UIButton> _itemTryonButton;
   std::shared_ptr<UIButton> _shareButton;
+  std::shared_ptr<UIButton> _wornButton;
   std::shared_ptr<UIButton> _camButton;
   std::shared_ptr<UIButton> _clearButton;
   std::shared_ptr<UIButton> _saveButton;

@@ -160,12 +160,13 @@ TEST(Startup, ScreensAndPopupsAreStackedAndRegisteredInOrder) {
   app.startUp();
   std::vector<std::string> names;
   for (const auto& c : app.main->children()) names.push_back(c->name());
-  EXPECT_EQ(names,
-            (std::vector<std::string>{
-                "splash",           "StartScreen",  "MainMenu",       "Tryon",        "NewItem",
-                "FavoriteDisplay",  "Profile",      "SettingsScreen", "AboutScreen",  "HelpScreen",
-                "ImageChoose",      "FilterAdd",    "FilterChange",   "NewItemPopup", "DeletePopup",
-                "DeleteLayerPopup", "SaveFavPopup", "SocialScreen",   "LoginPopup",   "notice"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "splash",       "StartScreen",     "MainMenu",       "Tryon",
+                       "NewItem",      "FavoriteDisplay", "Profile",        "SettingsScreen",
+                       "AboutScreen",  "HelpScreen",      "CalendarScreen", "StatsScreen",
+                       "EditPiece",    "WornPopup",       "ImageChoose",    "FilterAdd",
+                       "FilterChange", "NewItemPopup",    "DeletePopup",    "DeleteLayerPopup",
+                       "SaveFavPopup", "SocialScreen",    "LoginPopup",     "notice"}));
   EXPECT_EQ(app.main->tools->parent(), app.main->tryon.get());
   EXPECT_EQ(app.main->tools->name(), "Tools");
   for (int i = 10; i < app.main->numChildren(); ++i)

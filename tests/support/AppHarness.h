@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -71,6 +72,8 @@ class AppHarness {
     } else if (devices.social) {
       env.social = host.socialPtr();
     }
+    // The wall clock's instant, when a test sets one; the system's otherwise.
+    env.wallClock = [this] { return wallTime != 0 ? wallTime : std::time(nullptr); };
     main = kelmora::Main::create(host.stagePtr(), std::move(env));
   }
 
@@ -92,6 +95,8 @@ class AppHarness {
   platform::HeadlessHost host;
   std::shared_ptr<kelmora::Main> main;
   int quitRequests = 0;
+  // The instant the app's wall clock reads (what "today" is); 0: the system's.
+  std::time_t wallTime = 0;
 };
 
 }  // namespace testing_support

@@ -108,7 +108,10 @@ Rows oldColumns(const fs::path& file) {
   Rows out = rows(file,
                   "SELECT UserId, UserName, UserPass, UserImage, UserGender, UserLocation, "
                   "UserEmail FROM Profile ORDER BY UserId");
-  for (platform::db::Row& r : rows(file, "SELECT * FROM Items ORDER BY ItemId")) out.push_back(r);
+  for (platform::db::Row& r : rows(file,
+                                   "SELECT ItemId, ItemName, CatId, TypeId, OccId, SeasonId, "
+                                   "Image, UserId FROM Items ORDER BY ItemId"))
+    out.push_back(r);
   for (platform::db::Row& r :
        rows(file, "SELECT FavId, FavName, FavImage, FavItem, UserId FROM Favorites ORDER BY FavId"))
     out.push_back(r);
@@ -119,6 +122,25 @@ bool indexExists(const fs::path& file, const std::string& name) {
   return !rows(file,
                "SELECT name FROM sqlite_master WHERE type = 'index' AND name = '" + name + "'")
               .empty();
+}
+
+// A wardrobe of the release before the wear diary (schema version 2), as that release left
+// it: the old wardrobe with its two steps applied the way they were, and a Facebook
+// account's own row.
+void makeVersion2Wardrobe(const fs::path& file) {
+  makeOldWardrobe(file);
+  execute(file,
+          "CREATE UNIQUE INDEX ProfileByUserName ON Profile (UserName) WHERE UserId NOT IN (3);"
+          "ALTER TABLE Profile ADD COLUMN FacebookId TEXT;"
+          "CREATE UNIQUE INDEX ProfileByFacebookId ON Profile (FacebookId) "
+          "WHERE FacebookId IS NOT NULL;"
+          "INSERT INTO Profile (UserName, UserPass, FacebookId) VALUES ('Face Book', '', '777');"
+          "PRAGMA user_version = 2;");
+}
+
+// Writes a statement and says whether SQLite took it.
+bool accepts(const fs::path& file, const std::string& sql) {
+  return Database(file).run(sql).ok();
 }
 
 }  // namespace
@@ -256,8 +278,8 @@ namespace {
 
 // A wardrobe of the release before recipes (schema version 2): the first release's tables
 // with steps 1 and 2 as that release applied them, and rows in every table, a Facebook
-// account's among them.
-void makeVersion2Wardrobe(const fs::path& file) {
+// account's and a choice of every list among them.
+void makeVersion2WardrobeWithEveryTable(const fs::path& file) {
   makeOldWardrobe(file);
   execute(file,
           "CREATE UNIQUE INDEX ProfileByUserName ON Profile (UserName) WHERE UserId NOT IN (3);"
@@ -281,7 +303,7 @@ TEST(Migrations, AVersion2WardrobeGainsRecipesWithNothingLost) {
   testing_support::ModelHarness h;
   const fs::path file = h.docs / ".kelmora" / "kelmora.db";
   fs::create_directories(file.parent_path());
-  makeVersion2Wardrobe(file);
+  makeVersion2WardrobeWithEveryTable(file);
   placeOldFiles(file.parent_path());
   ASSERT_EQ(Migrations::version(file), 2);
   const std::vector<std::string> tables = {"Categories", "Type",      "Occasion", "Season",
@@ -297,7 +319,7 @@ TEST(Migrations, AVersion2WardrobeGainsRecipesWithNothingLost) {
   std::sort(pictures.begin(), pictures.end());
 
   h.startUp();
-  ASSERT_EQ(Migrations::version(file), 3);
+  ASSERT_EQ(Migrations::version(file), Migrations::kVersion);
   for (size_t i = 0; i < tables.size(); ++i) {
     SCOPED_TRACE(tables[i]);
     Rows after = rows(file, "SELECT * FROM " + tables[i] + " ORDER BY rowid");
@@ -306,6 +328,12 @@ TEST(Migrations, AVersion2WardrobeGainsRecipesWithNothingLost) {
       // The new columns are empty for every old outfit.
       for (const char* added : {"FavRecipe", "FavPhoto", "FavPhotoRotation"}) {
         if (tables[i] != "Favorites") continue;
+        EXPECT_EQ(row.at(added), "");
+        row.erase(added);
+      }
+      // And for every old piece, the details the diary added.
+      for (const char* added : {"Price", "Currency", "Brand", "Colour", "Notes", "PurchaseDate"}) {
+        if (tables[i] != "Items") continue;
         EXPECT_EQ(row.at(added), "");
         row.erase(added);
       }
@@ -350,4 +378,83 @@ TEST(Migrations, AVersion2WardrobeGainsRecipesWithNothingLost) {
   EXPECT_EQ(recipe->layers[0].place, (LayerPlace{5, 6, 0.5, 0.5, 30, 0.5}));
   EXPECT_EQ(recipe->layers[0].pieceImage, "Shirt_1_2_1_1_0.png");
   EXPECT_EQ(recipe->layers[0].picture, "");
+}
+
+// The release before the diary's database: every row of every table as it was, the pieces'
+// new details empty, and the wear table in place with its rules: one record of a piece or an
+// outfit a day, a calendar date and exactly one of outfit or piece.
+TEST(Migrations, AVersion2WardrobeGetsThePiecesDetailsAndTheWearTableWithItsRowsAsTheyWere) {
+  testing_support::TempDir dir;
+  const fs::path file = dir / "kelmora.db";
+  makeVersion2Wardrobe(file);
+  ASSERT_EQ(Migrations::version(file), 2);
+  const Rows before = oldColumns(file);
+  const Rows facebookBefore = rows(file, "SELECT UserId, FacebookId FROM Profile ORDER BY UserId");
+  const Rows choicesBefore = rows(file,
+                                  "SELECT (SELECT COUNT(*) FROM Categories) AS c, (SELECT "
+                                  "COUNT(*) FROM Type) AS t, (SELECT COUNT(*) FROM Occasion) AS "
+                                  "o, (SELECT COUNT(*) FROM Season) AS s");
+
+  ASSERT_EQ(Migrations::run(file, 0), Migrations::Outcome::Migrated);
+  EXPECT_EQ(Migrations::version(file), 4);
+  EXPECT_EQ(oldColumns(file), before);
+  EXPECT_EQ(rows(file, "SELECT UserId, FacebookId FROM Profile ORDER BY UserId"), facebookBefore);
+  EXPECT_EQ(rows(file,
+                 "SELECT (SELECT COUNT(*) FROM Categories) AS c, (SELECT COUNT(*) FROM Type) AS "
+                 "t, (SELECT COUNT(*) FROM Occasion) AS o, (SELECT COUNT(*) FROM Season) AS s"),
+            choicesBefore);
+  EXPECT_EQ(rows(file,
+                 "SELECT COUNT(*) AS n FROM Items WHERE Price IS NULL AND Currency IS NULL AND "
+                 "Brand IS NULL AND Colour IS NULL AND Notes IS NULL AND PurchaseDate IS NULL")[0]
+                .at("n"),
+            "3");
+  EXPECT_EQ(rows(file, "SELECT COUNT(*) AS n FROM Wear")[0].at("n"), "0");
+
+  // A piece's details are stored as given; a price in whole minor units.
+  EXPECT_TRUE(accepts(file,
+                      "UPDATE Items SET Price = 1250, Currency = 'EUR', Brand = 'Acme', Colour "
+                      "= '#102030', Notes = 'n', PurchaseDate = '2026-12-24' WHERE ItemId = 1"));
+  EXPECT_EQ(rows(file, "SELECT Price, typeof(Price) AS t FROM Items WHERE ItemId = 1")[0],
+            (platform::db::Row{{"Price", "1250"}, {"t", "integer"}}));
+
+  const std::string insert = "INSERT INTO Wear (UserId, WornOn, FavId, ItemId, WrittenAt) VALUES ";
+  EXPECT_TRUE(accepts(file, insert + "(1, '2027-01-02', NULL, 1, '2027-01-02T08:00:00Z')"));
+  EXPECT_TRUE(accepts(file, insert + "(1, '2027-01-02', 1, NULL, '2027-01-02T08:00:00Z')"));
+  EXPECT_TRUE(accepts(file, insert + "(1, '2027-01-03', NULL, 1, '2027-01-03T08:00:00Z')"));
+  EXPECT_TRUE(accepts(file, insert + "(3, '2027-01-02', NULL, 1, '2027-01-02T08:00:00Z')"))
+      << "another user's record of the same day is their own";
+  struct Refused {
+    const char* values;
+    const char* why;
+  };
+  const Refused refused[] = {
+      {"(1, '2027-01-02', NULL, 1, '2027-01-02T09:00:00Z')", "the same piece twice a day"},
+      {"(1, '2027-01-02', 1, NULL, '2027-01-02T09:00:00Z')", "the same outfit twice a day"},
+      {"(1, '2027-01-04', NULL, NULL, 'x')", "neither outfit nor piece"},
+      {"(1, '2027-01-04', 1, 1, 'x')", "both an outfit and a piece"},
+      {"(1, '4.1.2027', NULL, 1, 'x')", "a date not written as a calendar date"},
+      {"(1, '2027-01-04T10:00', NULL, 1, 'x')", "an instant, not a date"},
+      {"(NULL, '2027-01-04', NULL, 1, 'x')", "no user"},
+  };
+  for (const Refused& r : refused) EXPECT_FALSE(accepts(file, insert + r.values)) << r.why;
+  EXPECT_EQ(rows(file, "SELECT COUNT(*) AS n FROM Wear")[0].at("n"), "4");
+
+  const std::string bytes = readText(file);
+  EXPECT_EQ(Migrations::run(file, 0), Migrations::Outcome::Current);
+  EXPECT_EQ(readText(file), bytes);
+}
+
+// The diary's step cut short (its table already there, made by other means) leaves the
+// version at the step before, and the pieces without the new columns.
+TEST(Migrations, TheDiaryStepFailsWholeWhenItsTableIsThere) {
+  testing_support::TempDir dir;
+  const fs::path file = dir / "kelmora.db";
+  makeVersion2Wardrobe(file);
+  execute(file, "CREATE TABLE Wear (x);");
+  platform::log::clear();
+
+  EXPECT_EQ(Migrations::run(file, 0), Migrations::Outcome::Failed);
+  EXPECT_EQ(Migrations::version(file), 3);
+  EXPECT_TRUE(platform::log::contains("Schema step 4 failed"));
+  EXPECT_FALSE(accepts(file, "SELECT Price FROM Items"));
 }
