@@ -187,6 +187,7 @@ void Main::createOthers() {
                                           std::move(answer));
                                     }),
         "EditPiece");
+  editPiece->setRecut([this](const ItemRecord& piece) { addNewItem->editCutOut(piece); });
   popup(wornPopup, std::make_shared<WornPopup>(stage), "WornPopup");
   popup(imageChoose, std::make_shared<ImageChoose>(stage, pictures), "ImageChoose");
   popup(filterAdd, std::make_shared<FilterAdd>(stage), "FilterAdd");

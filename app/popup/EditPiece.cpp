@@ -11,6 +11,7 @@
 #include "app/apputils/LabelButton.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/TitledHeader.h"
+#include "app/apputils/WornButton.h"
 #include "app/art/DiaryArt.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
@@ -25,6 +26,8 @@ namespace kelmora {
 namespace {
 
 // Reference pixels, multiplied by the screen factor.
+// Material Icons' scissors (content_cut).
+constexpr char32_t kCutGlyph = 0xE14E;
 constexpr double kSide = 24;          // the card's margin to the view's sides
 constexpr double kCardGap = 12;       // between the header and the card
 constexpr double kRowH = 72;          // a one-line field's row
@@ -288,6 +291,7 @@ std::string nameOf(const ChoiceRecords& rows, const std::string& id) {
 
 void EditPiece::open(const ItemRecord& piece, const platform::PixelBufferPtr& picture) {
   _piece = piece;
+  _opened = piece;
   clearErrors();
   name_tf->setText(piece.name);
   setChoice(*_type, nameOf(_model.types_arr, piece.typeId));
@@ -347,6 +351,22 @@ void EditPiece::chooseSwatch(size_t index) {
 }
 
 // --- the answers ------------------------------------------------------------------------------
+
+void EditPiece::setRecut(Recut recut) {
+  _recut = std::move(recut);
+  if (_recutButton || !_recut) return;
+  // Between Cancel and Done, on the footer's line.
+  _recutButton = makeFooterButton("editCutOutButton", kCutGlyph, "Edit cut-out");
+  _recutButton->setPosition(
+      std::round((Device::viewWidth() - _recutButton->width()) / 2),
+      std::round(_done->y() + (_done->height() - _recutButton->height()) / 2));
+  _recutButton->addEventListener(TapEvent::TAP, [this](platform::Event&) {
+    const ItemRecord piece = _opened;
+    close();
+    if (_recut) _recut(piece);
+  });
+  _done->parent()->addChild(_recutButton);
+}
 
 void EditPiece::openPick(PickKind kind) {
   if (!_pick) return;

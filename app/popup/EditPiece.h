@@ -50,6 +50,12 @@ class EditPiece : public platform::Container {
   EditPiece(platform::Stage& stage, Model& model, Pick pick);
   ~EditPiece() override;
 
+  // Opens the add-item editor on a stored piece to cut it out again (the opener knows it).
+  using Recut = std::function<void(const ItemRecord&)>;
+  // With `recut`, the footer shows "Edit cut-out" (`editCutOutButton`) between Cancel and
+  // Done: it closes the editor unsaved and hands the piece as it was opened to `recut`.
+  void setRecut(Recut recut);
+
   // Shows the editor for `piece`, its fields filled in from the record; `picture` (the piece's
   // picture or thumbnail; null when it cannot be read) gives the swatches.
   void open(const ItemRecord& piece, const platform::PixelBufferPtr& picture);
@@ -106,6 +112,10 @@ class EditPiece : public platform::Container {
   std::shared_ptr<UIButton> _back;
   std::shared_ptr<UIButton> _cancel;
   std::shared_ptr<UIButton> _done;
+  std::shared_ptr<UIButton> _recutButton;
+  Recut _recut;
+  // The piece as it was opened, before any field was changed.
+  ItemRecord _opened;
   std::shared_ptr<UIButton> _type;
   std::shared_ptr<UIButton> _occasion;
   std::shared_ptr<UIButton> _season;

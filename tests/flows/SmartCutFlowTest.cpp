@@ -175,7 +175,12 @@ TEST_F(SmartCutFlow, StrokesUndoSaveThenEditCutOutReplacesOnlyThePicture) {
   for (const ItemRecord& r : sheet().items_arr)
     if (r.image == first) jacket = r;
   ASSERT_EQ(jacket.image, first);
-  editor().editCutOut(jacket);
+  // From the sheet: the piece, its Edit, and the edit screen's Edit cut-out.
+  go.tap("item_" + jacket.id);
+  app.advance(400);
+  go.tap("editButton");
+  go.settle();
+  go.tap("editCutOutButton");
   app.advance(50);
   app.advance(50);
   go.settle();
