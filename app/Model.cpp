@@ -818,7 +818,11 @@ bool Model::updateItem(const ItemRecord& piece) {
     return false;
   }
   if (activItem && activItem->id == piece.id) activItem = piece;
-  loadItems(activCatId);
+  // A whole category listed changes the one row in place; a filtered list is read again.
+  if (_listed)
+    reloadItems();
+  else
+    loadItems(activCatId);
   return true;
 }
 

@@ -281,6 +281,18 @@ void Items::changeItems(const ItemRecords& rows) {
     ++tail;
   const bool oneIn = has == had + 1 && head + tail == had;
   const bool oneOut = had == has + 1 && head + tail == has;
+  // One piece written again (its name or details edited): its row is made again in place,
+  // and stays selected if it was.
+  const bool oneChanged =
+      has == had && head + tail + 1 == had && items_arr[head].id == rows[head].id;
+  if (oneChanged) {
+    const bool selected = activItem && static_cast<size_t>(activItem->index) == head;
+    removeItemAt(head);
+    addItemAt(head, rows[head]);
+    if (selected)
+      if (const std::shared_ptr<ListItem> row = revealRow(head)) onRowTap(*row);
+    return;
+  }
   if (had == 0 || has == 0 || !(oneIn || oneOut)) {
     if (has == 0) {
       clearList();

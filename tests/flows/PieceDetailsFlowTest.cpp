@@ -8,6 +8,7 @@
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Navigator.h"
+#include "app/objects/ListItem.h"
 #include "app/popup/EditPiece.h"
 #include "app/popup/FilterAdd.h"
 #include "app/screens/Items.h"
@@ -73,8 +74,14 @@ struct PieceDetailsFlow : ::testing::Test {
     return sql("SELECT * FROM Items WHERE ItemId = ?", {{"", id}}).at(0);
   }
   EditPiece& editor() { return *app.main->editPiece; }
+  std::string selectedId() {
+    const Items& sheet = *app.main->mainMenu->itemsScreen;
+    if (!sheet.activItem) return "";
+    return sheet.items_arr.at(static_cast<size_t>(sheet.activItem->index)).id;
+  }
+  // The piece's row selected (a tap, unless it still is from an earlier edit), then its Edit.
   void openEditor(const std::string& itemId) {
-    journey.tap("item_" + itemId);
+    if (selectedId() != itemId) journey.tap("item_" + itemId);
     ASSERT_TRUE(app.main->mainMenu->itemsScreen->pieceActions->visible());
     journey.tap("editButton");
     ASSERT_TRUE(editor().isOpen());
@@ -134,6 +141,9 @@ TEST_F(PieceDetailsFlow, EveryFieldIsEditedAndSavedWithThePictureKept) {
   const Items& sheet = *app.main->mainMenu->itemsScreen;
   ASSERT_EQ(sheet.items_arr.size(), 2u);
   EXPECT_EQ(sheet.items_arr[0].name, "Oxford shirt");
+  // The edited piece's row is made again in its place and stays selected, its actions shown.
+  EXPECT_EQ(selectedId(), "1");
+  EXPECT_TRUE(sheet.pieceActions->visible());
 
   // Opened again, the form shows what was saved; Cancel leaves the row as it is.
   openEditor("1");
