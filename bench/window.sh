@@ -11,8 +11,8 @@
 # added through the add-item screen) and sqlite3 (the other rows, their files linked to the
 # first piece's); each run logs in to it in the window with xdotool (a press on the login
 # button, the name and password typed, Enter), opens the category, lets the first thumbnails
-# arrive, and then throws the list up five times and down five times, again and again, for
-# `throw_for` seconds: the figure is the process's CPU (the UI thread and the decoding
+# arrive, and then throws the list up five times and down five times, in whole rounds, until
+# `throw_for` seconds have passed: the figure is the process's CPU (the UI thread and the decoding
 # workers) as a share of one core over that time. Where to press is read from the headless
 # app's dump of the same screens at the same size.
 # Each run is its own process, pinned to one core; the script prints every run, then the
