@@ -159,7 +159,8 @@ STEPS
     DISPLAY=$display taskset -c "$core" "$bin" --size "$size" --documents "$docs" \
       >"$work/log$i" 2>&1 &
     pid=$!
-    win=$(DISPLAY=$display xdotool search --sync --pid "$pid" | head -1)
+    win=$(DISPLAY=$display timeout 15 xdotool search --sync --pid "$pid" | head -1) || true
+    [ -n "$win" ] || { cat "$work/log$i" >&2; echo "run $i: no window appeared" >&2; exit 1; }
     sleep 3.5
     xdo() { DISPLAY=$display xdotool "$@"; }
     xdo mousemove --window "$win" "$login_x" "$login_y" click 1 sleep 0.8 \
