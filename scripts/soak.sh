@@ -6,7 +6,7 @@
 # the items sheet scrolled from top to bottom and back five times, 100 pieces added and 100
 # deleted, and a start over what is left; it fails when the resident memory after a round
 # trip is more than 10 MiB above the first's, the heap more than 8 MiB above it after the
-# adds and deletes, or a row or file is lost or left over (about three minutes).
+# adds and deletes, or a row or file is lost or left over (about 20 seconds).
 #   scripts/soak.sh [ADDED [DELETED]]
 #   scripts/soak.sh --heavy [PIECES [OUTFITS]]
 set -euo pipefail

@@ -35,6 +35,23 @@ std::optional<platform::db::Rows> Statements::read(std::string_view operation, s
   return std::move(result.rows);
 }
 
+bool Statements::readEach(std::string_view operation, std::string_view sql,
+                          const std::vector<platform::db::Param>& params,
+                          const std::function<void(const platform::db::Statement&)>& row) {
+  if (!_database) {
+    platform::log::line(std::string(operation) + ": the database is not set up yet");
+    _lastFailure = SQLITE_MISUSE;
+    return false;
+  }
+  const platform::db::Result result = _database->each(sql, params, row);
+  _lastFailure = result.code;
+  if (!result.ok()) {
+    platform::log::line(std::string(operation) + ": database error: " + result.error);
+    return false;
+  }
+  return true;
+}
+
 std::optional<platform::db::Rows> Statements::readQuietly(
     std::string_view sql, const std::vector<platform::db::Param>& params) {
   if (!_database) return std::nullopt;

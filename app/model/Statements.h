@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ class Statements {
   // Every row of the statement, in the order SQLite stepped them; nothing on failure.
   std::optional<platform::db::Rows> read(std::string_view operation, std::string_view sql,
                                          const std::vector<platform::db::Param>& params = {});
+  // The same, each row handed to `row` as it is stepped and none kept (a long list read
+  // straight into its records); whether the statement ran. After a failure the rows already
+  // handed over stand and are to be dropped by the caller.
+  bool readEach(std::string_view operation, std::string_view sql,
+                const std::vector<platform::db::Param>& params,
+                const std::function<void(const platform::db::Statement&)>& row);
   // The same without the log line: for a pass that only looks whether there is work.
   std::optional<platform::db::Rows> readQuietly(
       std::string_view sql, const std::vector<platform::db::Param>& params = {});

@@ -87,6 +87,44 @@ std::optional<std::vector<Record>> records(const std::optional<Rows>& rows, From
   return records<Record>(rows, from, [](const Row&) { return true; });
 }
 
+// The pieces' columns in the order itemsFrom() reads them by position.
+constexpr const char* kItemColumns =
+    "SELECT ItemId, ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId, Price, Currency, "
+    "Brand, Colour, Notes, PurchaseDate FROM Items";
+
+// The pieces a statement over kItemColumns gives, read straight from its rows into records
+// (a category may hold tens of thousands), by position and with no row of names kept in
+// between. A row is refused as plainRow() refuses one.
+std::optional<ItemRecords> itemsFrom(Statements& statements, const std::string& sql,
+                                     const std::vector<Param>& params) {
+  ItemRecords out;
+  const bool ran =
+      statements.readEach("loadItems", sql, params, [&out](const platform::db::Statement& s) {
+        ItemRecord r{std::string(s.text(0)),
+                     bounds::cut(std::string(s.text(1)), bounds::kName),
+                     std::string(s.text(2)),
+                     std::string(s.text(3)),
+                     std::string(s.text(4)),
+                     std::string(s.text(5)),
+                     std::string(s.text(6)),
+                     std::string(s.text(7)),
+                     std::string(s.text(8)),
+                     std::string(s.text(9)),
+                     bounds::cut(std::string(s.text(10)), bounds::kName),
+                     bounds::cut(std::string(s.text(11)), bounds::kName),
+                     bounds::cut(std::string(s.text(12)), bounds::kNotes),
+                     std::string(s.text(13))};
+        if (isRowId(r.id) && isRowId(r.userId) && (r.image.empty() || isPlainFileName(r.image))) {
+          out.push_back(std::move(r));
+          return;
+        }
+        platform::log::line(
+            "loadItems: a row is refused: its ids are not numbers or its file name not plain");
+      });
+  if (!ran) return std::nullopt;
+  return out;
+}
+
 std::optional<ChoiceRecords> choices(const std::optional<Rows>& rows, std::string_view idColumn) {
   return records<ChoiceRecord>(rows, [idColumn](const Row& r) { return choiceFrom(r, idColumn); });
 }
@@ -105,7 +143,7 @@ std::optional<ItemRecords> WardrobeStore::items(const std::string& catId, const 
                                                 const std::optional<std::string>& occId,
                                                 const std::optional<std::string>& seasonId) {
   // Every value is bound; the optional filters only add fixed clauses.
-  std::string sql = "SELECT * FROM Items WHERE CatId = ? AND UserId = ?";
+  std::string sql = std::string(kItemColumns) + " WHERE CatId = ? AND UserId = ?";
   std::vector<Param> params{{"", catId}, {"", userId}};
   if (typeId) {
     sql += " AND TypeId = ?";
@@ -119,20 +157,16 @@ std::optional<ItemRecords> WardrobeStore::items(const std::string& catId, const 
     sql += " AND SeasonId = ?";
     params.push_back({"", *seasonId});
   }
-  return records<ItemRecord>(
-      _statements.read("loadItems", sql, params), itemFrom,
-      [](const Row& r) { return plainRow("loadItems", r, "ItemId", "Image"); });
+  return itemsFrom(_statements, sql, params);
 }
 
 std::optional<ItemRecords> WardrobeStore::itemsAfter(const std::string& catId,
                                                      const std::string& userId,
                                                      const std::string& afterId) {
-  return records<ItemRecord>(
-      _statements.read("loadItems",
-                       "SELECT * FROM Items WHERE CatId = ? AND UserId = ? AND ItemId > ? "
-                       "ORDER BY ItemId",
-                       {{"", catId}, {"", userId}, {"", afterId}}),
-      itemFrom, [](const Row& r) { return plainRow("loadItems", r, "ItemId", "Image"); });
+  return itemsFrom(
+      _statements,
+      std::string(kItemColumns) + " WHERE CatId = ? AND UserId = ? AND ItemId > ? ORDER BY ItemId",
+      {{"", catId}, {"", userId}, {"", afterId}});
 }
 
 std::optional<FavoriteRecords> WardrobeStore::favorites(std::string_view operation,

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace platform::db {
 
 Connection::Connection(const std::filesystem::path& file, OpenMode mode, int busyTimeoutMs) {
@@ -126,7 +128,25 @@ Row Statement::row() const {
   return out;
 }
 
+std::string_view Statement::text(int index) const {
+  if (!_stmt || index < 0 || index >= sqlite3_column_count(_stmt)) return {};
+  // The text pointer must be taken before the byte count (SQLite's documented order).
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, index));
+  const int bytes = sqlite3_column_bytes(_stmt, index);
+  return text ? std::string_view(text, static_cast<size_t>(bytes)) : std::string_view();
+}
+
 Result Database::run(std::string_view sql, const std::vector<Param>& params) const {
+  Result result;
+  Result stepped =
+      each(sql, params, [&result](const Statement& s) { result.rows.push_back(s.row()); });
+  stepped.rows = std::move(result.rows);
+  if (stepped.failed) stepped.rows.clear();
+  return stepped;
+}
+
+Result Database::each(std::string_view sql, const std::vector<Param>& params,
+                      const std::function<void(const Statement&)>& row) const {
   Result result;
   // Declared in this order, the statement is finalised before the connection is closed, on
   // every return.
@@ -136,14 +156,13 @@ Result Database::run(std::string_view sql, const std::vector<Param>& params) con
   for (;;) {
     const Statement::Step s = statement.step();
     if (s == Statement::Step::Row) {
-      result.rows.push_back(statement.row());
+      row(statement);
       continue;
     }
     if (s == Statement::Step::Error) {
       result.failed = true;
       result.error = statement.error();
       result.code = statement.code() != 0 ? statement.code() : SQLITE_ERROR;
-      result.rows.clear();
       return result;
     }
     break;

@@ -117,6 +117,10 @@ class Statement {
   Step step();
   // The current row, valid after step() returned Row.
   Row row() const;
+  // The text of the current row's column at `index` (0 for the first), without copying it:
+  // valid until the next step(). NULL, and a column the row does not have, read as the empty
+  // text, as in row().
+  std::string_view text(int index) const;
 
  private:
   Connection& _connection;
@@ -143,6 +147,11 @@ class Database {
   OpenMode mode() const { return _mode; }
 
   Result run(std::string_view sql, const std::vector<Param>& params = {}) const;
+  // The same, but each row is handed to `row` as it is stepped (read its columns with
+  // Statement::text) and none is kept: the result's `rows` stay empty. After a failed step
+  // the rows already handed over stand; the result says the statement failed.
+  Result each(std::string_view sql, const std::vector<Param>& params,
+              const std::function<void(const Statement&)>& row) const;
 
  private:
   std::filesystem::path _file;

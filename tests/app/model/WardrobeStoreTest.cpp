@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/Migrations.h"
 #include "app/model/Statements.h"
 #include "platform/Log.h"
 #include "platform/io/Database.h"
@@ -35,11 +36,13 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// The template database in a folder of its own, read and written through the store.
+// The template database in a folder of its own, migrated, read and written through the store.
 class WardrobeStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::copy_file(std::filesystem::path(KELMORA_ASSETS_DIR) / "assets.db", file());
+    // As the app opens it: brought to the newest schema first.
+    ASSERT_EQ(Migrations::run(file(), 0), Migrations::Outcome::Migrated);
     statements.open(file());
   }
 
@@ -71,8 +74,9 @@ TEST_F(WardrobeStoreTest, PiecesComeInInsertionOrderEachColumnInItsFieldNullAsEm
       "VALUES ('zebra top', 2, 11, 3, 4, 'zebra.png', 7)");
   sql("INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
       "VALUES (NULL, 2, NULL, 5, 1, NULL, 7)");
-  sql("INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId) "
-      "VALUES ('alpha top', 2, 11, 3, 4, 'alpha.png', 7)");
+  sql("INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId, Price, "
+      "Currency, Brand, Colour, Notes, PurchaseDate) VALUES ('alpha top', 2, 11, 3, 4, "
+      "'alpha.png', 7, 1250, 'EUR', 'Acme', '#102030', 'Dry clean', '2026-05-01')");
   // Another user's piece and another category's stay out.
   sql("INSERT INTO Items (ItemName, CatId, UserId) VALUES ('theirs', 2, 8), ('shoes', 5, 7)");
 
@@ -81,7 +85,8 @@ TEST_F(WardrobeStoreTest, PiecesComeInInsertionOrderEachColumnInItsFieldNullAsEm
   ASSERT_EQ(items->size(), 3u);
   EXPECT_EQ((*items)[0], (ItemRecord{"1", "zebra top", "2", "11", "3", "4", "zebra.png", "7"}));
   EXPECT_EQ((*items)[1], (ItemRecord{"2", "", "2", "", "5", "1", "", "7"}));
-  EXPECT_EQ((*items)[2].name, "alpha top");
+  EXPECT_EQ((*items)[2], (ItemRecord{"3", "alpha top", "2", "11", "3", "4", "alpha.png", "7",
+                                     "1250", "EUR", "Acme", "#102030", "Dry clean", "2026-05-01"}));
 
   struct Filter {
     std::optional<std::string> type, occasion, season;

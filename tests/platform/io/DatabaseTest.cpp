@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -257,4 +258,44 @@ TEST(Database, StatementTextWithoutAStatementIsAnError) {
   auto bad = db.run("SELEC * FROM T");
   EXPECT_FALSE(bad.ok());
   EXPECT_NE(bad.error.find("syntax error"), std::string::npos) << bad.error;
+}
+
+TEST(Database, EachHandsEveryRowByPositionAsItIsSteppedAndKeepsNone) {
+  TempDir dir;
+  const Database db(makeDatabase(dir));
+  for (const char* n : {"c", "a", "b"})
+    ASSERT_TRUE(db.run("INSERT INTO T (Name, Note) VALUES (?, ?)",
+                       {{"", n}, {"", std::string(n) == "a" ? platform::db::Value() : "note"}})
+                    .ok());
+  std::vector<std::vector<std::string>> seen;
+  const auto r = db.each(
+      "SELECT Id, Name, Note FROM T WHERE Id > ? ORDER BY Name", {{"", "0"}},
+      [&seen](const Statement& s) {
+        // Past the last column, and before the first, read as empty.
+        seen.push_back({std::string(s.text(0)), std::string(s.text(1)), std::string(s.text(2)),
+                        std::string(s.text(3)), std::string(s.text(-1))});
+      });
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.rows.empty());
+  const std::vector<std::vector<std::string>> expected{
+      {"2", "a", "", "", ""}, {"3", "b", "note", "", ""}, {"1", "c", "note", "", ""}};
+  EXPECT_EQ(seen, expected);
+
+  // A step that fails halfway: the rows before it were handed over, and the result failed.
+  int handed = 0;
+  const auto failed = db.each(
+      "SELECT CASE WHEN Id = 2 THEN abs(-9223372036854775807 - 1) ELSE Id END AS v FROM T "
+      "ORDER BY Id",
+      {}, [&handed](const Statement& s) {
+        EXPECT_EQ(s.text(0), "1");
+        ++handed;
+      });
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(handed, 1);
+  EXPECT_NE(failed.error.find("overflow"), std::string::npos) << failed.error;
+  // A statement that does not prepare hands nothing.
+  handed = 0;
+  EXPECT_FALSE(
+      db.each("SELECT Missing FROM T", {}, [&handed](const Statement&) { ++handed; }).ok());
+  EXPECT_EQ(handed, 0);
 }
