@@ -75,11 +75,11 @@ TEST(SaveDialogScript, ParsesAFileOrCancel) {
     Kind kind;
     const char* text;
   };
-  for (const Case c : {Case{"save out/diary.ics", Kind::Save, "out/diary.ics"},
-                       Case{"SAVE   my diary.ics  ", Kind::Save, "my diary.ics"},
-                       Case{"save cancel", Kind::SaveCancel, ""},
-                       Case{"save CANCEL", Kind::SaveCancel, ""},
-                       Case{"save ./cancel", Kind::Save, "./cancel"}}) {
+  for (const Case c :
+       {Case{"save out/diary.ics", Kind::Save, "out/diary.ics"},
+        Case{"SAVE   my diary.ics  ", Kind::Save, "my diary.ics"},
+        Case{"save cancel", Kind::SaveCancel, ""}, Case{"save CANCEL", Kind::SaveCancel, ""},
+        Case{"save ./cancel", Kind::Save, "./cancel"}}) {
     SCOPED_TRACE(c.line);
     const Script s = Script::parse(c.line);
     ASSERT_TRUE(s.ok()) << s.error()->message();
