@@ -8,6 +8,7 @@
 
 #include "platform/io/Database.h"
 #include "platform/media/MediaSource.h"
+#include "platform/media/SaveDialog.h"
 #include "platform/social/SocialService.h"
 
 namespace kelmora {
@@ -29,6 +30,9 @@ struct AppEnvironment {
   // offers them; a missing one counts as not supported.
   std::shared_ptr<platform::MediaSource> camera;
   std::shared_ptr<platform::MediaSource> photoLibrary;
+  // The device's save dialog, which asks where a file the app writes out goes; none counts
+  // as not supported.
+  std::shared_ptr<platform::SaveDialog> saveDialog;
   // How long a statement waits for a lock another program holds on the working database
   // before the operation fails and the user is told.
   int databaseWaitMs = platform::db::Connection::kBusyTimeoutMs;

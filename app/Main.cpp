@@ -4,6 +4,7 @@
 
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/DiaryExporter.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/apputils/WornButton.h"
@@ -172,6 +173,11 @@ void Main::createOthers() {
   std::shared_ptr<UIButton> stats = makeFooterButton("statsButton", kStatsGlyph, "Statistics");
   stats->addEventListener(TapEvent::TAP, [this](platform::Event&) { statsScreen->open(); });
   calendar.footerButtons.push_back(stats);
+  diaryExporter = std::make_unique<DiaryExporter>(
+      _env.saveDialog,
+      [this](const std::filesystem::path& file) { return model->exportDiary(file); },
+      [this](const std::string& text) { model->tell(text); });
+  calendar.footerButtons.push_back(diaryExporter->button());
   popup(calendarScreen, std::make_shared<CalendarScreen>(stage, *model, std::move(calendar)),
         "CalendarScreen");
   popup(statsScreen, std::make_shared<StatsScreen>(stage, *model), "StatsScreen");

@@ -39,6 +39,7 @@ class DeletePopup;
 class EditPiece;
 class WornPopup;
 class CalendarScreen;
+class DiaryExporter;
 class StatsScreen;
 class DeleteLayerPopup;
 class SaveFavPopup;
@@ -165,6 +166,8 @@ class Main : public platform::Container, public AppShell {
   std::shared_ptr<SettingsScreen> settingsScreen;
   std::shared_ptr<AboutScreen> aboutScreen;
   std::shared_ptr<HelpScreen> helpScreen;
+  // The calendar's export: its button lies on the calendar, which goes first.
+  std::unique_ptr<DiaryExporter> diaryExporter;
   // The popups, stacked above the screens in this order.
   std::shared_ptr<CalendarScreen> calendarScreen;
   std::shared_ptr<StatsScreen> statsScreen;

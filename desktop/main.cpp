@@ -28,6 +28,7 @@
 #include "platform/media/DesktopCamera.h"
 #include "platform/media/DesktopFileChooser.h"
 #include "platform/media/DesktopPhotoLibrary.h"
+#include "platform/media/DesktopSaveDialog.h"
 #include "platform/media/GlibLoopPump.h"
 #include "platform/media/MediaSource.h"
 #include "platform/sdl/SdlHost.h"
@@ -96,6 +97,9 @@ Script steps, one a line (blank lines and lines starting with # are skipped):
   pick FILE            answer the camera's or photo library's request with FILE (or the
                        next request, when none is open)
   pick cancel          the user closes the camera or photo library instead
+  save FILE            answer the save dialog's request with FILE (or the next request,
+                       when none is open): the app writes its file there
+  save cancel          the user closes the save dialog instead
   facebook login ID NAME
                        answer the Facebook login as the user NAME with the id ID (or the
                        next login, when none is open)
@@ -104,7 +108,7 @@ Script steps, one a line (blank lines and lines starting with # are skipped):
                        the Facebook login fails with MESSAGE
 Headless, sharing reaches no one: each request to Facebook, Twitter or the mail composer
 is written to the log as one line starting with "social: ".
-After each tap, drag, type, key, pick and facebook step one frame (1/60 s) runs before
+After each tap, drag, type, key, pick, save and facebook step one frame (1/60 s) runs before
 the next step; a picked picture needs a wait to arrive. Relative file names are relative
 to the current folder.
 
@@ -224,12 +228,13 @@ std::filesystem::path shotFolder() {
 
 // Puts the app's root object on the stage and starts it. `documents` is the folder for the
 // app's data; `quit` ends the program. The stage keeps the root alive.
-// `camera` and `library` are the back end's media services, `social` its social services
-// (none: the platform has no social extension).
+// `camera` and `library` are the back end's media services, `saveDialog` its save dialog,
+// `social` its social services (none: the platform has no social extension).
 void attachApp(const std::shared_ptr<platform::Stage>& stage,
                const std::filesystem::path& documents, std::function<void()> quit,
                std::shared_ptr<platform::MediaSource> camera,
                std::shared_ptr<platform::MediaSource> library,
+               std::shared_ptr<platform::SaveDialog> saveDialog,
                std::shared_ptr<platform::SocialService> social = nullptr) {
   const platform::DeviceInfo device = platform::currentDevice();
   kelmora::AppEnvironment env;
@@ -241,6 +246,7 @@ void attachApp(const std::shared_ptr<platform::Stage>& stage,
   env.quit = std::move(quit);
   env.camera = std::move(camera);
   env.photoLibrary = std::move(library);
+  env.saveDialog = std::move(saveDialog);
   env.social = std::move(social);
   kelmora::Main::create(stage, std::move(env));
 }
@@ -281,7 +287,8 @@ int runHeadless(const Options& o, const std::filesystem::path& documents) {
   if (!o.cameraSources.empty())
     camera = std::make_shared<platform::DesktopCamera>(
         host.stagePtr(), platform::makePipelineCameraProvider(o.cameraSources), shotFolder());
-  attachApp(host.stagePtr(), documents, nullptr, camera, host.media().library(), host.socialPtr());
+  attachApp(host.stagePtr(), documents, nullptr, camera, host.media().library(), host.savesPtr(),
+            host.socialPtr());
   if (!script) {
     host.advance(1000);
     return 0;
@@ -333,6 +340,10 @@ int runDesktop(const Options& o, const std::filesystem::path& documents) {
                               : platform::makePipelineCameraProvider(o.cameraSources),
       shotFolder());
   sdl.onFileDropped = [library](std::string path) { library->takeDroppedFile(path); };
+  // Files the app writes out go where the desktop's save dialog says: the portal's, else GTK's.
+  auto saveDialog = std::make_shared<platform::DesktopSaveDialog>(
+      stage->clock(),
+      platform::makeDesktopSaveChooser([&sdl] { return sdl.portalWindowHandle(); }));
   // Mail, the browser and Facebook, with the addresses of the build.
   platform::DesktopSocialService::Config socialConfig;
   socialConfig.attachmentDir = platform::DesktopSocialService::defaultAttachmentDir();
@@ -345,14 +356,15 @@ int runDesktop(const Options& o, const std::filesystem::path& documents) {
       std::make_shared<platform::DesktopSocialService>(stage->clock(), std::move(socialConfig));
   // The choosers, the portal's camera access and the social services answer through GLib,
   // which the loop serves only while one of them is at work.
-  platform::GlibLoopPump glib([library, camera, social] {
-    return library->requestOpen() || camera->requestOpen() || social->busy();
+  platform::GlibLoopPump glib([library, saveDialog, camera, social] {
+    return library->requestOpen() || saveDialog->requestOpen() || camera->requestOpen() ||
+           social->busy();
   });
   sdl.setLoopHooks({[&glib](const std::function<void()>& wake) { return glib.prepareWait(wake); },
                     [&glib] { glib.finishWait(); }});
 
   attachApp(
-      stage, documents, [&sdl] { sdl.quit(); }, camera, library, social);
+      stage, documents, [&sdl] { sdl.quit(); }, camera, library, saveDialog, social);
   if (!sdl.open(stage)) {
     std::fprintf(stderr, "kelmora: %s.\n", sdl.error().c_str());
     sdl.setLoopHooks({});

@@ -40,10 +40,11 @@ std::shared_ptr<UIButton> makeWornButton() {
 }
 
 std::shared_ptr<UIButton> makeFooterButton(const std::string& name, char32_t glyph,
-                                           std::string_view caption) {
+                                           std::string_view caption, int width) {
   const int side = art::measure::kFooterButton;
-  auto button = std::make_shared<UIButton>(face(art::Face::Up, glyph, caption, side + 20, side),
-                                           face(art::Face::Down, glyph, caption, side + 20, side));
+  const int w = width > 0 ? width : side + 20;
+  auto button = std::make_shared<UIButton>(face(art::Face::Up, glyph, caption, w, side),
+                                           face(art::Face::Down, glyph, caption, w, side));
   button->setName(name);
   return button;
 }

@@ -66,6 +66,7 @@ HeadlessHost::HeadlessHost(int width, int height) : _stage(std::make_shared<Stag
   clock.setWaitsForBackgroundWork(true);
   clock.setWorkClock([elapsed = 0.0]() mutable { return elapsed += kWorkClockStepMs; });
   _media = std::make_unique<ScriptedMedia>(clock);
+  _saves = std::make_shared<ScriptedSaveDialog>(clock);
   _social = std::make_shared<HeadlessSocial>(clock);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 #include "platform/media/ScriptedMedia.h"
+#include "platform/media/ScriptedSaveDialog.h"
 #include "platform/render/Renderer.h"
 #include "platform/social/HeadlessSocial.h"
 
@@ -33,6 +34,10 @@ class HeadlessHost {
   // The camera and the photo library of this back end: they answer what a test or the
   // script step `pick` tells them (both supported unless a test says otherwise).
   ScriptedMedia& media() { return *_media; }
+  // The save dialog of this back end: it answers what a test or the script step `save`
+  // tells it (supported unless a test says otherwise).
+  ScriptedSaveDialog& saves() { return *_saves; }
+  const std::shared_ptr<ScriptedSaveDialog>& savesPtr() const { return _saves; }
   // The social services of this back end: they record every request and answer a Facebook
   // login as a test or the script step `facebook` tells them.
   HeadlessSocial& social() { return *_social; }
@@ -120,6 +125,7 @@ class HeadlessHost {
   std::shared_ptr<Stage> _stage;
   Renderer _renderer;
   std::unique_ptr<ScriptedMedia> _media;
+  std::shared_ptr<ScriptedSaveDialog> _saves;
   std::shared_ptr<HeadlessSocial> _social;
   double _now = 0;
   // The index of the next tick to run; tick n is due at n * kFrameMs.

@@ -91,6 +91,7 @@ class LineParser {
     if (cmd == "shot") return file(Kind::Shot);
     if (cmd == "dump") return file(Kind::Dump);
     if (cmd == "pick") return pick();
+    if (cmd == "save") return save();
     if (cmd == "facebook") return facebook();
     return "unknown command " + inQuotes(_command);
   }
@@ -214,6 +215,17 @@ class LineParser {
     if (_step.text.empty()) return std::string("pick takes a file name or cancel");
     if (lower(_step.text) == "cancel") {
       _step.kind = Kind::PickCancel;
+      _step.text.clear();
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> save() {
+    _step.kind = Kind::Save;
+    _step.text = std::string(trimBlanks(_rest));
+    if (_step.text.empty()) return std::string("save takes a file name or cancel");
+    if (lower(_step.text) == "cancel") {
+      _step.kind = Kind::SaveCancel;
       _step.text.clear();
     }
     return std::nullopt;

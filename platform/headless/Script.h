@@ -39,6 +39,8 @@ struct ScriptStep {
     Dump,
     Pick,
     PickCancel,
+    Save,
+    SaveCancel,
     FacebookLogin,
     FacebookCancel,
     FacebookFail
@@ -48,7 +50,7 @@ struct ScriptStep {
   // TapAt: x, y. Drag: x1, y1, x2, y2, ms. TouchDown, TouchMove: id, x, y. TouchUp: id.
   // Pinch: x, y, r1, r2, ms. Twist: x, y, r, a1, a2, ms. Wheel: x, y, dy. Wait: ms.
   double args[6] = {0, 0, 0, 0, 0, 0};
-  // TapNamed: the object's name. Type: the text. Shot, Dump, Pick: the file.
+  // TapNamed: the object's name. Type: the text. Shot, Dump, Pick, Save: the file.
   // FacebookLogin: the user's id. FacebookFail: the error message.
   std::string text;
   // FacebookLogin: the user's name.
@@ -95,6 +97,12 @@ struct ScriptStep {
 //                        missing or broken one reaches the app as it would from a device
 //   pick cancel          the same, but the user closes the camera or library (a file
 //                        called "cancel" is given as ./cancel)
+//   save FILE            answer the save dialog's request with FILE, as the place the user
+//                        chose for the file the app writes; given while no request is open,
+//                        it answers the next one (first given, first used). FILE is not
+//                        checked: the app writes it, or tells why it cannot
+//   save cancel          the same, but the user closes the save dialog (a file called
+//                        "cancel" is given as ./cancel)
 //   facebook login ID NAME
 //                        answer the Facebook login as the user NAME (the rest of the line,
 //                        spaces kept inside) with the id ID (one word, not checked: the app
@@ -110,7 +118,7 @@ struct ScriptStep {
 // character is # are skipped, and a trailing carriage return is dropped. FILE is the rest of
 // the line, relative to the current directory.
 //
-// Time: after each input step (tap, drag, touch, pinch, twist, wheel, type, key, pick,
+// Time: after each input step (tap, drag, touch, pinch, twist, wheel, type, key, pick, save,
 // facebook) the host runs one more frame
 // period (FrameClock::kFrameMs), so that what the input set off in the next frame (a listener's
 // delayed call, a redraw, the answer of a pick) has happened before the next step. wait

@@ -90,6 +90,12 @@ std::optional<ScriptError> Script::run(HeadlessHost& host) const {
       case Kind::PickCancel:
         host.media().cancel();
         break;
+      case Kind::Save:
+        host.saves().choose(std::filesystem::path(step.text));
+        break;
+      case Kind::SaveCancel:
+        host.saves().cancelDialog();
+        break;
       case Kind::FacebookLogin: {
         SocialProfile profile;
         profile.id = step.text;

@@ -177,7 +177,7 @@ TEST(ReleaseFiles, TheManualPageNamesEveryOptionAndScriptStepOfTheHelp) {
     EXPECT_TRUE(listed) << syntax;
     ++count;
   }
-  EXPECT_EQ(count, 19);
+  EXPECT_EQ(count, 21);
 }
 
 TEST(ReleaseFiles, ManualAppStreamDataAndProgramTellOneVersion) {

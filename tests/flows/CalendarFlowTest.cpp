@@ -1,18 +1,26 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <libical/ical.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/Main.h"
 #include "app/Model.h"
+#include "app/apputils/DiaryExporter.h"
 #include "app/apputils/Navigator.h"
+#include "app/mobile/ui/UIButton.h"
+#include "app/popup/Notice.h"
 #include "app/screens/CalendarScreen.h"
 #include "app/screens/FavoriteDisplay.h"
 #include "app/screens/StatsScreen.h"
 #include "platform/Log.h"
+#include "platform/headless/Script.h"
 #include "platform/io/Database.h"
+#include "platform/time/FrameClock.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/Journey.h"
 
@@ -80,7 +88,46 @@ struct CalendarFlow : ::testing::Test {
   void letPicturesArrive() {
     for (int i = 0; i < 50 && calendar().pendingLoads() > 0; ++i) app.advance(16);
   }
+  // Plays script lines on the app's host, as `kelmora --script` would.
+  void play(const std::string& lines) {
+    const platform::Script script = platform::Script::parse(lines);
+    ASSERT_TRUE(script.ok()) << script.error()->message();
+    const auto failed = script.run(app.host);
+    EXPECT_FALSE(failed) << failed->message();
+  }
 };
+
+// An event of an iCalendar file as libical reads it.
+struct ReadEvent {
+  std::string start, summary, description;
+  bool allDay = false;
+};
+
+std::vector<ReadEvent> readCalendar(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<ReadEvent> out;
+  icalcomponent* calendar = icalparser_parse_string(text.str().c_str());
+  EXPECT_NE(calendar, nullptr) << file;
+  if (!calendar) return out;
+  for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
+       e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+    const icaltimetype start = icalcomponent_get_dtstart(e);
+    const char* description = icalcomponent_get_description(e);
+    out.push_back({icaltime_as_ical_string(start), icalcomponent_get_summary(e),
+                   description ? description : "", start.is_date != 0});
+  }
+  icalcomponent_free(calendar);
+  return out;
+}
+
+// A day as an iCalendar DATE value.
+std::string icalDate(const CalendarDate& d) {
+  std::string iso = d.iso();
+  std::erase(iso, '-');
+  return iso;
+}
 
 }  // namespace
 
@@ -183,4 +230,108 @@ TEST_F(CalendarFlow, TheStatisticsFollowTheRecords) {
   journey.tap("statsBack");
   EXPECT_FALSE(stats.isOpen());
   EXPECT_TRUE(calendar().isOpen());
+}
+
+// The calendar's export through the save dialog, as a script plays it: a cancel writes
+// nothing; the name chosen gets the whole diary (one all-day event a day, read back by
+// libical) and the user is told its name; a place that cannot be written, and a dialog that
+// fails, are told and leave nothing.
+TEST_F(CalendarFlow, TheDiaryIsExportedThroughTheSaveDialog) {
+  journey.tap("calendarButton");
+  const std::shared_ptr<UIButton>& button = app.main->diaryExporter->button();
+  ASSERT_TRUE(button->takesTouches());
+  EXPECT_EQ(button->alpha(), 1);
+  const fs::path out = app.docs.path() / "exports";
+  fs::create_directories(out);
+
+  play("tap @exportCalendar\nsave cancel\n");
+  const platform::SaveRequest& asked = app.host.saves().lastRequest();
+  EXPECT_EQ(asked.suggestedName, DiaryExporter::kSuggestedName);
+  EXPECT_EQ(asked.suggestedName, "kelmora-diary.ics");
+  EXPECT_EQ(asked.filter.mimeTypes, (std::vector<std::string>{"text/calendar"}));
+  EXPECT_FALSE(app.host.saves().requestOpen());
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_TRUE(app.main->notice->text().empty()) << app.main->notice->text();
+  EXPECT_TRUE(calendar().isOpen());
+
+  const fs::path file = out / "kelmora-diary.ics";
+  play("tap @exportCalendar\nsave " + file.string() + "\n");
+  EXPECT_EQ(app.host.saves().requestCount(), 2);
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(app.main->notice->text(), "Calendar exported to kelmora-diary.ics.");
+  const std::vector<ReadEvent> events = readCalendar(file);
+  ASSERT_EQ(events.size(), 3u);
+  const std::vector<std::pair<CalendarDate, std::string>> expected = {
+      {today.plusDays(-4), "Monday"},
+      {today.plusDays(-2), "Linen shirt, Striped tee"},
+      {today, "Linen shirt"}};
+  for (size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(events[i].allDay);
+    EXPECT_EQ(events[i].start, icalDate(expected[i].first));
+    EXPECT_EQ(events[i].summary, expected[i].second);
+  }
+  EXPECT_EQ(events[1].description, "Linen shirt\nStriped tee");
+
+  // A record removed on the calendar is gone from the next export, written over the first.
+  day(today.plusDays(-2));
+  journey.tap("removeWorn");
+  ASSERT_EQ(calendar().dayLines().size(), 1u);
+  const std::string left = calendar().dayLines()[0];
+  play("tap @exportCalendar\nsave " + file.string() + "\n");
+  const std::vector<ReadEvent> again = readCalendar(file);
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[1].summary, left);
+  EXPECT_EQ(again[1].description, left);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1)
+      << "no temporary left beside it";
+
+  // A folder that is not there: Model says why, and nothing is made.
+  play("tap @exportCalendar\nsave " + (out / "missing" / "diary.ics").string() + "\n");
+  EXPECT_EQ(app.main->notice->text(), "Not exported: the file cannot be written.");
+  EXPECT_FALSE(fs::exists(out / "missing"));
+
+  // The dialog itself fails.
+  journey.tap("exportCalendar");
+  ASSERT_TRUE(app.main->diaryExporter->waiting());
+  app.host.saves().fail("the desktop portal is not available");
+  app.advance(2 * platform::FrameClock::kFrameMs);
+  EXPECT_FALSE(app.main->diaryExporter->waiting());
+  EXPECT_EQ(app.main->notice->text(), "Not exported: the desktop portal is not available.");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+}
+
+// A tap while the dialog is up asks nothing more; the calendar closed and the app gone with a
+// request open leave its answer unheard, and a later answer waits for a request of its own.
+TEST_F(CalendarFlow, OneExportAtATimeAndNoneAfterTheAppGoes) {
+  journey.tap("calendarButton");
+  journey.tap("exportCalendar");
+  journey.tap("exportCalendar");
+  EXPECT_EQ(app.host.saves().requestCount(), 1);
+  ASSERT_TRUE(app.host.saves().requestOpen());
+  app.host.stage().removeChild(app.main.get());
+  app.main.reset();
+  EXPECT_FALSE(app.host.saves().requestOpen()) << "the request went with the app";
+  app.host.saves().choose(app.docs.path() / "late.ics");
+  app.advance(100);
+  EXPECT_EQ(app.host.saves().queuedAnswers(), 1u);
+  EXPECT_FALSE(fs::exists(app.docs.path() / "late.ics"));
+}
+
+// Without a save dialog on the device the export shows as unavailable and takes no tap.
+TEST(CalendarExportButton, IsUnavailableWithoutASaveDialog) {
+  platform::log::setEcho(false);
+  AppHarness::Devices devices;
+  devices.saveDialog = false;
+  AppHarness app(640, 960, devices);
+  testing_support::Journey journey{app};
+  app.startUp();
+  journey.registerAccount("mia", "pw");
+  journey.tap("calendarButton");
+  const std::shared_ptr<UIButton>& button = app.main->diaryExporter->button();
+  EXPECT_FALSE(button->takesTouches());
+  EXPECT_LT(button->alpha(), 0.5);
+  EXPECT_FALSE(app.host.findTouchable("exportCalendar"));
+  EXPECT_EQ(app.host.saves().requestCount(), 0);
+  platform::log::setEcho(true);
 }

@@ -37,6 +37,8 @@ class AppHarness {
         nullptr;
     // Or the headless social services (host.social()), when no other is made.
     bool social = false;
+    // Whether the headless save dialog is there.
+    bool saveDialog = true;
   };
 
   static constexpr int kDatabaseWaitMs = 50;
@@ -55,6 +57,7 @@ class AppHarness {
     // Tests and scripts answer the camera and the library with host.media().pick(...).
     host.media().setCameraSupported(devices.camera);
     host.media().setLibrarySupported(devices.photoLibrary);
+    host.saves().setSupported(devices.saveDialog);
     kelmora::AppEnvironment env;
     env.documentsDir = docs.path();
     env.installDir = std::move(installDir);
@@ -67,6 +70,8 @@ class AppHarness {
     env.databaseWaitMs = kDatabaseWaitMs;
     env.camera = devices.makeCamera ? devices.makeCamera(host) : host.media().camera();
     env.photoLibrary = host.media().library();
+    // And the save dialog with host.saves().choose(...).
+    env.saveDialog = host.savesPtr();
     if (devices.makeSocial) {
       env.social = devices.makeSocial(host);
     } else if (devices.social) {
