@@ -55,15 +55,25 @@ PhotoImport::Result PhotoImport::process(const std::filesystem::path& file,
                                          const Settings& settings) {
   Result r;
   r.file = file;
-  platform::DecodedImage decoded = platform::decodeImageFile(
-      file, platform::PictureOrientation::Upright, settings.minLongSide);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    r.error = std::filesystem::exists(file, ec) ? "Not a file" : "File not found";
+    return r;
+  }
+  platform::DecodedImage decoded =
+      platform::decodeImageFile(file, platform::PictureOrientation::Upright, settings.minLongSide);
   if (!decoded.ok()) {
-    r.error = decoded.error.empty() ? std::string("the picture cannot be read") : decoded.error;
+    r.error = decoded.error.empty() ? std::string("Cannot read the picture") : decoded.error;
+    // The file is named beside the reason already.
+    const std::string named = "Cannot read " + file.string() + ": ";
+    if (r.error.starts_with(named)) r.error = "Cannot read: " + r.error.substr(named.size());
+    if (r.error.ends_with("neither PNG nor JPEG data")) r.error = "Not a PNG or JPEG picture";
+    if (r.error.ends_with("the file is empty")) r.error = "The file is empty";
     return r;
   }
   r.original = BMPFunctions::scaleToWidth(*decoded.pixels, settings.viewWidth);
   if (!r.original || r.original->width() <= 0 || r.original->height() <= 0) {
-    r.error = "the picture is too narrow or too large to use";
+    r.error = "This picture is too thin to use.";
     r.original.reset();
     return r;
   }
@@ -126,7 +136,8 @@ void PhotoImport::onTick() {
     std::unique_lock lock(_shared->mutex);
     // A photo is handed on once the hashes it is compared with are all in.
     auto nextReady = [&] {
-      return _shared->existingDone == _shared->existing.size() && _shared->done.contains(_delivered);
+      return _shared->existingDone == _shared->existing.size() &&
+             _shared->done.contains(_delivered);
     };
     if (_delivered < _total && !nextReady() && _clock.waitsForBackgroundWork())
       _shared->ready.wait(lock, nextReady);

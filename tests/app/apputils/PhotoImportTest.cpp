@@ -62,46 +62,49 @@ TEST_F(ImportTest, EveryFileComesBackInOrderWithItsCutItsReasonOrAsADuplicate) {
   std::vector<PhotoImport::Result> got;
   bool done = false;
   import.start({shirt, broken, scarf, dir / "missing.jpg", hat}, {saved, dir / "gone.png"},
-               {[&](PhotoImport::Result r) { got.push_back(std::move(r)); }, [&] { done = true; }});
-  EXPECT_EQ(import.total(), 5u);
-  for (int i = 0; i < 10 && !done; ++i) {
-    const size_t before = got.size();
-    tick();
-    EXPECT_LE(got.size(), before + 1) << "one result a tick on a waiting clock";
+               {[&](PhotoImport::Result r) { got.push_back(std::move(r));
+}
+, [&] { done = true; }
+});
+EXPECT_EQ(import.total(), 5u);
+for (int i = 0; i < 10 && !done; ++i) {
+  const size_t before = got.size();
+  tick();
+  EXPECT_LE(got.size(), before + 1) << "one result a tick on a waiting clock";
+}
+ASSERT_TRUE(done);
+ASSERT_EQ(got.size(), 5u);
+struct Expect {
+  const char* name;
+  bool readable;
+  bool duplicate;
+};
+const Expect expect[] = {{"shirt.png", true, false},
+                         {"broken.jpg", false, false},
+                         {"scarf.png", true, true},
+                         {"missing.jpg", false, false},
+                         {"hat.png", true, false}};
+for (size_t i = 0; i < got.size(); ++i) {
+  SCOPED_TRACE(expect[i].name);
+  EXPECT_EQ(got[i].index, i);
+  EXPECT_EQ(got[i].file.filename(), expect[i].name);
+  EXPECT_EQ(got[i].error.empty(), expect[i].readable) << got[i].error;
+  EXPECT_EQ(got[i].duplicate, expect[i].duplicate);
+  if (!expect[i].readable) {
+    EXPECT_FALSE(got[i].cut);
+    continue;
   }
-  ASSERT_TRUE(done);
-  ASSERT_EQ(got.size(), 5u);
-  struct Expect {
-    const char* name;
-    bool readable;
-    bool duplicate;
-  };
-  const Expect expect[] = {{"shirt.png", true, false},
-                           {"broken.jpg", false, false},
-                           {"scarf.png", true, true},
-                           {"missing.jpg", false, false},
-                           {"hat.png", true, false}};
-  for (size_t i = 0; i < got.size(); ++i) {
-    SCOPED_TRACE(expect[i].name);
-    EXPECT_EQ(got[i].index, i);
-    EXPECT_EQ(got[i].file.filename(), expect[i].name);
-    EXPECT_EQ(got[i].error.empty(), expect[i].readable) << got[i].error;
-    EXPECT_EQ(got[i].duplicate, expect[i].duplicate);
-    if (!expect[i].readable) {
-      EXPECT_FALSE(got[i].cut);
-      continue;
-    }
-    ASSERT_TRUE(got[i].cut);
-    // Cut at the view's width: the corner's background gone, the square's middle kept.
-    EXPECT_EQ(got[i].cut->width(), 40);
-    EXPECT_EQ(got[i].original->height(), got[i].cut->height());
-    EXPECT_EQ(got[i].cut->getPixel32(1, 1) >> 24, 0u);
-    EXPECT_EQ(got[i].cut->getPixel32(20, 26) >> 24, 0xFFu);
-    EXPECT_EQ(got[i].original->getPixel32(1, 1) >> 24, 0xFFu) << "the original keeps its ground";
-  }
-  EXPECT_NE(got[0].hash, got[4].hash) << "different pictures, different hashes";
-  EXPECT_EQ(import.workers(), 0u);
-  EXPECT_FALSE(import.running());
+  ASSERT_TRUE(got[i].cut);
+  // Cut at the view's width: the corner's background gone, the square's middle kept.
+  EXPECT_EQ(got[i].cut->width(), 40);
+  EXPECT_EQ(got[i].original->height(), got[i].cut->height());
+  EXPECT_EQ(got[i].cut->getPixel32(1, 1) >> 24, 0u);
+  EXPECT_EQ(got[i].cut->getPixel32(20, 26) >> 24, 0xFFu);
+  EXPECT_EQ(got[i].original->getPixel32(1, 1) >> 24, 0xFFu) << "the original keeps its ground";
+}
+EXPECT_NE(got[0].hash, got[4].hash) << "different pictures, different hashes";
+EXPECT_EQ(import.workers(), 0u);
+EXPECT_FALSE(import.running());
 }
 
 TEST_F(ImportTest, CancelStopsTheWorkersAndNothingMoreArrives) {
@@ -111,34 +114,40 @@ TEST_F(ImportTest, CancelStopsTheWorkersAndNothingMoreArrives) {
   PhotoImport import(clock, settings);
   size_t heard = 0;
   bool done = false;
-  import.start(files, {}, {[&](PhotoImport::Result) { ++heard; }, [&] { done = true; }});
-  EXPECT_EQ(import.workers(), 3u);
-  tick();
-  tick();
-  EXPECT_EQ(heard, 2u);
-  import.cancel();
-  EXPECT_EQ(import.workers(), 0u);
-  EXPECT_FALSE(import.running());
-  for (int i = 0; i < 5; ++i) tick();
-  EXPECT_EQ(heard, 2u);
-  EXPECT_FALSE(done) << "a cancelled import is not done";
+  import.start(files, {}, {[&](PhotoImport::Result) { ++heard;
+}
+, [&] { done = true; }
+});
+EXPECT_EQ(import.workers(), 3u);
+tick();
+tick();
+EXPECT_EQ(heard, 2u);
+import.cancel();
+EXPECT_EQ(import.workers(), 0u);
+EXPECT_FALSE(import.running());
+for (int i = 0; i < 5; ++i) tick();
+EXPECT_EQ(heard, 2u);
+EXPECT_FALSE(done) << "a cancelled import is not done";
 
-  // The same import object starts again afresh.
-  import.start({files[0]}, {}, {[&](PhotoImport::Result) { ++heard; }, [&] { done = true; }});
+// The same import object starts again afresh.
+  import.start({files[0]}, {}, {[&](PhotoImport::Result) { ++heard;
+  }
+  , [&] { done = true; }
+  });
   tick();
   EXPECT_EQ(heard, 3u);
   EXPECT_TRUE(done);
-}
+  }
 
-TEST(PhotoImportHash, TellsSizeAndEveryPixelApart) {
-  auto a = platform::PixelBuffer::create(4, 3);
-  a->fillRect({0, 0, 4, 3}, 0xFF102030);
-  auto b = platform::PixelBuffer::create(3, 4);
-  b->fillRect({0, 0, 3, 4}, 0xFF102030);
-  auto c = platform::PixelBuffer::create(4, 3);
-  c->fillRect({0, 0, 4, 3}, 0xFF102030);
-  EXPECT_EQ(PhotoImport::contentHash(*a), PhotoImport::contentHash(*c));
-  EXPECT_NE(PhotoImport::contentHash(*a), PhotoImport::contentHash(*b));
-  c->setPixel32(3, 2, 0xFF102031);
-  EXPECT_NE(PhotoImport::contentHash(*a), PhotoImport::contentHash(*c));
-}
+  TEST(PhotoImportHash, TellsSizeAndEveryPixelApart) {
+    auto a = platform::PixelBuffer::create(4, 3);
+    a->fillRect({0, 0, 4, 3}, 0xFF102030);
+    auto b = platform::PixelBuffer::create(3, 4);
+    b->fillRect({0, 0, 3, 4}, 0xFF102030);
+    auto c = platform::PixelBuffer::create(4, 3);
+    c->fillRect({0, 0, 4, 3}, 0xFF102030);
+    EXPECT_EQ(PhotoImport::contentHash(*a), PhotoImport::contentHash(*c));
+    EXPECT_NE(PhotoImport::contentHash(*a), PhotoImport::contentHash(*b));
+    c->setPixel32(3, 2, 0xFF102031);
+    EXPECT_NE(PhotoImport::contentHash(*a), PhotoImport::contentHash(*c));
+  }
