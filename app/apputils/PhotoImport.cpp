@@ -67,6 +67,8 @@ PhotoImport::Result PhotoImport::process(const std::filesystem::path& file,
     // The file is named beside the reason already.
     const std::string named = "Cannot read " + file.string() + ": ";
     if (r.error.starts_with(named)) r.error = "Cannot read: " + r.error.substr(named.size());
+    const std::string inBrackets = " (" + file.string() + ")";
+    if (r.error.ends_with(inBrackets)) r.error.resize(r.error.size() - inBrackets.size());
     if (r.error.ends_with("neither PNG nor JPEG data")) r.error = "Not a PNG or JPEG picture";
     if (r.error.ends_with("the file is empty")) r.error = "The file is empty";
     return r;

@@ -55,7 +55,8 @@ std::shared_ptr<platform::Picture> card(double w, double h, uint32_t rgb) {
 }
 
 bool allDigits(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+  return !s.empty() &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 }  // namespace
@@ -63,7 +64,8 @@ bool allDigits(const std::string& s) {
 std::string ImportReview::cleanPieceName(const std::string& stem, int number) {
   std::string words;
   for (const char c : stem) {
-    const bool sep = c == '_' || c == '-' || c == '.' || std::isspace(static_cast<unsigned char>(c));
+    const bool sep =
+        c == '_' || c == '-' || c == '.' || std::isspace(static_cast<unsigned char>(c));
     if (sep) {
       if (!words.empty() && words.back() != ' ') words += ' ';
     } else {
@@ -119,8 +121,8 @@ void ImportReview::build() {
   closeButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { close(); });
   addChild(closeButton);
 
-  const platform::TextFormat tf = textFormat(scaled(kTitleSize), art::colour::kText,
-                                             platform::TextAlign::Center);
+  const platform::TextFormat tf =
+      textFormat(scaled(kTitleSize), art::colour::kText, platform::TextAlign::Center);
   _title = makeLabel("reviewTitle", tf);
   _title->setEllipsize(true);
   _title->setSize(scaled(300), lineBoxHeight(tf));
@@ -175,7 +177,8 @@ void ImportReview::build() {
   _grid->setCollumn(kColumns);
   const double side = scaled(kTileSide);
   const int tileGap = static_cast<int>(std::round(scaled(kTileGap)));
-  _grid->setXDistance(std::max(0.0, std::floor((viewW - kColumns * side - (kColumns - 1) * tileGap) / 2)));
+  _grid->setXDistance(
+      std::max(0.0, std::floor((viewW - kColumns * side - (kColumns - 1) * tileGap) / 2)));
   _grid->setYDistance(scaled(kTileGap));
   _grid->gap = tileGap;
   _grid->gapX = tileGap;
@@ -268,7 +271,8 @@ void ImportReview::onResult(PhotoImport::Result result) {
   view->index = static_cast<int>(_tiles.size());
   if (tile.result.cut) {
     auto pic = platform::Picture::create(tile.result.cut, true);
-    const double scale = std::min(side / tile.result.cut->width(), side / tile.result.cut->height());
+    const double scale =
+        std::min(side / tile.result.cut->width(), side / tile.result.cut->height());
     pic->setScale(scale);
     pic->setPosition(std::round((side - tile.result.cut->width() * scale) / 2),
                      std::round((side - tile.result.cut->height() * scale) / 2));
@@ -331,16 +335,17 @@ void ImportReview::refreshTile(Tile& tile) {
   std::string status;
   if (!tile.readable()) {
     status = tile.result.error;
-  } else if (tile.result.duplicate && !tile.selected && !tile.complete()) {
+  } else if (!tile.failure.empty()) {
+    status = kSaveFailed + tile.failure;
+  } else if (tile.marked && !tile.complete()) {
+    std::vector<std::string> missing;
+    if (!tile.type) missing.emplace_back("type");
+    if (!tile.occasion) missing.emplace_back("occasion");
+    if (!tile.season) missing.emplace_back("season");
+    status = "Missing " + missing[0];
+    for (size_t i = 1; i < missing.size(); ++i) status += ", " + missing[i];
+  } else if (tile.result.duplicate) {
     status = kDuplicate;
-  } else if (!tile.status->text().empty() && tile.status->text().starts_with(kSaveFailed)) {
-    status = tile.status->text();
-  } else if (tile.status->text().starts_with("Missing") && !tile.complete()) {
-    std::string missing;
-    if (!tile.type) missing += "type";
-    if (!tile.occasion) missing += std::string(missing.empty() ? "" : ", ") + "occasion";
-    if (!tile.season) missing += std::string(missing.empty() ? "" : ", ") + "season";
-    status = "Missing " + missing;
   }
   tile.status->setText(status);
 }
@@ -403,9 +408,9 @@ void ImportReview::save() {
   if (_saving || _import.running()) return;
   for (Tile& t : _tiles) {
     if (!t.readable() || t.saved) continue;
-    // A tile the user worked on and left incomplete is told what it lacks.
-    if (!t.complete() && (t.selected || t.type || t.occasion || t.season))
-      t.status->setText("Missing");
+    // Each tile left is told what it lacks.
+    t.marked = !t.complete();
+    t.failure.clear();
     refreshTile(t);
   }
   saveNext();
@@ -433,6 +438,7 @@ void ImportReview::saveNext() {
       _grid->clearList();
       for (size_t i = 0; i < _tiles.size(); ++i) {
         _tiles[i].view->index = static_cast<int>(i);
+        _tiles[i].view->setName("tile_" + std::to_string(i));
         _tiles[i].view->removeEventListeners(TapEvent::TAP);
         _tiles[i].view->on<TapEvent>(TapEvent::TAP, [this, i](TapEvent&) { onTileTap(i); });
         _grid->addItem(_tiles[i].view);
@@ -475,7 +481,10 @@ void ImportReview::saveDone() {
 
 void ImportReview::saveFailed(const std::string& text) {
   _main.mainMenu->itemsScreen->preloader->hide();
-  if (_saving && *_saving < _tiles.size()) _tiles[*_saving].status->setText(kSaveFailed + text);
+  if (_saving && *_saving < _tiles.size()) {
+    _tiles[*_saving].failure = text;
+    refreshTile(_tiles[*_saving]);
+  }
   // The rest wait for another Save: a failure (a full disk) would fail them too.
   _saving.reset();
   refreshHeader();

@@ -66,6 +66,10 @@ class ImportReview : public platform::Container, public SaveOutcome {
     std::string name;
     bool selected = false;
     bool saved = false;
+    // A Save found it incomplete: its missing fields are told until it is complete.
+    bool marked = false;
+    // The last save of it failed, and why.
+    std::string failure;
     std::optional<ChoiceRecord> type, occasion, season;
     std::shared_ptr<UIListItem> view;
     std::shared_ptr<platform::TextField> status;
