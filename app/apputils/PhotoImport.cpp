@@ -1,5 +1,6 @@
 #include "app/apputils/PhotoImport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -81,6 +82,13 @@ PhotoImport::Result PhotoImport::process(const std::filesystem::path& file,
   }
   r.cut = BMPFunctions::removeBackground(*decoded.pixels, settings.viewWidth, settings.threshold);
   r.hash = contentHash(*r.original);
+  if (settings.previewSide > 0 && r.cut) {
+    const int longSide = std::max(r.cut->width(), r.cut->height());
+    const int w = std::max(1, r.cut->width() * settings.previewSide / longSide);
+    r.preview = w < r.cut->width() ? BMPFunctions::scaleToWidth(*r.cut, w) : r.cut;
+    r.cut.reset();
+    r.original.reset();
+  }
   return r;
 }
 

@@ -36,6 +36,11 @@ class PhotoImport {
     int minLongSide = 0;  // the long side decodes need (see platform::decodeImage)
     uint32_t threshold = 0;
     int threads = 4;
+    // When above 0, a result keeps only `preview`, the cut-out shrunk to about this long side
+    // (never more), and lets go of the view-sized pictures once they are hashed: a review of many
+    // photos then holds a few kilobytes a photo, and the save makes the pictures again from the
+    // file.
+    int previewSide = 0;
   };
   struct Result {
     size_t index = 0;  // in the order given
@@ -43,6 +48,7 @@ class PhotoImport {
     std::string error;  // why there are no pixels; empty when there are
     platform::PixelBufferPtr original;
     platform::PixelBufferPtr cut;
+    platform::PixelBufferPtr preview;  // with Settings::previewSide only
     uint64_t hash = 0;
     bool duplicate = false;  // the same picture as a piece already in the wardrobe
   };

@@ -91,7 +91,11 @@ ImportReview::ImportReview(Main& main)
     : _main(main),
       _import(main.appStage().clock(),
               PhotoImport::Settings{static_cast<int>(Device::viewWidth()),
-                                    static_cast<int>(Device::viewHeight()), kThreshold, 4}) {
+                                    static_cast<int>(Device::viewHeight()), kThreshold, 4,
+                                    static_cast<int>(std::ceil(scaled(kTileSide)))}),
+      _remake(main.appStage().clock(),
+              PhotoImport::Settings{static_cast<int>(Device::viewWidth()),
+                                    static_cast<int>(Device::viewHeight()), kThreshold, 1}) {
   setName("importReview");
   build();
   setVisible(false);
@@ -99,6 +103,7 @@ ImportReview::ImportReview(Main& main)
 
 ImportReview::~ImportReview() {
   _import.cancel();
+  _remake.cancel();
   _grid->clearList();
 }
 
@@ -269,13 +274,12 @@ void ImportReview::onResult(PhotoImport::Result result) {
   auto view = std::make_shared<UIListItem>(card(side, side + 3 * textH, art::colour::kWhite));
   view->setName("tile_" + std::to_string(_tiles.size()));
   view->index = static_cast<int>(_tiles.size());
-  if (tile.result.cut) {
-    auto pic = platform::Picture::create(tile.result.cut, true);
-    const double scale =
-        std::min(side / tile.result.cut->width(), side / tile.result.cut->height());
+  if (const platform::PixelBufferPtr& preview = tile.result.preview) {
+    auto pic = platform::Picture::create(preview, true);
+    const double scale = std::min(side / preview->width(), side / preview->height());
     pic->setScale(scale);
-    pic->setPosition(std::round((side - tile.result.cut->width() * scale) / 2),
-                     std::round((side - tile.result.cut->height() * scale) / 2));
+    pic->setPosition(std::round((side - preview->width() * scale) / 2),
+                     std::round((side - preview->height() * scale) / 2));
     pic->setName("tilePicture");
     view->addChild(pic);
   } else {
@@ -320,6 +324,7 @@ void ImportReview::onImportDone() {
 
 void ImportReview::close() {
   _import.cancel();
+  _remake.cancel();
   _alive.renew();
   _saving.reset();
   _grid->clearList();
@@ -457,7 +462,15 @@ void ImportReview::saveNext() {
   _item.setTypeId(t.type->id);
   _item.setOccasionId(t.occasion->id);
   _item.setSeasonId(t.season->id);
-  _main.model->saveItem(_item, t.result.cut, *this, t.result.original);
+  PhotoImport::Listener listener;
+  listener.onResult = [this](PhotoImport::Result made) {
+    if (!made.error.empty()) {
+      saveFailed(made.error);
+      return;
+    }
+    _main.model->saveItem(_item, made.cut, *this, made.original);
+  };
+  _remake.start({t.result.file}, {}, std::move(listener));
 }
 
 void ImportReview::saveProgress(int percent) {
@@ -469,9 +482,6 @@ void ImportReview::saveDone() {
   if (_saving && *_saving < _tiles.size()) {
     Tile& t = _tiles[*_saving];
     t.saved = true;
-    // Its pictures are on disk now.
-    t.result.cut.reset();
-    t.result.original.reset();
   }
   // The next save waits for this one's end to be over.
   _main.appStage().clock().delayedCall(0, [this, alive = _alive.token()] {

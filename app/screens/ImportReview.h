@@ -41,6 +41,10 @@ enum class PickKind;
 // tiles arrive selected. A tap on a tile selects or unselects it; `selectAll` selects every
 // tile that can be saved, or, when all are, none.
 //
+// The grid holds a small preview of each cut-out only; a save makes the piece's pictures
+// again from its file (the same decode and cut), so that a review of fifty photos holds
+// kilobytes, not a view-sized picture each.
+//
 // `reviewType`, `reviewOccasion` and `reviewSeason` open the add-item screen's pick list
 // for their kind; the entry picked is set on every selected tile. `reviewSave` saves, one
 // after the other through Model::saveItem (each piece whole or not at all, its original
@@ -107,6 +111,8 @@ class ImportReview : public platform::Container, public SaveOutcome {
 
   Main& _main;
   PhotoImport _import;
+  // Makes a tile's pictures again from its file for its save.
+  PhotoImport _remake;
   std::vector<Tile> _tiles;
   std::shared_ptr<UIList> _grid;
   std::shared_ptr<platform::TextField> _title;

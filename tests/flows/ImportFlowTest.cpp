@@ -45,7 +45,7 @@ struct ImportFlow : ::testing::Test {
     app.startUp();
     const fs::path broken = app.docs.path() / "holiday-scan.jpg";
     std::ofstream(broken) << "\xFF\xD8\xFF not really a jpeg";
-    picked = {photo("clothes-shirt.jpg"), photo("clothes-dress.jpg"), broken,
+    picked = {photo("clothes-shirt.jpg"), photo("clothes-dress.jpg"),  broken,
               photo("clothes-hat.jpg"),   photo("clothes-jacket.jpg"), app.docs.path() / "gone.jpg",
               photo("clothes-scarf.jpg"), photo("clothes-skirt.jpg"),  photo("clothes-shoe.jpg")};
   }
@@ -53,7 +53,9 @@ struct ImportFlow : ::testing::Test {
 
   Items& sheet() { return *app.main->mainMenu->itemsScreen; }
   ImportReview& review() { return *sheet().importReview; }
-  fs::path folder(const char* kind) { return app.docs.path() / ".kelmora" / kind / app.main->userID; }
+  fs::path folder(const char* kind) {
+    return app.docs.path() / ".kelmora" / kind / app.main->userID;
+  }
   platform::db::Rows items() {
     platform::db::Database db(app.docs.path() / ".kelmora" / "kelmora.db");
     platform::db::Result r = db.run("SELECT * FROM Items ORDER BY ItemId");
@@ -78,8 +80,8 @@ TEST_F(ImportFlow, EightPhotosReviewedTogetherSaveSixWholePiecesAndTellTheRest) 
 
   // The shirt, dress, a broken file, hat, jacket, a file gone, the scarf saved already, the
   // shoe.
-  importAll({picked[0], picked[1], picked[2], picked[3], picked[4], picked[5], picked[6],
-             picked[8]});
+  importAll(
+      {picked[0], picked[1], picked[2], picked[3], picked[4], picked[5], picked[6], picked[8]});
   ASSERT_TRUE(review().showing());
   EXPECT_TRUE(app.host.findTouchable("importCancel"));
   // One photo a frame on the headless clock: the band counts them as they arrive, and the
@@ -115,9 +117,9 @@ TEST_F(ImportFlow, EightPhotosReviewedTogetherSaveSixWholePiecesAndTellTheRest) 
   go.tap("selectAll");
 
   // Six at once: type, occasion and season.
-  for (const auto& [button, row] : {std::pair{"reviewType", "Shirt"},
-                                    std::pair{"reviewOccasion", "Work"},
-                                    std::pair{"reviewSeason", "Summer"}}) {
+  for (const auto& [button, row] :
+       {std::pair{"reviewType", "Shirt"}, std::pair{"reviewOccasion", "Work"},
+        std::pair{"reviewSeason", "Summer"}}) {
     go.tap(button);
     go.tapRow(row);
     go.tap("filterAddDone");
@@ -143,8 +145,7 @@ TEST_F(ImportFlow, EightPhotosReviewedTogetherSaveSixWholePiecesAndTellTheRest) 
     }
   }
   EXPECT_EQ(names, (std::multiset<std::string>{"Clothes shirt", "Clothes dress", "Clothes hat",
-                                               "Clothes jacket", "Clothes scarf",
-                                               "Clothes shoe"}));
+                                               "Clothes jacket", "Clothes scarf", "Clothes shoe"}));
   EXPECT_EQ(sheet().items_arr.size(), 7u) << "the sheet lists them";
 }
 

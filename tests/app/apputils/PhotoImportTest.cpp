@@ -151,3 +151,21 @@ EXPECT_FALSE(done) << "a cancelled import is not done";
     c->setPixel32(3, 2, 0xFF102031);
     EXPECT_NE(PhotoImport::contentHash(*a), PhotoImport::contentHash(*c));
   }
+
+  TEST_F(ImportTest, APreviewImportKeepsOnlyASmallCutAndTheSameHash) {
+    const auto shirt = photo("shirt.png", 0xFF203080);
+    const PhotoImport::Result whole = PhotoImport::process(shirt, settings);
+    PhotoImport::Settings small = settings;
+    small.previewSide = 10;
+    const PhotoImport::Result preview = PhotoImport::process(shirt, small);
+    ASSERT_TRUE(whole.cut);
+    EXPECT_FALSE(preview.cut);
+    EXPECT_FALSE(preview.original);
+    ASSERT_TRUE(preview.preview);
+    const int longSide = std::max(preview.preview->width(), preview.preview->height());
+    EXPECT_LE(longSide, 10);
+    EXPECT_GE(longSide, 9) << "shrunk to about the side asked for";
+    EXPECT_EQ(preview.preview->getPixel32(0, 0) >> 24, 0u) << "a shrunk cut-out, background gone";
+    EXPECT_EQ(preview.hash, whole.hash) << "duplicates are told by the view-sized original";
+    EXPECT_FALSE(whole.preview);
+  }

@@ -11,15 +11,11 @@ TEST(ImportReviewNames, AFilesStemBecomesAPiecesName) {
     const char* stem;
     const char* name;
   };
-  for (const Case& c : {Case{"blue_linen-shirt", "Blue linen shirt"},
-                        Case{"  red   scarf..2  ", "Red scarf 2"},
-                        Case{"IMG_0042", "Piece 3"},
-                        Case{"DSC01234", "Piece 3"},
-                        Case{"20240105_101500", "Piece 3"},
-                        Case{"___", "Piece 3"},
-                        Case{"", "Piece 3"},
-                        Case{"IMG_summer_dress", "IMG summer dress"},
-                        Case{"über-jacke", "über jacke"}}) {
+  for (const Case& c :
+       {Case{"blue_linen-shirt", "Blue linen shirt"}, Case{"  red   scarf..2  ", "Red scarf 2"},
+        Case{"IMG_0042", "Piece 3"}, Case{"DSC01234", "Piece 3"},
+        Case{"20240105_101500", "Piece 3"}, Case{"___", "Piece 3"}, Case{"", "Piece 3"},
+        Case{"IMG_summer_dress", "IMG summer dress"}, Case{"über-jacke", "über jacke"}}) {
     SCOPED_TRACE(c.stem);
     EXPECT_EQ(ImportReview::cleanPieceName(c.stem, 3), c.name);
   }
