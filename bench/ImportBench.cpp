@@ -60,22 +60,24 @@ void BM_Import(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     import.start(files, {},
-                 {[&](kelmora::PhotoImport::Result r) { kept.push_back(std::move(r)); },
-                  [&] { done = true; }});
-    double now = 0;
-    while (!done) {
-      const auto t0 = Clock::now();
-      clock.tick(now += platform::FrameClock::kFrameMs);
-      longestMs = std::max(
-          longestMs, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-      std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
-    seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    benchmark::DoNotOptimize(kept.data());
+                 {[&](kelmora::PhotoImport::Result r) { kept.push_back(std::move(r));
   }
-  state.counters["photos_per_s"] = kPhotos / seconds;
-  state.counters["longest_frame_ms"] = longestMs;
-  state.counters["peak_MB"] = static_cast<double>(peakKb()) / 1024.0;
+  , [&] { done = true; }
+});
+double now = 0;
+while (!done) {
+  const auto t0 = Clock::now();
+  clock.tick(now += platform::FrameClock::kFrameMs);
+  longestMs =
+      std::max(longestMs, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  std::this_thread::sleep_for(std::chrono::milliseconds(4));
+}
+seconds = std::chrono::duration<double>(Clock::now() - start).count();
+benchmark::DoNotOptimize(kept.data());
+}  // namespace
+state.counters["photos_per_s"] = kPhotos / seconds;
+state.counters["longest_frame_ms"] = longestMs;
+state.counters["peak_MB"] = static_cast<double>(peakKb()) / 1024.0;
 }
 BENCHMARK(BM_Import)->Arg(640)->Arg(1080)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -36,7 +36,7 @@ constexpr double kRowY = 120, kRowGap = 16;
 constexpr double kCountSize = 25;
 constexpr double kGridTop = 280;
 constexpr int kColumns = 3;
-constexpr double kTileSide = 176, kTileTextSize = 20, kTileGap = 20, kTilePad = 8;
+constexpr double kTileSide = 176, kTileTextSize = 20, kStatusSize = 17, kTileGap = 20, kTilePad = 8;
 constexpr double kProgressH = 120, kBarH = 14, kMargin = 36;
 
 // The background removal's threshold, the add-item screen's first one.
@@ -268,7 +268,7 @@ void ImportReview::onResult(PhotoImport::Result result) {
 
   const double side = scaled(kTileSide);
   const platform::TextFormat nf = textFormat(scaled(kTileTextSize), art::colour::kText);
-  const platform::TextFormat sf = textFormat(scaled(kTileTextSize), art::colour::kError);
+  const platform::TextFormat sf = textFormat(scaled(kStatusSize), art::colour::kError);
   const double textH = lineBoxHeight(nf), pad = scaled(kTilePad);
   // The name's line and two for what is wrong.
   auto view = std::make_shared<UIListItem>(card(side, side + 3 * textH, art::colour::kWhite));
