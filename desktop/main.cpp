@@ -94,8 +94,8 @@ Script steps, one a line (blank lines and lines starting with # are skipped):
   shot FILE.png        save a screenshot
   dump FILE            save the visible display tree as text
   pick FILE            answer the camera's or photo library's request with FILE (or the
-                       next request, when none is open)
-  pick "F1" "F2" ...   the same with several files at once (each in double quotes)
+                       next request, when none is open); several files at once, each
+                       in double quotes: pick "F1" "F2" ...
   pick cancel          the user closes the camera or photo library instead
   facebook login ID NAME
                        answer the Facebook login as the user NAME with the id ID (or the
