@@ -95,7 +95,8 @@ Script steps, one a line (blank lines and lines starting with # are skipped):
   shot FILE.png        save a screenshot
   dump FILE            save the visible display tree as text
   pick FILE            answer the camera's or photo library's request with FILE (or the
-                       next request, when none is open)
+                       next request, when none is open); several files at once, each
+                       in double quotes: pick "F1" "F2" ...
   pick cancel          the user closes the camera or photo library instead
   save FILE            answer the save dialog's request with FILE (or the next request,
                        when none is open): the app writes its file there

@@ -126,6 +126,8 @@ const std::vector<AssetSpec> kTable = {
     {"TRYON_BUTTON_DOWN", F::HeaderIcon, kIconN, kHeadH, D, V::None, glyph::kTryOn},
     {"ADD_BUTTON_UP", F::HeaderIcon, kIconN, kHeadH, U, V::None, glyph::kAdd},
     {"ADD_BUTTON_DOWN", F::HeaderIcon, kIconN, kHeadH, D, V::None, glyph::kAdd},
+    {"IMPORT_BUTTON_UP", F::HeaderIcon, kIconN, kHeadH, U, V::None, glyph::kLibrary},
+    {"IMPORT_BUTTON_DOWN", F::HeaderIcon, kIconN, kHeadH, D, V::None, glyph::kLibrary},
     {"REMOVE_BUTTON_UP", F::HeaderIcon, kIconN, kHeadH, U, V::None, glyph::kRemove},
     {"REMOVE_BUTTON_DOWN", F::HeaderIcon, kIconN, kHeadH, D, V::None, glyph::kRemove},
     {"ITEM_BACK", F::Field, 250, 250, U, V::Selection},

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/AppEnvironment.h"
 #include "app/Main.h"
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
@@ -25,6 +26,7 @@
 #include "app/popup/FilterChange.h"
 #include "app/popup/WornPopup.h"
 #include "app/screens/AddNewItem.h"
+#include "app/screens/ImportReview.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/PieceActions.h"
 #include "platform/display/Stage.h"
@@ -121,6 +123,8 @@ Items::Items(Main& main) : _main(main) {
       std::make_shared<PieceActions>([this] { editSelected(); }, [this] { wornSelected(); });
   pieceActions->setVisible(false);
   addChild(pieceActions);
+  importReview = std::make_shared<ImportReview>(_main);
+  addChild(importReview);
   preloader = std::make_shared<ProgressOverlay>("preload");
   addChild(preloader);
 }
@@ -166,6 +170,8 @@ void Items::buildHeader() {
   _removeButton->setX(_tryonButton->x() - _removeButton->width());
   _addButton = addHeaderButton("addButton", "ADD_BUTTON", 0);
   _addButton->setX(_removeButton->x() - _addButton->width());
+  _importButton = addHeaderButton("importButton", "IMPORT_BUTTON", 0);
+  _importButton->setX(_addButton->x() - _importButton->width());
 
   _itemButton->on<TapEvent>(TapEvent::PRESS, [this](TapEvent&) { itemButtonPress_bool = true; });
   _itemButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onItemButtonTap(); });
@@ -175,16 +181,20 @@ void Items::buildHeader() {
     _main.navigator->goForvardScreen(ScreenIndex::AddNewItem);
   });
   _removeButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onRemoveTap(); });
+  _importButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { onImportTap(); });
   // The try-on screen takes the selected piece from Model.activItem when it arrives.
   _tryonButton->on<TapEvent>(
       TapEvent::TAP, [this](TapEvent&) { _main.navigator->goForvardScreen(ScreenIndex::Tryon); });
 
-  category_tf = addLabel(*this, "category_tf", scaled(kCategoryWidth), scaled(kCategorySize),
-                         art::colour::kText);
+  // Centred on the view, as wide as it can be between the buttons either side.
+  const double room = 2 * std::min(viewW / 2 - (_filterButton->x() + _filterButton->width()),
+                                   _importButton->x() - viewW / 2);
+  const double labelW = std::min(scaled(kCategoryWidth), std::floor(room));
+  category_tf = addLabel(*this, "category_tf", labelW, scaled(kCategorySize), art::colour::kText);
   category_tf->setPosition(std::round((viewW - category_tf->boxWidth()) / 2), scaled(kCategoryY));
   category_tf->setText("Accessories");
-  filter_tf =
-      addLabel(*this, "filter_tf", scaled(kFilterWidth), scaled(kFilterSize), art::colour::kGrey);
+  filter_tf = addLabel(*this, "filter_tf", std::min(scaled(kFilterWidth), labelW),
+                       scaled(kFilterSize), art::colour::kGrey);
   filter_tf->setPosition(category_tf->x(), scaled(kFilterY));
   filter_tf->setText(kAllItems);
 }
@@ -217,6 +227,20 @@ void Items::openFilter() {
     _main.model->loadItems(_main.model->activCatId, typeId, occId, seasonId);
   };
   _main.filterChange->createList(_main.model->getType(), std::move(answer));
+}
+
+void Items::onImportTap() {
+  const std::shared_ptr<platform::MediaSource>& library = _main.environment().photoLibrary;
+  if (!library || importReview->showing()) return;
+  platform::MediaSource::Listener listener;
+  listener.several = true;
+  listener.onSelect = [this](const platform::MediaHandle& handle) {
+    const std::vector<std::filesystem::path> files = handle.files();
+    if (!files.empty()) importReview->start(files);
+  };
+  listener.onCancel = [] {};
+  listener.onError = [this](const std::string& text) { _main.showNotice(text); };
+  library->open(std::move(listener));
 }
 
 void Items::onRemoveTap() {

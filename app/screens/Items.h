@@ -17,12 +17,13 @@ namespace kelmora {
 class Main;
 class ListItem;
 class PieceActions;
+class ImportReview;
 class ProgressOverlay;
 class UIButton;
 class UIList;
 
 // The main menu's sheet of the active category's pieces: a header with the list, filter,
-// add, remove and try-on buttons, the category name and the active filter, and below it a
+// import, add, remove and try-on buttons, the category name and the active filter, and below it a
 // two-column grid of thumbnail rows (ListItem). One piece at a time can be selected; the
 // selection is mirrored in Model.activItem through MainMenu.setActivItem, and it is the
 // piece the remove button deletes and the try-on screen lays onto its canvas.
@@ -116,6 +117,8 @@ class Items : public platform::Container, public ListItemOwner {
   std::shared_ptr<ProgressOverlay> preloader;
   // What can be done with the selected piece (edit it, mark it worn), shown while one is.
   std::shared_ptr<PieceActions> pieceActions;
+  // The import of many photos and their review, over the grid: hidden unless one runs.
+  std::shared_ptr<ImportReview> importReview;
 
  private:
   // The empty grid's line and picture show while no row is listed.
@@ -132,6 +135,8 @@ class Items : public platform::Container, public ListItemOwner {
   // The piece editor for the selected piece; the date popup that records it worn.
   void editSelected();
   void wornSelected();
+  // Opens the photo library for several pictures; those picked are imported for review.
+  void onImportTap();
   void openFilter();
   // The grid asks for the row of the piece at pos / lets go of it.
   std::shared_ptr<ListItem> makeRow(int pos);
@@ -149,6 +154,7 @@ class Items : public platform::Container, public ListItemOwner {
   std::shared_ptr<platform::Container> _empty;
   std::shared_ptr<platform::TextField> _emptyText;
   std::shared_ptr<UIButton> _addButton;
+  std::shared_ptr<UIButton> _importButton;
   std::shared_ptr<UIButton> _removeButton;
   std::shared_ptr<UIButton> _tryonButton;
   bool _listActive = false;

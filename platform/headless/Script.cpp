@@ -216,7 +216,22 @@ class LineParser {
     if (lower(_step.text) == "cancel") {
       _step.kind = Kind::PickCancel;
       _step.text.clear();
+      return std::nullopt;
     }
+    if (_step.text.front() != '"') return std::nullopt;
+    // Several names, each in double quotes.
+    std::string_view rest = _step.text;
+    while (!rest.empty()) {
+      if (rest.front() != '"') return std::string("pick: each of several files in double quotes");
+      const size_t close = rest.find('"', 1);
+      if (close == std::string_view::npos)
+        return std::string("pick: a file name's quote not closed");
+      const std::string_view name = rest.substr(1, close - 1);
+      if (name.empty()) return std::string("pick: an empty file name");
+      _step.files.emplace_back(name);
+      rest = trimBlanks(rest.substr(close + 1));
+    }
+    _step.text = _step.files.front();
     return std::nullopt;
   }
 

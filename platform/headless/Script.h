@@ -55,6 +55,9 @@ struct ScriptStep {
   std::string text;
   // FacebookLogin: the user's name.
   std::string name;
+  // Pick: every file of a pick of several ("pick" followed by names in double quotes); empty
+  // for a pick of one, whose file is `text`.
+  std::vector<std::string> files;
   Key key = Key::Unknown;
   // Wheel: the modifier keys held.
   KeyModifiers mods;
@@ -95,6 +98,11 @@ struct ScriptStep {
 //                        no request is open, it answers the next one (picks given ahead
 //                        are used first given, first used). The file is not checked: a
 //                        missing or broken one reaches the app as it would from a device
+//   pick "F1" "F2" ...   the same with several files at once, in the order given, as a pick
+//                        of several in the photo library (one handle naming them all);
+//                        each name in double quotes (it may hold blanks, no quote), the
+//                        names apart by blanks. A pick whose first letter is not a double
+//                        quote is one file, blanks and all
 //   pick cancel          the same, but the user closes the camera or library (a file
 //                        called "cancel" is given as ./cancel)
 //   save FILE            answer the save dialog's request with FILE, as the place the user

@@ -85,7 +85,12 @@ std::optional<ScriptError> Script::run(HeadlessHost& host) const {
         break;
       }
       case Kind::Pick:
-        host.media().pick(std::filesystem::path(step.text));
+        if (step.files.empty()) {
+          host.media().pick(std::filesystem::path(step.text));
+        } else {
+          host.media().pick(platform::MediaHandle::readyAll(
+              std::vector<std::filesystem::path>(step.files.begin(), step.files.end())));
+        }
         break;
       case Kind::PickCancel:
         host.media().cancel();

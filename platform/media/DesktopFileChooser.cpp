@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/media/DesktopFileChooser.h"
@@ -53,7 +54,7 @@ class GtkNativeChooser : public NativeFileChooser {
       gtk_file_filter_add_pattern(filter, glob);
     gtk_file_chooser_add_filter(chooser, filter);
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    gtk_file_chooser_set_select_multiple(chooser, FALSE);
+    gtk_file_chooser_set_select_multiple(chooser, several() ? TRUE : FALSE);
     if (const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES))
       gtk_file_chooser_set_current_folder(chooser, pictures);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(_dialog), TRUE);
@@ -78,13 +79,16 @@ class GtkNativeChooser : public NativeFileChooser {
     auto* self = static_cast<GtkNativeChooser*>(data);
     Result result{Result::Kind::Cancelled, {}, {}};
     if (response == GTK_RESPONSE_ACCEPT) {
-      gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-      if (name) {
-        result = {Result::Kind::Picked, name, {}};
+      GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+      std::vector<std::filesystem::path> files;
+      for (GSList* n = names; n; n = n->next) files.emplace_back(static_cast<const char*>(n->data));
+      g_slist_free_full(names, g_free);
+      if (!files.empty()) {
+        result = {Result::Kind::Picked, files.front(), {}, {}};
+        result.more.assign(files.begin() + 1, files.end());
       } else {
         result = {Result::Kind::Failed, {}, "the picked file is not on this computer"};
       }
-      g_free(name);
     }
     Done done = std::move(self->_done);
     self->_done = nullptr;
@@ -107,6 +111,12 @@ class FallbackFileChooser : public NativeFileChooser {
       : _first(std::move(first)), _second(std::move(second)) {}
 
   bool available() override { return usable(_first) || usable(_second); }
+
+  void setSeveral(bool several) override {
+    NativeFileChooser::setSeveral(several);
+    if (_first) _first->setSeveral(several);
+    if (_second) _second->setSeveral(several);
+  }
 
   void show(Done done) override {
     close();

@@ -41,6 +41,7 @@ void DesktopPhotoLibrary::launch() {
     return;
   }
   std::weak_ptr<bool> alive = _alive;
+  _chooser->setSeveral(wantsSeveral());
   _chooser->show([this, alive](NativeFileChooser::Result result) {
     if (alive.lock()) chosen(std::move(result));
   });
@@ -52,9 +53,13 @@ void DesktopPhotoLibrary::dismiss() {
 
 void DesktopPhotoLibrary::chosen(NativeFileChooser::Result result) {
   switch (result.kind) {
-    case NativeFileChooser::Result::Kind::Picked:
-      deliverSelect(MediaHandle::ready(std::move(result.file)));
+    case NativeFileChooser::Result::Kind::Picked: {
+      std::vector<std::filesystem::path> files{std::move(result.file)};
+      files.insert(files.end(), std::make_move_iterator(result.more.begin()),
+                   std::make_move_iterator(result.more.end()));
+      deliverSelect(MediaHandle::readyAll(std::move(files)));
       break;
+    }
     case NativeFileChooser::Result::Kind::Cancelled:
       deliverCancel();
       break;

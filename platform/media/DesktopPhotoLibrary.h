@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/media/MediaSource.h"
 
@@ -15,8 +16,9 @@ class NativeFileChooser {
   struct Result {
     enum class Kind { Picked, Cancelled, Failed };
     Kind kind = Kind::Cancelled;
-    std::filesystem::path file;  // Picked: a local file
+    std::filesystem::path file;  // Picked: a local file (the first, when several were)
     std::string error;           // Failed: the platform's text
+    std::vector<std::filesystem::path> more = {};  // Picked: the files after the first
   };
   using Done = std::function<void(Result)>;
 
@@ -26,9 +28,15 @@ class NativeFileChooser {
   // Shows the dialog; `done` runs once, on the UI thread, when the user is through with it
   // (or it failed), unless close() comes first.
   virtual void show(Done done) = 0;
+  // Whether the next show() lets the user pick several files at once (false until told).
+  virtual void setSeveral(bool several) { _several = several; }
+  bool several() const { return _several; }
   // Closes a dialog that is showing; its `done` never runs.
   virtual void close() = 0;
   virtual bool showing() const = 0;
+
+ private:
+  bool _several = false;
 };
 
 // The photo library of the desktop: a native file chooser for pictures, and the files the
@@ -37,6 +45,8 @@ class NativeFileChooser {
 //   event                                         result
 //   request opens                                 the chooser shows
 //   the user picks a file in the chooser          select, a synchronous handle of the file
+//   the user picks several (a request for         select, one synchronous handle of them all
+//     several, Listener::several)
 //   the user closes the chooser                   cancel
 //   the chooser fails                             error with its text
 //   a PNG or JPEG file is dropped on the window   the chooser closes; select, as a pick

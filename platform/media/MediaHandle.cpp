@@ -10,6 +10,8 @@ struct MediaHandle::State {
   bool complete = false;
   bool failed = false;
   std::filesystem::path file;
+  // The files after the first, for a pick of several.
+  std::vector<std::filesystem::path> more;
   std::string error;
   std::vector<std::function<void()>> waiting;
 
@@ -35,6 +37,14 @@ MediaHandle MediaHandle::ready(std::filesystem::path file) {
   return h;
 }
 
+MediaHandle MediaHandle::readyAll(std::vector<std::filesystem::path> files) {
+  if (files.empty()) return {};
+  MediaHandle h = ready(std::move(files.front()));
+  h._state->more.assign(std::make_move_iterator(files.begin() + 1),
+                        std::make_move_iterator(files.end()));
+  return h;
+}
+
 MediaHandle MediaHandle::pending() {
   MediaHandle h;
   h._state = std::make_shared<State>();
@@ -52,6 +62,12 @@ bool MediaHandle::failed() const {
 }
 const std::filesystem::path& MediaHandle::file() const {
   return _state ? _state->file : kNoFile;
+}
+std::vector<std::filesystem::path> MediaHandle::files() const {
+  if (!complete()) return {};
+  std::vector<std::filesystem::path> all{_state->file};
+  all.insert(all.end(), _state->more.begin(), _state->more.end());
+  return all;
 }
 const std::string& MediaHandle::error() const {
   return _state ? _state->error : kNoError;

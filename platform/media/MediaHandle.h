@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +25,9 @@ class MediaHandle {
 
   // A handle whose data is complete: it names `file` from the start.
   static MediaHandle ready(std::filesystem::path file);
+  // A complete handle of several files at once (a pick of many pictures); file() is the
+  // first of them. An empty list makes an empty handle.
+  static MediaHandle readyAll(std::vector<std::filesystem::path> files);
   // A handle whose data is still coming; the back end that made it ends it with finish() or
   // fail().
   static MediaHandle pending();
@@ -37,6 +41,9 @@ class MediaHandle {
   bool failed() const;
   // The picture's file; empty until complete().
   const std::filesystem::path& file() const;
+  // Every file the handle names, in the order picked: file() alone for a handle of one, none
+  // until complete().
+  std::vector<std::filesystem::path> files() const;
   const std::string& error() const;
 
   // The back end's side of an asynchronous handle. The first of finish() and fail() counts;

@@ -36,6 +36,9 @@ class MediaSource {
     std::function<void()> onCancel;
     std::function<void(const std::string&)> onError;
     std::function<void()> onUnavailable = nullptr;
+    // The request takes several pictures at once: a back end that can offers a choice of
+    // many, and the handle names each (MediaHandle::files()). One picture still answers it.
+    bool several = false;
   };
 
   // The clock delivers the answers. It must outlive every answer that is due, not the
@@ -72,6 +75,8 @@ class MediaSource {
   void deliverUnavailable(const std::string& why);
 
   FrameClock& clock() const { return _clock; }
+  // Whether the open request takes several pictures (Listener::several).
+  bool wantsSeveral() const { return requestOpen() && _listener.several; }
 
  private:
   // Ends the open request and hands `answer` its listener on the next tick.

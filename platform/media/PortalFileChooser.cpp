@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/media/DesktopFileChooser.h"
@@ -82,7 +83,8 @@ class PortalFileChooser : public NativeFileChooser {
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(TRUE));
-    g_variant_builder_add(&options, "{sv}", "multiple", g_variant_new_boolean(FALSE));
+    g_variant_builder_add(&options, "{sv}", "multiple",
+                          g_variant_new_boolean(several() ? TRUE : FALSE));
     GVariantBuilder filters;
     g_variant_builder_init(&filters, G_VARIANT_TYPE("a(sa(us))"));
     g_variant_builder_add_value(&filters, pictureFilter());
@@ -202,15 +204,20 @@ class PortalFileChooser : public NativeFileChooser {
     if (code == 0) {
       const gchar** uris = nullptr;
       if (g_variant_lookup(results, "uris", "^a&s", &uris) && uris && uris[0]) {
-        GFile* file = g_file_new_for_uri(uris[0]);
-        gchar* local = g_file_get_path(file);
-        if (local) {
-          result = {Result::Kind::Picked, local, {}};
+        std::vector<std::filesystem::path> files;
+        for (const gchar** uri = uris; *uri; ++uri) {
+          GFile* file = g_file_new_for_uri(*uri);
+          gchar* local = g_file_get_path(file);
+          if (local) files.emplace_back(local);
+          g_free(local);
+          g_object_unref(file);
+        }
+        if (!files.empty()) {
+          result = {Result::Kind::Picked, files.front(), {}, {}};
+          result.more.assign(files.begin() + 1, files.end());
         } else {
           result.error = "the picked file is not on this computer";
         }
-        g_free(local);
-        g_object_unref(file);
       } else {
         result.error = "the file chooser gave no file";
       }

@@ -334,6 +334,13 @@ TEST_F(Crash, AddingAPieceAtEveryStep) {
   for (const char* step : {"before-commit", "after-commit"}) killAndRestart("add", step, true);
 }
 
+// Pieces imported together: each is saved whole or not at all, wherever the kill falls in
+// the series (the first piece's commit, and random frames of the import and its saves).
+TEST_F(Crash, ImportingSeveralPiecesLeavesOnlyWholeOnes) {
+  for (const char* step : {"before-commit", "after-commit"}) killAndRestart("import", step, true);
+  randomKills("import", 4);
+}
+
 TEST_F(Crash, DeletingAPieceAtEveryStep) {
   for (const char* step : {"after-commit", "after-remove"}) killAndRestart("delete", step, true);
 }

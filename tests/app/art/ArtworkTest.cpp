@@ -34,8 +34,8 @@ const std::vector<std::string> kRegistryNames = {
     "HEADER", "SETTINGS_0", "SETTINGS_1", "DIV_CAT", "DIV_FAV", "ITEM_CAT",
     // items
     "ITEMS_HEADER", "ITEMS_SHADOW", "FILTER_BUTTON_UP", "FILTER_BUTTON_DOWN", "TRYON_BUTTON_UP",
-    "TRYON_BUTTON_DOWN", "ADD_BUTTON_UP", "ADD_BUTTON_DOWN", "REMOVE_BUTTON_UP",
-    "REMOVE_BUTTON_DOWN", "ITEM_BACK",
+    "TRYON_BUTTON_DOWN", "ADD_BUTTON_UP", "ADD_BUTTON_DOWN", "IMPORT_BUTTON_UP",
+    "IMPORT_BUTTON_DOWN", "REMOVE_BUTTON_UP", "REMOVE_BUTTON_DOWN", "ITEM_BACK",
     // filter popups
     "FILTER_SELECTLIST_BACK", "FILTER_SELECTLIST_BACK2", "FILTER_ITEM_UP", "FILTER_ITEM_DOWN",
     // image choice
@@ -153,7 +153,7 @@ class Artwork : public ::testing::Test {
 TEST_F(Artwork, NamesAreExactlyTheRegistrysInOneStableList) {
   const std::vector<std::string>& names = kelmora::art::assetNames();
   const std::set<std::string> distinct(names.begin(), names.end());
-  EXPECT_EQ(names.size(), 138u);
+  EXPECT_EQ(names.size(), 140u);
   EXPECT_EQ(distinct.size(), names.size()) << "a name is listed twice";
   EXPECT_EQ(distinct, std::set<std::string>(kRegistryNames.begin(), kRegistryNames.end()));
   EXPECT_EQ(&names, &kelmora::art::assetNames());
@@ -193,7 +193,7 @@ TEST_F(Artwork, FullViewPicturesCoverTheReferenceView) {
 
 TEST_F(Artwork, PairsHaveEqualSizesAndDifferentPixels) {
   const auto all = pairs();
-  EXPECT_EQ(all.size(), 41u);  // 37 _UP/_DOWN pairs and the start and settings buttons
+  EXPECT_EQ(all.size(), 42u);  // 38 _UP/_DOWN pairs and the start and settings buttons
   for (const auto& [up, down] : all) {
     const PixelBufferPtr& u = drawn(up);
     const PixelBufferPtr& d = drawn(down);

@@ -141,8 +141,8 @@ TEST(ItemsConstruction, HeaderGridAndOverlayAtEveryFactor) {
 
     // Header buttons, left to right, the last flush with the right edge.
     std::vector<UIButton*> buttons;
-    for (const char* name :
-         {"itemButton", "filterButton", "addButton", "removeButton", "tryonButton"}) {
+    for (const char* name : {"itemButton", "filterButton", "importButton", "addButton",
+                             "removeButton", "tryonButton"}) {
       auto b = std::dynamic_pointer_cast<UIButton>(sheet.getChildByName(name));
       ASSERT_TRUE(b) << name;
       EXPECT_DOUBLE_EQ(b->y(), 0) << name;
@@ -150,14 +150,18 @@ TEST(ItemsConstruction, HeaderGridAndOverlayAtEveryFactor) {
     }
     EXPECT_DOUBLE_EQ(buttons[0]->x(), 0);
     EXPECT_DOUBLE_EQ(buttons[1]->x(), buttons[0]->width() + 5);
-    EXPECT_DOUBLE_EQ(buttons[4]->x() + buttons[4]->width(), w);
-    EXPECT_DOUBLE_EQ(buttons[3]->x() + buttons[3]->width(), buttons[4]->x());
-    EXPECT_DOUBLE_EQ(buttons[2]->x() + buttons[2]->width(), buttons[3]->x());
+    EXPECT_DOUBLE_EQ(buttons[5]->x() + buttons[5]->width(), w);
+    for (size_t i = 2; i < 5; ++i)
+      EXPECT_DOUBLE_EQ(buttons[i]->x() + buttons[i]->width(), buttons[i + 1]->x()) << i;
 
     EXPECT_EQ(sheet.category_tf->text(), "Accessories");
     EXPECT_EQ(sheet.filter_tf->text(), "All Items");
-    EXPECT_DOUBLE_EQ(sheet.category_tf->boxWidth(), std::round(304 * f));
+    // Centred, as wide as the room between the filter and import buttons allows.
     EXPECT_NEAR(sheet.category_tf->x() + sheet.category_tf->boxWidth() / 2, w / 2.0, 0.5);
+    EXPECT_GE(sheet.category_tf->x(), buttons[1]->x() + buttons[1]->width());
+    EXPECT_LE(sheet.category_tf->x() + sheet.category_tf->boxWidth(), buttons[2]->x());
+    EXPECT_NEAR(sheet.category_tf->boxWidth(),
+                std::min(304 * f, std::floor(2 * (buttons[2]->x() - w / 2.0))), 1);
     EXPECT_DOUBLE_EQ(sheet.filter_tf->x(), sheet.category_tf->x());
     EXPECT_FALSE(sheet.category_tf->takesTouches());
 

@@ -10,15 +10,16 @@
 // first piece with part of it rubbed away: the outfit's picture, then its recipe's photo and
 // edited layer), "replace" (the "recipe" outfit opened from the home list, its piece moved,
 // and replaced), "photo" (the first profile photo),
-// "start" (a start only), "second" ("add", with a second run started over the same
-// documents while the piece is saved, which must end with 3 at once). Folder faults, between
-// two starts: "moved" moves the picture folders (items, thumbs, favorites, images) out of
-// .kelmora into DOCS/.away, "unreadable" takes every permission from them, and each then
-// logs in and shows the pieces; "restore" (no start) brings them back as they were. Every
-// journey but "setup" and "restore" logs in first. On success the driver prints "frames N"
-// (the frames it ran) and "screen N" (the navigator's screen after the start, before any
-// step) and exits with 0; a step that cannot be taken prints its reason and exits with 1;
-// documents whose lock another run holds, with 3.
+// "import" (three photos imported at once from the items sheet, given type, occasion and
+// season together, and saved one after the other), "start" (a start only), "second" ("add", with a
+// second run started over the same documents while the piece is saved, which must end with 3 at
+// once). Folder faults, between two starts: "moved" moves the picture folders (items, thumbs,
+// favorites, images) out of .kelmora into DOCS/.away, "unreadable" takes every permission from
+// them, and each then logs in and shows the pieces; "restore" (no start) brings them back as they
+// were. Every journey but "setup" and "restore" logs in first. On success the driver prints "frames
+// N" (the frames it ran) and "screen N" (the navigator's screen after the start, before any step)
+// and exits with 0; a step that cannot be taken prints its reason and exits with 1; documents whose
+// lock another run holds, with 3.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,7 @@
 #include "app/popup/NewItem.h"
 #include "app/popup/SaveFavPopup.h"
 #include "app/screens/AddNewItem.h"
+#include "app/screens/ImportReview.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
 #include "app/screens/Profile.h"
@@ -49,6 +51,7 @@
 #include "platform/headless/HeadlessHost.h"
 #include "platform/io/FolderLock.h"
 #include "platform/io/ImageDecode.h"
+#include "platform/media/MediaHandle.h"
 #include "platform/text/Fonts.h"
 #include "platform/time/FrameClock.h"
 
@@ -136,6 +139,28 @@ class Driver {
     }
     settle();
     waitFor([&] { return !sheet().preloader->visible(); }, "the piece's save");
+    _host.advance(200);
+  }
+
+  // From the main menu: the category, the import button, a pick of three photos, the
+  // review's pick lists for all of them, Save, and the frames until the review closes.
+  void importPieces() {
+    openTops();
+    tap("importButton");
+    const fs::path photos = fs::path(KELMORA_FIXTURES_DIR) / "photos";
+    _host.media().pick(platform::MediaHandle::readyAll(
+        {photos / "clothes-dress.jpg", photos / "clothes-hat.jpg", photos / "clothes-skirt.jpg"}));
+    kelmora::ImportReview& review = *sheet().importReview;
+    waitFor([&] { return review.showing() && !review.importing(); }, "the import");
+    for (const auto& [button, row] :
+         {std::pair{"reviewType", "Shirt"}, std::pair{"reviewOccasion", "Work"},
+          std::pair{"reviewSeason", "Summer"}}) {
+      tap(button);
+      tapRow(row);
+      tap("filterAddDone");
+    }
+    tap("reviewSave");
+    waitFor([&] { return !review.showing(); }, "the imported pieces' saves");
     _host.advance(200);
   }
 
@@ -370,6 +395,8 @@ int main(int argc, char** argv) {
         driver.saveRecipe("Sunday");
       else if (journey == "replace")
         driver.replaceOutfit("Sunday");
+      else if (journey == "import")
+        driver.importPieces();
       else if (journey == "photo")
         driver.setProfilePhoto("photos/clothes-hat.jpg");
       else

@@ -218,3 +218,23 @@ TEST(FallbackFileChooser, UsesTheFirstWhereAvailableAndTheSecondWhenTheFirstGive
   both->show(record);
   EXPECT_EQ(results.back().rfind("failed ", 0), 0u) << "nothing left to show it";
 }
+
+TEST_F(LibraryTest, ARequestForSeveralLetsTheChooserPickManyAndHandsThemAllOn) {
+  std::vector<std::filesystem::path> files;
+  MediaSource::Listener many;
+  many.several = true;
+  many.onSelect = [&](const MediaHandle& h) { files = h.files(); };
+  library->open(many);
+  EXPECT_TRUE(chooser->several()) << "the chooser is told before it shows";
+  NativeFileChooser::Result r{Kind::Picked, "/p/a.jpg", {}, {"/p/b.jpg", "/p/c.png"}};
+  chooser->answer(r);
+  tick();
+  EXPECT_EQ(files, (std::vector<std::filesystem::path>{"/p/a.jpg", "/p/b.jpg", "/p/c.png"}));
+
+  // The next request for one picture shows a chooser of one again.
+  open();
+  EXPECT_FALSE(chooser->several());
+  chooser->answer({Kind::Picked, "/p/d.jpg", {}});
+  tick();
+  EXPECT_EQ(heard.back(), "select d.jpg (ready)");
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,4 +79,43 @@ TEST(ScriptPick, PickIsAnInputStepOfOneFrame) {
   HeadlessHost host(64, 48);
   ASSERT_FALSE(Script::parse("pick a.jpg\npick cancel\nwait 100\n").run(host));
   EXPECT_DOUBLE_EQ(host.now(), 2 * FrameClock::kFrameMs + 100);
+}
+
+TEST(ScriptPick, SeveralFilesInQuotesMakeOneHandleOfThemAll) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> files;  // empty: a pick of one
+    const char* error;               // null: parses
+  };
+  for (const Case& c : {
+           Case{R"(pick "a.jpg" "my b.png"  "c.jpg")", {"a.jpg", "my b.png", "c.jpg"}, nullptr},
+           Case{R"(pick "only.jpg")", {"only.jpg"}, nullptr},
+           Case{"pick a.jpg b.jpg", {}, nullptr},
+           Case{R"(pick "a.jpg" b.jpg)", {}, "pick: each of several files in double quotes"},
+           Case{R"(pick "a.jpg" "b.jpg)", {}, "pick: a file name's quote not closed"},
+           Case{R"(pick "a.jpg" "")", {}, "pick: an empty file name"},
+       }) {
+    SCOPED_TRACE(c.line);
+    const Script s = Script::parse(c.line);
+    if (c.error) {
+      ASSERT_FALSE(s.ok());
+      EXPECT_EQ(s.error()->reason, c.error);
+      continue;
+    }
+    ASSERT_TRUE(s.ok()) << s.error()->message();
+    EXPECT_EQ(s.steps()[0].files, c.files);
+  }
+
+  HeadlessHost host(64, 48);
+  std::vector<std::filesystem::path> got;
+  MediaSource::Listener listener;
+  listener.several = true;
+  listener.onSelect = [&](const MediaHandle& h) { got = h.files(); };
+  host.media().library()->open(listener);
+  ASSERT_FALSE(Script::parse("pick \"x.jpg\" \"y z.png\"\n").run(host));
+  EXPECT_EQ(got, (std::vector<std::filesystem::path>{"x.jpg", "y z.png"}));
+  // A pick of one still names its single file.
+  host.media().library()->open(listener);
+  ASSERT_FALSE(Script::parse("pick one photo.jpg\n").run(host));
+  EXPECT_EQ(got, (std::vector<std::filesystem::path>{"one photo.jpg"}));
 }
