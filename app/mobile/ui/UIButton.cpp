@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/mobile/ui/events/TapEvent.h"
+#include "platform/access/Access.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 #include "platform/tween/TweenEngine.h"
@@ -23,6 +24,9 @@ UIButton::UIButton(PicturePtr up, PicturePtr down, PicturePtr activ)
                      .cancelled = [this] { abandonPress(); }}) {
   // The button is one touch target, whatever picture or label lies under the finger.
   setChildrenTakeTouches(false);
+  // The keyboard stops on every button; Enter and Space press it as a finger does.
+  access().role = platform::AccessRole::PushButton;
+  access().focusable = true;
   addPicture(_up, std::move(up));
   addPicture(_down, std::move(down));
   addPicture(_activ, std::move(activ));

@@ -1,11 +1,14 @@
 #include "app/mobile/ui/UIListItem.h"
 
 #include "app/mobile/ui/UIList.h"
+#include "platform/access/Access.h"
 
 namespace kelmora {
 
 UIListItem::UIListItem(PicturePtr up, PicturePtr down, PicturePtr activ)
-    : UIButton(std::move(up), std::move(down), std::move(activ)) {}
+    : UIButton(std::move(up), std::move(down), std::move(activ)) {
+  access().role = platform::AccessRole::ListItem;
+}
 
 UIListItem::~UIListItem() = default;
 
