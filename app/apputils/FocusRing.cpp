@@ -45,8 +45,8 @@ bool FocusRing::refresh() {
   const double out = std::round(kGap * f) + line / 2;
   const platform::Rect ring{std::round(r.x - out), std::round(r.y - out),
                             std::round(r.width + 2 * out), std::round(r.height + 2 * out)};
-  const bool onTop = _shape->parent() == &_stage &&
-                     _stage.getChildIndex(_shape.get()) == _stage.numChildren() - 1;
+  const bool onTop =
+      _shape->parent() == &_stage && _stage.getChildIndex(_shape.get()) == _stage.numChildren() - 1;
   if (_drawn && onTop && _drawn->x == ring.x && _drawn->y == ring.y &&
       _drawn->width == ring.width && _drawn->height == ring.height)
     return false;

@@ -102,8 +102,7 @@ DisplayObject* FocusManager::scope() const {
 bool FocusManager::showing(DisplayObject& obj) const {
   if (!visibleChain(obj)) return false;
   const Point c = centreOf(obj);
-  if (c.x < 0 || c.y < 0 || c.x >= _stage.stageWidth() || c.y >= _stage.stageHeight())
-    return false;
+  if (c.x < 0 || c.y < 0 || c.x >= _stage.stageWidth() || c.y >= _stage.stageHeight()) return false;
   for (const DisplayObject* o = &obj; o; o = o->parent()) {
     if (!o->clipRect()) continue;
     const Point local = o->globalToLocal(c);
