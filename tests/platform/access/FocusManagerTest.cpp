@@ -177,10 +177,12 @@ struct TouchLog {
   ListenerHandle begin, end;
   TouchLog(DisplayObject& obj, Stage& stage) {
     begin = obj.addEventListener<TouchEvent>(TouchEvent::kBegin, [this](TouchEvent& e) {
-      lines.push_back("begin " + std::to_string(int(e.stage.x)) + "," + std::to_string(int(e.stage.y)));
+      lines.push_back("begin " + std::to_string(int(e.stage.x)) + "," +
+                      std::to_string(int(e.stage.y)));
     });
     end = stage.addEventListener<TouchEvent>(TouchEvent::kEnd, [this](TouchEvent& e) {
-      lines.push_back("end " + std::to_string(int(e.stage.x)) + "," + std::to_string(int(e.stage.y)));
+      lines.push_back("end " + std::to_string(int(e.stage.x)) + "," +
+                      std::to_string(int(e.stage.y)));
     });
   }
 };
@@ -222,8 +224,8 @@ TEST_F(KeyFocus, ATouchHidesTheRingAndTheNextKeyShowsItWhereItWas) {
   control("a", {10, 10, 50, 50});
   control("b", {100, 10, 50, 50});
   int told = 0;
-  ListenerHandle changes = stage->addEventListener<Event>(FocusManager::kFocusRingChange,
-                                                          [&](Event&) { ++told; });
+  ListenerHandle changes =
+      stage->addEventListener<Event>(FocusManager::kFocusRingChange, [&](Event&) { ++told; });
   stage->keyDown(Key::Tab);
   stage->keyDown(Key::Tab);
   ASSERT_EQ(focused(), "b");
@@ -253,7 +255,7 @@ TEST_F(KeyFocus, ArrowsMoveToTheNearestControlThatWay) {
     const char* to;
   };
   const std::vector<Step> steps = {
-      {Key::Right, "a1"}, {Key::Down, "b1"}, {Key::Down, "c1"}, {Key::Down, "c1"},
+      {Key::Right, "a1"}, {Key::Down, "b1"}, {Key::Down, "c1"},  {Key::Down, "c1"},
       {Key::Left, "c0"},  {Key::Up, "b0"},   {Key::Right, "b1"}, {Key::Right, "b2"},
       {Key::Right, "b2"}, {Key::Up, "a2"},
   };
@@ -338,8 +340,8 @@ TEST_F(KeyFocus, AFocusedFieldsOwnChainHasTheKeysFirst) {
 
   // A chain that takes Tab keeps it.
   std::vector<Key> chain;
-  ListenerHandle form = stage->addEventListener<KeyboardEvent>(
-      KeyboardEvent::kKeyDown, [&](KeyboardEvent& e) {
+  ListenerHandle form =
+      stage->addEventListener<KeyboardEvent>(KeyboardEvent::kKeyDown, [&](KeyboardEvent& e) {
         if (e.key != Key::Tab) return;
         chain.push_back(e.key);
         stage->setFocus(second.get());
