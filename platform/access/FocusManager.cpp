@@ -24,16 +24,17 @@ bool disabled(const DisplayObject& obj) {
 }
 
 // Every control under `obj`, in tree order, that is visible (itself and every ancestor up to
-// `obj`) and not inside a disabled part or inside another control.
-void collect(DisplayObject& obj, std::vector<DisplayObject*>& out) {
-  if (!obj.visible() || disabled(obj)) return;
+// `obj`; `hiddenToo`: also the hidden ones, as a list hides its rows beyond the window) and
+// not inside a disabled part or inside another control.
+void collect(DisplayObject& obj, std::vector<DisplayObject*>& out, bool hiddenToo = false) {
+  if ((!obj.visible() && !hiddenToo) || disabled(obj)) return;
   if (isControl(obj)) {
     if (obj.takesTouches() || obj.acceptsFocus()) out.push_back(&obj);
     return;
   }
   auto* box = dynamic_cast<Container*>(&obj);
   if (!box || !box->childrenTakeTouches()) return;
-  for (const DisplayObjectPtr& child : box->children()) collect(*child, out);
+  for (const DisplayObjectPtr& child : box->children()) collect(*child, out, hiddenToo);
 }
 
 Point centreOf(const DisplayObject& obj) {
@@ -178,29 +179,31 @@ bool FocusManager::move(int dx, int dy) {
   const Point from = centreOf(*now);
   DisplayObject* best = nullptr;
   double bestDistance = std::numeric_limits<double>::infinity();
-  for (DisplayObject* o : controls()) {
-    if (o == now) continue;
-    const double d = distanceThatWay(from, centreOf(*o), dx, dy);
-    if (d < bestDistance) bestDistance = d, best = o;
+  // Inside a list that scrolls the arrows go along its rows first, also those beyond its
+  // window, which it then brings in.
+  for (DisplayObject* o = now->parent(); o; o = o->parent()) {
+    const AccessInfo* info = o->accessInfo();
+    if (!info || !info->reveal) continue;
+    std::vector<DisplayObject*> rows;
+    collect(*o, rows, true);
+    for (DisplayObject* r : rows) {
+      if (r == now) continue;
+      const double d = distanceThatWay(from, centreOf(*r), dx, dy);
+      if (d < bestDistance) bestDistance = d, best = r;
+    }
+    if (best) {
+      const std::shared_ptr<DisplayObject> hold = best->shared_from_this();
+      const auto reveal = info->reveal;
+      reveal(*best);
+      if (best->stage() != &_stage || !showing(*best)) best = nullptr;
+    }
+    break;
   }
   if (!best) {
-    // Inside a list that scrolls, the next row may lie beyond its window.
-    for (DisplayObject* o = now->parent(); o && o != scope()->parent(); o = o->parent()) {
-      const AccessInfo* info = o->accessInfo();
-      if (!info || !info->reveal) continue;
-      std::vector<DisplayObject*> rows;
-      collect(*o, rows);
-      for (DisplayObject* r : rows) {
-        if (r == now) continue;
-        const double d = distanceThatWay(from, centreOf(*r), dx, dy);
-        if (d < bestDistance) bestDistance = d, best = r;
-      }
-      if (best) {
-        const std::shared_ptr<DisplayObject> hold = best->shared_from_this();
-        info->reveal(*best);
-        if (!showing(*best) || best->stage() != &_stage) best = nullptr;
-      }
-      break;
+    for (DisplayObject* o : controls()) {
+      if (o == now) continue;
+      const double d = distanceThatWay(from, centreOf(*o), dx, dy);
+      if (d < bestDistance) bestDistance = d, best = o;
     }
   }
   if (!best) return false;

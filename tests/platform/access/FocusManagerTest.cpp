@@ -273,20 +273,23 @@ TEST_F(KeyFocus, AnArrowPastAListsWindowScrollsTheNextRowIn) {
   list->addChild(content);
   stage->addChild(list);
   for (int i = 0; i < 4; ++i) control(*content, "row" + std::to_string(i), {0, i * 50.0, 400, 50});
-  int reveals = 0;
   list->access().reveal = [&](DisplayObject& row) {
-    ++reveals;
     const Rect r = row.getBounds(list.get());
     if (r.y + r.height > 100) content->setY(content->y() - (r.y + r.height - 100));
+    row.setVisible(true);
   };
+  // The rows beyond the window are hidden, as a list hides the rows it does not draw.
+  content->getChildAt(2)->setVisible(false);
+  content->getChildAt(3)->setVisible(false);
 
   EXPECT_EQ(order(), (std::vector<std::string>{"row0", "row1"}));
   stage->keyDown(Key::Tab);
   stage->keyDown(Key::Down);
-  EXPECT_EQ(reveals, 0);
+  EXPECT_EQ(focused(), "row1");
+  EXPECT_EQ(content->y(), 0);
   stage->keyDown(Key::Down);
   EXPECT_EQ(focused(), "row2");
-  EXPECT_EQ(reveals, 1);
+  EXPECT_EQ(content->y(), -50);
   EXPECT_EQ(order(), (std::vector<std::string>{"row1", "row2"}));
 }
 
