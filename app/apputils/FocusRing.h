@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/display/Geometry.h"
 #include "platform/display/Shape.h"
@@ -34,6 +35,9 @@ class FocusRing {
   platform::Stage& _stage;
   std::shared_ptr<platform::Shape> _shape = platform::Shape::create();
   std::optional<platform::Rect> _drawn;
+  // The control's bounds when its shown part was last measured, and that part.
+  std::optional<std::pair<platform::Rect, platform::Rect>> _measured;
+  std::weak_ptr<platform::DisplayObject> _measuredTarget;
   platform::ListenerHandle _changes;
   platform::CallId _follow = 0;
 };

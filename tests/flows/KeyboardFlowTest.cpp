@@ -27,8 +27,8 @@
 #include "tests/support/AppHarness.h"
 
 using namespace kelmora;
-using testing_support::AppHarness;
 using platform::Key;
+using testing_support::AppHarness;
 
 namespace {
 
@@ -103,9 +103,9 @@ TEST_F(KeyboardFlow, RegisterAddAPieceDressItAndSaveTheOutfitWithTheKeysAlone) {
   type("name_tf", "Linen shirt");
   key(Key::Enter);
   // Each pick list opens from its button, its row is reached by Tab and the arrows.
-  for (const auto& [button, row] : {std::pair{"selectType", "Shirt"},
-                                    std::pair{"selectOccasion", "Work"},
-                                    std::pair{"selectSeason", "Summer"}}) {
+  for (const auto& [button, row] :
+       {std::pair{"selectType", "Shirt"}, std::pair{"selectOccasion", "Work"},
+        std::pair{"selectSeason", "Summer"}}) {
     press(button);
     app.advance(300);
     pickRow(row);
@@ -156,7 +156,8 @@ TEST_F(KeyboardFlow, RegisterAddAPieceDressItAndSaveTheOutfitWithTheKeysAlone) {
   const CanvasGestures::Pose smaller = CanvasGestures::poseOf(*layer);
   EXPECT_LT(smaller.scaleX, start.scaleX);
   key(Key::BracketRight);
-  EXPECT_EQ(CanvasGestures::poseOf(*layer).rotation, start.rotation + CanvasGestures::kWheelDegrees);
+  EXPECT_EQ(CanvasGestures::poseOf(*layer).rotation,
+            start.rotation + CanvasGestures::kWheelDegrees);
   // The undo takes back the last key alone.
   key(Key::Z, {.ctrl = true});
   const CanvasGestures::Pose undone = CanvasGestures::poseOf(*layer);
