@@ -225,6 +225,11 @@ void UIButton::onTapped() {
 
 void UIButton::activate() {
   status = ACTIV;
+  // A toggle that is on is checked, for the keyboard and assistive tools.
+  if (toggle) {
+    access().role = platform::AccessRole::ToggleButton;
+    access().checked = true;
+  }
   colorLabel(_fontColorDown);
   showActiv(true);
   showUp(false);
@@ -242,6 +247,7 @@ void UIButton::deactivateToggle() {
 void UIButton::returnToRest(bool fadeBitmapLabel) {
   _press.drop();
   status = UP;
+  access().checked = false;
   showActiv(false);
   showUp(true);
   showDown(false);

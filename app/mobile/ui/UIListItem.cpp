@@ -14,6 +14,7 @@ UIListItem::~UIListItem() = default;
 
 void UIListItem::setActiv(bool v) {
   _activ = v;
+  access().selected = v;
   if (icon()) icon()->setAlpha(v ? 1 : 0);
   activate();
 }
