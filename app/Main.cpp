@@ -5,6 +5,7 @@
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/DiaryExporter.h"
+#include "app/apputils/FocusRing.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/ScreenIndex.h"
 #include "app/apputils/WornButton.h"
@@ -80,6 +81,7 @@ std::shared_ptr<Main> Main::create(const std::shared_ptr<platform::Stage>& stage
   // The bridge comes first: Model's start may already ask for a Facebook user.
   main->initFacebook();
   main->model = std::make_unique<Model>(*main, *stage, main->environment());
+  main->focusRing = std::make_unique<FocusRing>(*stage);
   return main;
 }
 

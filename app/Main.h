@@ -19,6 +19,7 @@ class Stage;
 namespace kelmora {
 
 class Model;
+class FocusRing;
 class Navigator;
 class Assets;
 class StartScreen;
@@ -185,6 +186,8 @@ class Main : public platform::Container, public AppShell {
   // The one-line notice over everything, for what the user asked for and did not get.
   std::shared_ptr<Notice> notice;
   std::unique_ptr<Navigator> navigator;
+  // The keyboard focus's ring; it goes first of all.
+  std::unique_ptr<FocusRing> focusRing;
 };
 
 }  // namespace kelmora

@@ -89,8 +89,10 @@ Script steps, one a line (blank lines and lines starting with # are skipped):
   wheel X Y DY [ctrl] [shift]
                        DY wheel steps over (X, Y), positive away from the user
   type TEXT            type TEXT (the rest of the line) into the focused field
-  key NAME             press a key: Back, Menu, Search, Escape, Enter, Tab, Backspace,
-                       Delete, Left, Right, Up, Down, Home, End (any case)
+  key NAME [shift] [ctrl]
+                       press a key, with the keys named held: Back, Menu, Search, Escape,
+                       Enter, Tab, Backspace, Delete, Left, Right, Up, Down, Home, End,
+                       Space, Plus, Minus, BracketLeft, BracketRight (any case)
   wait MS              let MS milliseconds of virtual time pass
   shot FILE.png        save a screenshot
   dump FILE            save the visible display tree as text

@@ -215,6 +215,53 @@ void CanvasGestures::onWheel(platform::WheelEvent& e) {
   if (_hooks.changed) _hooks.changed();
 }
 
+bool CanvasGestures::key(Layer& layer, const platform::KeyboardEvent& e) {
+  if (_taken || !layer.image() || e.mods.ctrl || e.mods.alt) return false;
+  const double step = e.mods.shift ? kLongKeyStep : kKeyStep;
+  Pose to = poseOf(layer);
+  platform::GestureTransform t;
+  switch (e.key) {
+    case platform::Key::Left:
+      to.x -= step;
+      break;
+    case platform::Key::Right:
+      to.x += step;
+      break;
+    case platform::Key::Up:
+      to.y -= step;
+      break;
+    case platform::Key::Down:
+      to.y += step;
+      break;
+    case platform::Key::Plus:
+      t.scale = kWheelScaleStep;
+      break;
+    case platform::Key::Minus:
+      t.scale = 1 / kWheelScaleStep;
+      break;
+    case platform::Key::BracketLeft:
+      t.rotation = -(e.mods.shift ? kFineWheelDegrees : kWheelDegrees);
+      break;
+    case platform::Key::BracketRight:
+      t.rotation = e.mods.shift ? kFineWheelDegrees : kWheelDegrees;
+      break;
+    default:
+      return false;
+  }
+  record(layer);
+  // A wheel burst that follows starts a record of its own.
+  _burstAt.reset();
+  if (t.scale != 1 || t.rotation != 0) {
+    t.origin = layer.image()->localToGlobal({0, 0});
+    apply(layer, to, t);
+  } else {
+    setPose(layer, to);
+    follow(layer);
+  }
+  if (_hooks.changed) _hooks.changed();
+  return true;
+}
+
 void CanvasGestures::onPinch(platform::PinchEvent& e) {
   if (_taken || !(e.scale > 0) || !overCanvas(e)) return;
   const std::shared_ptr<Layer> layer = targetAt(e.stage);

@@ -76,6 +76,15 @@ class CanvasGestures : public TryonTool {
   // Whether a taken gesture is going on.
   bool active() const { return _taken; }
 
+  // A key on `layer` while it has the keyboard focus: the arrows move it by kKeyStep canvas
+  // pixels (Shift: kLongKeyStep), Plus and Minus scale it by kWheelScaleStep, BracketLeft and
+  // BracketRight turn it by kWheelDegrees anticlockwise and clockwise (Shift: kFineWheelDegrees).
+  // Each key that changes the layer is one undo record. Answers whether the key was one of
+  // these and the layer could take it.
+  bool key(Layer& layer, const platform::KeyboardEvent& e);
+  static constexpr double kKeyStep = 1;
+  static constexpr double kLongKeyStep = 10;
+
   // TryonTool: no panel of its own, only the undo record.
   bool openOn(const std::shared_ptr<Layer>&) override { return false; }
   void close() override {}

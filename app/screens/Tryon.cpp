@@ -36,6 +36,7 @@
 #include "app/screens/SocialScreen.h"
 #include "app/screens/Tools.h"
 #include "platform/Log.h"
+#include "platform/access/Access.h"
 #include "platform/device/MallocArenas.h"
 #include "platform/display/Resample.h"
 #include "platform/text/Fonts.h"
@@ -445,6 +446,12 @@ std::shared_ptr<Layer> Tryon::makeLayer(const std::filesystem::path& file, const
   Layer* raw = layer.get();
   layer->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
                                   [this, raw](platform::TouchEvent&) { onLayerDown(*raw); });
+  // The keyboard stops on each piece; with one focused its keys move, scale and turn it.
+  layer->access().role = platform::AccessRole::Image;
+  layer->access().focusable = true;
+  layer->access().keys = [this, raw](const platform::KeyboardEvent& e) {
+    return onLayerKey(*raw, e);
+  };
   // Layers frozen for the distort tool: the new one too.
   if (!_layersSelectable) layer->setChildrenTakeTouches(true);
   _layers.push_back(layer);
@@ -491,6 +498,18 @@ void Tryon::onLayerDown(Layer& layer) {
   if (!_layersSelectable) return;
   _activLayer = layer.index;
   canvasChanged();
+}
+
+bool Tryon::onLayerKey(Layer& layer, const platform::KeyboardEvent& e) {
+  if (!_layersSelectable || !_gestures || Navigator::activScreen() != ScreenIndex::Tryon ||
+      _stage.topModal())
+    return false;
+  // The piece a key changes becomes the active one, as a touch on it makes it.
+  const int before = _activLayer;
+  _activLayer = layer.index;
+  if (_gestures->key(layer, e)) return true;
+  _activLayer = before;
+  return false;
 }
 
 void Tryon::onCanvasDown() {

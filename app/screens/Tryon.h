@@ -209,6 +209,7 @@ class Tryon : public platform::Container, public SaveOutcome, private ToolTable:
   void onItemTryonTap();
   void onShareTap();
   void onLayerDown(Layer& layer);
+  bool onLayerKey(Layer& layer, const platform::KeyboardEvent& e);
   void onCanvasDown();
   void endLayerDrag();
   // Takes the layer at `position` of the list off the canvas and renumbers the others.

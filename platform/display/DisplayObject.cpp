@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/access/Access.h"
 #include "platform/display/Changes.h"
 #include "platform/display/Container.h"
 #include "platform/display/Stage.h"
@@ -17,6 +18,11 @@ std::atomic<uint64_t> nextSerial{1};
 DisplayObject::DisplayObject() : _serial(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 DisplayObject::~DisplayObject() = default;
+
+AccessInfo& DisplayObject::access() {
+  if (!_access) _access = std::make_unique<AccessInfo>();
+  return *_access;
+}
 
 void DisplayObject::changed() {
   ++_version;

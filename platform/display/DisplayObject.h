@@ -15,6 +15,7 @@ class Container;
 class Stage;
 class RenderContext;
 class KeyboardEvent;
+struct AccessInfo;
 
 // A node of the display list: position, scale, rotation (degrees), opacity, visibility, a
 // colour transform, an optional clip rectangle and a name. Objects are held by
@@ -118,6 +119,12 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
 
   std::shared_ptr<DisplayObject> self() { return shared_from_this(); }
 
+  // What the keyboard navigation and assistive tools know of the object (role, name, states;
+  // platform/access/Access.h). access() makes the description on first use; accessInfo() is
+  // null until then.
+  AccessInfo& access();
+  const AccessInfo* accessInfo() const { return _access.get(); }
+
   // The text a text field shows, for dumps and scripts; empty for everything else.
   virtual std::string displayText() const { return {}; }
   // Words that a dump line adds after the object's common fields (state a script may read);
@@ -150,6 +157,7 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   bool _takesTouches = true;
   ColorTransform _colorTransform;
   std::optional<Rect> _clipRect;
+  std::unique_ptr<AccessInfo> _access;
   Container* _parent = nullptr;
   // The place in the parent's children, kept by the parent on every insert, removal and
   // reorder; -1 without a parent.

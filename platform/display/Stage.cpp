@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/access/FocusManager.h"
 #include "platform/display/Changes.h"
 #include "platform/time/FrameClock.h"
 #include "platform/tween/TweenEngine.h"
@@ -82,7 +83,8 @@ Stage::Stage(int width, int height)
     : _width(width),
       _height(height),
       _clock(std::make_unique<FrameClock>()),
-      _tweens(std::make_unique<TweenEngine>(*_clock)) {}
+      _tweens(std::make_unique<TweenEngine>(*_clock)),
+      _keyFocus(std::make_unique<FocusManager>(*this)) {}
 
 Stage::~Stage() {
   // Captures end silently: their owners are going too.
@@ -161,6 +163,7 @@ void Stage::dispatchTouch(const char* type, DisplayObject* target, double x, dou
 void Stage::pointerDown(double x, double y, std::optional<double> atMs) {
   // A lost release ends the old press, at the time of the new one.
   if (_pressed) pointerUp(_pointer.x, _pointer.y, atMs);
+  _keyFocus->touched();
   _primaryFinger.reset();
   _pressed = true;
   _pointer = _pressPoint = {x, y};
@@ -424,6 +427,10 @@ bool Stage::keyDown(Key key, KeyModifiers mods) {
   DisplayObjectPtr target = _focus.lock();
   if (!target || target->stage() != this) target = self();
   KeyboardEvent e(KeyboardEvent::kKeyDown, key, mods);
+  // A text field with the input focus hears its keys first; everything else goes to the
+  // keyboard navigation first.
+  const bool fieldFocused = target.get() != this && target->acceptsFocus();
+  if (!fieldFocused && _keyFocus->handleKey(e, false)) return true;
   if (const std::shared_ptr<ModalEntry> top = topModalEntry()) {
     // The entry and its layer are held while the handler runs: the layer may close itself,
     // or go altogether, in it.
@@ -436,6 +443,7 @@ bool Stage::keyDown(Key key, KeyModifiers mods) {
     }
   }
   const bool go = target->dispatchEvent(e);
+  if (go && fieldFocused && _keyFocus->handleKey(e, true)) return true;
   if (go && target.get() != this && _focus.lock() == target) target->handleKeyDown(e);
   return go;
 }

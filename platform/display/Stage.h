@@ -11,6 +11,7 @@
 
 namespace platform {
 
+class FocusManager;
 class FrameClock;
 class PictureCache;
 class TweenEngine;
@@ -235,6 +236,10 @@ class Stage : public Container {
   void removeRevealer(const void* owner);
   bool reveal(const std::string& name);
 
+  // The keyboard focus of the controls and its ring (Tab, the arrows, Enter and Space); it
+  // hears every key-down first unless a text field has the input focus.
+  FocusManager& keyFocus() { return *_keyFocus; }
+
   // The focused input field, or null.
   DisplayObject* focus() const { return _focus.lock().get(); }
   void setFocus(DisplayObject* obj);
@@ -263,6 +268,7 @@ class Stage : public Container {
   InputMode _inputMode = InputMode::None;
   std::unique_ptr<FrameClock> _clock;
   std::unique_ptr<TweenEngine> _tweens;
+  std::unique_ptr<FocusManager> _keyFocus;
   uint64_t _drawnGeneration = 0;
   bool _immediateRedraw = false;
 

@@ -124,6 +124,11 @@ enum class Key {
   Down,
   Home,
   End,
+  Space,
+  Plus,
+  Minus,
+  BracketLeft,
+  BracketRight,
   A,  // with Ctrl: select all
   C,  // with Ctrl: copy
   V,  // with Ctrl: paste

@@ -51,7 +51,7 @@ std::string inQuotes(std::string_view s) {
   return "\"" + std::string(s) + "\"";
 }
 
-constexpr std::array<std::pair<std::string_view, Key>, 14> kKeyNames = {{
+constexpr std::array<std::pair<std::string_view, Key>, 19> kKeyNames = {{
     {"back", Key::Back},
     {"menu", Key::Menu},
     {"search", Key::Search},
@@ -66,6 +66,11 @@ constexpr std::array<std::pair<std::string_view, Key>, 14> kKeyNames = {{
     {"down", Key::Down},
     {"home", Key::Home},
     {"end", Key::End},
+    {"space", Key::Space},
+    {"plus", Key::Plus},
+    {"minus", Key::Minus},
+    {"bracketleft", Key::BracketLeft},
+    {"bracketright", Key::BracketRight},
 }};
 
 // Parses one non-blank, non-comment line into `step`; answers the reason it is bad.
@@ -189,8 +194,17 @@ class LineParser {
   std::optional<std::string> key() {
     _step.kind = Kind::Key;
     const std::vector<std::string_view> args = words(_rest);
-    if (args.size() != 1) {
-      return "key takes one key name (" + std::to_string(args.size()) + " given)";
+    if (args.empty()) return std::string("key takes one key name (0 given)");
+    _step.mods = {};
+    for (size_t i = 1; i < args.size(); ++i) {
+      const std::string mod = lower(args[i]);
+      if (mod == "shift") {
+        _step.mods.shift = true;
+      } else if (mod == "ctrl") {
+        _step.mods.ctrl = true;
+      } else {
+        return "key takes one key name (" + std::to_string(args.size()) + " given)";
+      }
     }
     const std::optional<Key> k = keyFromName(args[0]);
     if (!k) return "unknown key " + inQuotes(args[0]);

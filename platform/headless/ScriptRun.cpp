@@ -60,7 +60,7 @@ std::optional<ScriptError> Script::run(HeadlessHost& host) const {
         host.type(step.text);
         break;
       case Kind::Key:
-        host.key(step.key);
+        host.key(step.key, step.mods);
         break;
       case Kind::Wait:
         host.advance(a[0]);

@@ -48,6 +48,22 @@ std::optional<Key> keyFromSdl(SDL_Keycode key, KeyModifiers mods) {
       return Key::Home;
     case SDLK_END:
       return Key::End;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+      return Key::Plus;
+    case SDLK_EQUALS:
+      // The plus sign shares its key with the equals sign on most layouts.
+      if (mods.shift) return Key::Plus;
+      return std::nullopt;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return Key::Minus;
+    case SDLK_LEFTBRACKET:
+      return Key::BracketLeft;
+    case SDLK_RIGHTBRACKET:
+      return Key::BracketRight;
     default:
       break;
   }

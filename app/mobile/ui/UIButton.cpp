@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/mobile/ui/events/TapEvent.h"
+#include "platform/access/Access.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 #include "platform/tween/TweenEngine.h"
@@ -23,6 +24,9 @@ UIButton::UIButton(PicturePtr up, PicturePtr down, PicturePtr activ)
                      .cancelled = [this] { abandonPress(); }}) {
   // The button is one touch target, whatever picture or label lies under the finger.
   setChildrenTakeTouches(false);
+  // The keyboard stops on every button; Enter and Space press it as a finger does.
+  access().role = platform::AccessRole::PushButton;
+  access().focusable = true;
   addPicture(_up, std::move(up));
   addPicture(_down, std::move(down));
   addPicture(_activ, std::move(activ));
@@ -221,6 +225,11 @@ void UIButton::onTapped() {
 
 void UIButton::activate() {
   status = ACTIV;
+  // A toggle that is on is checked, for the keyboard and assistive tools.
+  if (toggle) {
+    access().role = platform::AccessRole::ToggleButton;
+    access().checked = true;
+  }
   colorLabel(_fontColorDown);
   showActiv(true);
   showUp(false);
@@ -238,6 +247,7 @@ void UIButton::deactivateToggle() {
 void UIButton::returnToRest(bool fadeBitmapLabel) {
   _press.drop();
   status = UP;
+  access().checked = false;
   showActiv(false);
   showUp(true);
   showDown(false);

@@ -6,6 +6,7 @@
 
 #include "app/mobile/ui/events/TapEvent.h"
 #include "app/mobile/ui/events/UIListChangeEvent.h"
+#include "platform/access/Access.h"
 #include "platform/display/Stage.h"
 
 namespace kelmora {
@@ -62,6 +63,9 @@ UIList::UIList(double listWidth, double listHeight, double listY)
   setClipRect(_bounds);
   _listContaner->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
                                           [this](platform::TouchEvent& e) { onContentDown(e); });
+  // The keyboard moves along the rows and brings the next one into the window.
+  access().role = platform::AccessRole::List;
+  access().reveal = [this](platform::DisplayObject& obj) { revealObject(obj); };
   on<platform::WheelEvent>(platform::WheelEvent::kWheel,
                            [this](platform::WheelEvent& e) { onWheel(e); });
 }
@@ -280,6 +284,23 @@ void UIList::revealVirtualRow(int i) {
     to = _bounds.y - top;
   else if (bottom > winTop + _bounds.height)
     to = _bounds.y - (bottom - _bounds.height);
+  to = std::clamp(std::round(to), _bounds.y - overlap(), _bounds.y);
+  if (to == contentY()) return;
+  stopMotion();
+  _listMoving = false;
+  _listContaner->setY(to);
+  refresh();
+  if (platform::Stage* s = stage()) s->requestImmediateRedraw();
+}
+
+void UIList::revealObject(const platform::DisplayObject& obj) {
+  if (!_listContaner->contains(&obj)) return;
+  const platform::Rect r = obj.getBounds(this);
+  double to = contentY();
+  if (r.y < _bounds.y)
+    to += _bounds.y - r.y;
+  else if (r.y + r.height > _bounds.y + _bounds.height)
+    to -= r.y + r.height - (_bounds.y + _bounds.height);
   to = std::clamp(std::round(to), _bounds.y - overlap(), _bounds.y);
   if (to == contentY()) return;
   stopMotion();

@@ -118,6 +118,9 @@ class UIList : public platform::Container {
   // The content moves the least that puts tail position i wholly in the window (any throw
   // stops), so that its row is made and drawn.
   void revealVirtualRow(int i);
+  // Scrolls the least that shows the whole of `obj`, a row or anything else inside a row of
+  // this list, in the window; anything else is ignored.
+  void revealObject(const platform::DisplayObject& obj);
   // Which way the content last moved: 1 towards later rows (content going up), -1 towards
   // earlier ones, 0 before any move.
   int scrollDirection() const { return _direction; }

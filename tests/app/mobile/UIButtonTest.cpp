@@ -5,6 +5,8 @@
 
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
+#include "platform/access/Access.h"
+#include "platform/access/FocusManager.h"
 #include "platform/display/Stage.h"
 #include "platform/text/Fonts.h"
 #include "platform/time/FrameClock.h"
@@ -213,4 +215,27 @@ TEST_F(ButtonTest, PicturesStackUpDownActiveUnderTheLabel) {
   b->setDownTexture(newDown);
   EXPECT_EQ(b->getChildIndex(newDown.get()), 1);
   EXPECT_EQ(b->getChildIndex(down.get()), -1);
+}
+
+TEST_F(ButtonTest, TheKeyboardTapsAButtonAsAFingerDoesAndSeesItsState) {
+  auto b = make(face(), face(), face());
+  b->toggle = true;
+  b->setLabel("Lock");
+  const platform::AccessInfo* info = b->accessInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->focusable);
+  EXPECT_EQ(platform::accessName(*b), "Lock");
+
+  // Tab reaches it; Enter latches it and raises what a tap raises, Space lets it go.
+  EXPECT_TRUE(stage->keyDown(platform::Key::Tab));
+  ASSERT_EQ(stage->keyFocus().current(), b.get());
+  EXPECT_TRUE(stage->keyDown(platform::Key::Enter));
+  EXPECT_EQ(look(*b), "ACTIV 011");
+  EXPECT_EQ(info->role, platform::AccessRole::ToggleButton);
+  EXPECT_TRUE(info->checked);
+  EXPECT_TRUE(stage->keyDown(platform::Key::Space));
+  EXPECT_EQ(look(*b), "UP 100");
+  EXPECT_FALSE(info->checked);
+  EXPECT_EQ(events, (std::vector<std::string>{"Press:inside", "Tap+:inside", "Press:inside",
+                                              "Tap+:inside"}));
 }

@@ -19,6 +19,19 @@ using namespace platform;
 using testing_support::TempDir;
 using Kind = ScriptStep::Kind;
 
+TEST(ScriptParse, AKeyTakesTheModifiersNamedAfterIt) {
+  const Script s = Script::parse("key Tab shift\nkey left SHIFT ctrl\nkey Enter\n");
+  ASSERT_TRUE(s.ok()) << s.error()->message();
+  const std::vector<ScriptStep>& st = s.steps();
+  ASSERT_EQ(st.size(), 3u);
+  EXPECT_EQ(st[0].key, Key::Tab);
+  EXPECT_TRUE(st[0].mods.shift);
+  EXPECT_FALSE(st[0].mods.ctrl);
+  EXPECT_EQ(st[1].key, Key::Left);
+  EXPECT_TRUE(st[1].mods.shift && st[1].mods.ctrl);
+  EXPECT_FALSE(st[2].mods.shift || st[2].mods.ctrl);
+}
+
 TEST(ScriptParse, EveryCommand) {
   const Script s = Script::parse(
       "# a comment\n"
@@ -61,12 +74,25 @@ TEST(ScriptParse, EveryCommand) {
 }
 
 TEST(ScriptParse, EveryKeyName) {
-  const std::pair<const char*, Key> names[] = {
-      {"Back", Key::Back},           {"menu", Key::Menu},     {"SEARCH", Key::Search},
-      {"Escape", Key::Escape},       {"Enter", Key::Enter},   {"Tab", Key::Tab},
-      {"Backspace", Key::Backspace}, {"Delete", Key::Delete}, {"Left", Key::Left},
-      {"Right", Key::Right},         {"Up", Key::Up},         {"Down", Key::Down},
-      {"Home", Key::Home},           {"End", Key::End}};
+  const std::pair<const char*, Key> names[] = {{"Back", Key::Back},
+                                               {"menu", Key::Menu},
+                                               {"SEARCH", Key::Search},
+                                               {"Escape", Key::Escape},
+                                               {"Enter", Key::Enter},
+                                               {"Tab", Key::Tab},
+                                               {"Backspace", Key::Backspace},
+                                               {"Delete", Key::Delete},
+                                               {"Left", Key::Left},
+                                               {"Right", Key::Right},
+                                               {"Up", Key::Up},
+                                               {"Down", Key::Down},
+                                               {"Home", Key::Home},
+                                               {"End", Key::End},
+                                               {"space", Key::Space},
+                                               {"Plus", Key::Plus},
+                                               {"minus", Key::Minus},
+                                               {"BracketLeft", Key::BracketLeft},
+                                               {"bracketright", Key::BracketRight}};
   for (const auto& [name, key] : names) EXPECT_EQ(keyFromName(name), key) << name;
   EXPECT_EQ(keyFromName("A"), std::nullopt);
   EXPECT_EQ(keyFromName("Unknown"), std::nullopt);
@@ -97,6 +123,7 @@ TEST(ScriptParse, BadLinesStopWithTheirLineAndReason) {
       {"key", "line 2: key takes one key name (0 given)"},
       {"key Page Up", "line 2: key takes one key name (2 given)"},
       {"key F1", "line 2: unknown key \"F1\""},
+      {"key Tab alt", "line 2: key takes one key name (2 given)"},
       {"shot", "line 2: shot takes a file name"},
       {"shot picture.jpg", "line 2: shot takes a file name ending in .png"},
       {"dump   ", "line 2: dump takes a file name"},
