@@ -18,8 +18,8 @@ bool isSafeEntryName(std::string_view name) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = name.find('/', start);
-    const std::string_view part =
-        name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view part = name.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (!isPlainName(part)) return false;
     if (slash == std::string_view::npos) return true;
     start = slash + 1;

@@ -34,8 +34,8 @@ inline constexpr std::string_view kPicturesFolder = "pictures/";
 // ZIP bomb (a small file that inflates without end) and archives no app could have written.
 struct Limits {
   std::uint64_t maxEntries = 100'000;
-  std::uint64_t maxEntryBytes = 256ull << 20;  // one entry, inflated
-  std::uint64_t maxTotalBytes = 8ull << 30;    // every entry, inflated
+  std::uint64_t maxEntryBytes = 256ull << 20;    // one entry, inflated
+  std::uint64_t maxTotalBytes = 8ull << 30;      // every entry, inflated
   std::uint64_t maxManifestBytes = 16ull << 20;  // manifest.json, wardrobe.json, items.csv
   // Inflated size over compressed size, for entries above ratioFloorBytes.
   std::uint64_t maxRatio = 200;

@@ -155,9 +155,8 @@ std::optional<Wardrobe> parseWardrobe(std::string_view text_) {
           RecipeLayer layer;
           layer.itemId = id(l, "pieceId", false);
           layer.picture = fileName(l, "pictureFile", false);
-          layer.place = {number(l, "x", 0),        number(l, "y", 0),
-                         number(l, "scaleX", 1),   number(l, "scaleY", 1),
-                         number(l, "rotation", 0), number(l, "alpha", 1)};
+          layer.place = {number(l, "x", 0),      number(l, "y", 0),        number(l, "scaleX", 1),
+                         number(l, "scaleY", 1), number(l, "rotation", 0), number(l, "alpha", 1)};
           recipe.layers.push_back(std::move(layer));
           outfit.layerPictures.push_back(entry(l, "picture"));
         }
@@ -309,9 +308,8 @@ std::unique_ptr<Archive> Archive::open(const std::filesystem::path& path, ReadOu
   // The manifest: the format, the version, the checksums.
   const auto manifestIt = archive->_entries.find(kManifestEntry);
   if (manifestIt == archive->_entries.end()) return refuse(kNotABackup, "no manifest");
-  const std::optional<std::string> manifestText =
-      readEntry(z, manifestIt->second.index,
-                std::min(limits.maxManifestBytes, manifestIt->second.size));
+  const std::optional<std::string> manifestText = readEntry(
+      z, manifestIt->second.index, std::min(limits.maxManifestBytes, manifestIt->second.size));
   if (!manifestText) return refuse(kDamaged, "the manifest cannot be read");
   const nlohmann::json manifest = nlohmann::json::parse(*manifestText, nullptr, false);
   if (manifest.is_discarded() || !manifest.is_object())
@@ -395,8 +393,8 @@ std::unique_ptr<Archive> Archive::open(const std::filesystem::path& path, ReadOu
   if (!allListed) return refuse(kDamaged, "wardrobe.json names a file that is not there");
   if (archive->_entries.count(kItemsEntry)) {
     const auto records = readCsv(itemsText);
-    if (!records || records->size() != wardrobe->pieces.size() + 1 ||
-        records->front().empty() || records->front().front() != "id")
+    if (!records || records->size() != wardrobe->pieces.size() + 1 || records->front().empty() ||
+        records->front().front() != "id")
       return refuse(kBadWardrobe, "items.csv is malformed");
     for (const auto& record : *records)
       if (record.size() != records->front().size())

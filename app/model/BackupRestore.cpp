@@ -20,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using platform::db::Value;
 
-Value orNull(const std::string& text) { return text.empty() ? Value() : Value(text); }
+Value orNull(const std::string& text) {
+  return text.empty() ? Value() : Value(text);
+}
 
 std::string real(double v) {
   char buf[40];
@@ -86,9 +88,9 @@ RestoreOutcome restoreArchive(const Archive& archive, Statements& statements,
   WardrobeStore store(statements);
   const auto ownItems = store.allItems(userId);
   const auto ownFavorites = store.favorites("restoreOutfits", userId);
-  const auto profile = statements.read("restoreProfile",
-                                       "SELECT UserImage FROM Profile WHERE UserId = :UserId",
-                                       {{":UserId", userId}});
+  const auto profile =
+      statements.read("restoreProfile", "SELECT UserImage FROM Profile WHERE UserId = :UserId",
+                      {{":UserId", userId}});
   if (!ownItems || !ownFavorites || !profile || profile->empty())
     return failed(kRestoreNotSaved, "the account " + userId + " cannot be read");
   std::map<std::string, std::string> pieceBySha, outfitBySha;
@@ -157,13 +159,12 @@ RestoreOutcome restoreArchive(const Archive& archive, Statements& statements,
       continue;
     }
     const bool hasRecipe = !o.favorite.recipe.empty();
-    const std::string name = freeName(o.favorite.image, outfitNames, {favorites},
-                                      [&](const std::string& candidate) {
-                                        std::error_code ec;
-                                        return !hasRecipe ||
-                                               !fs::exists(fs::symlink_status(
-                                                   recipes / recipeFolderOf(candidate), ec));
-                                      });
+    const std::string name =
+        freeName(o.favorite.image, outfitNames, {favorites}, [&](const std::string& candidate) {
+          std::error_code ec;
+          return !hasRecipe ||
+                 !fs::exists(fs::symlink_status(recipes / recipeFolderOf(candidate), ec));
+        });
     outfitNames.insert(name);
     if (!sha.empty()) outfitBySha.emplace(sha, name);
     outfitImage[o.favorite.id] = name;

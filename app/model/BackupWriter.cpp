@@ -65,16 +65,14 @@ std::string profileEntry(const std::string& file) {
 }
 
 std::optional<Wardrobe> readWardrobe(Statements& statements, const std::string& userId) {
-  const std::optional<platform::db::Rows> profile =
-      statements.read("backupProfile", "SELECT * FROM Profile WHERE UserId = :UserId",
-                      {{":UserId", userId}});
+  const std::optional<platform::db::Rows> profile = statements.read(
+      "backupProfile", "SELECT * FROM Profile WHERE UserId = :UserId", {{":UserId", userId}});
   if (!profile || profile->empty()) return std::nullopt;
   Wardrobe w;
   const platform::db::Row& row = profile->front();
   // The password's hash stays out: a backup is a file the user moves around.
-  w.account = {column(row, "UserId"),       column(row, "UserName"),
-               "",                          column(row, "UserImage"),
-               column(row, "UserGender"),   column(row, "UserLocation"),
+  w.account = {column(row, "UserId"),    column(row, "UserName"),   "",
+               column(row, "UserImage"), column(row, "UserGender"), column(row, "UserLocation"),
                column(row, "UserEmail")};
   if (isPlainName(w.account.userImage)) w.profilePhoto = profileEntry(w.account.userImage);
 
@@ -129,12 +127,9 @@ std::optional<Wardrobe> readWardrobe(Statements& statements, const std::string& 
 }
 
 std::string wardrobeJson(const Wardrobe& w) {
-  ordered_json account = {{"name", w.account.userName},
-                          {"gender", w.account.gender},
-                          {"location", w.account.location},
-                          {"email", w.account.email},
-                          {"photoFile", w.account.userImage},
-                          {"photo", orNull(w.profilePhoto)}};
+  ordered_json account = {{"name", w.account.userName},       {"gender", w.account.gender},
+                          {"location", w.account.location},   {"email", w.account.email},
+                          {"photoFile", w.account.userImage}, {"photo", orNull(w.profilePhoto)}};
   ordered_json pieces = ordered_json::array();
   for (const Piece& p : w.pieces) {
     const ItemRecord& i = p.item;
@@ -161,12 +156,9 @@ std::string wardrobeJson(const Wardrobe& w) {
   }
   ordered_json outfits = ordered_json::array();
   for (const Outfit& o : w.outfits) {
-    ordered_json outfit = {{"id", o.favorite.id},
-                           {"name", o.favorite.name},
-                           {"item", o.favorite.item},
-                           {"imageFile", o.favorite.image},
-                           {"picture", orNull(o.picture)},
-                           {"recipe", nullptr}};
+    ordered_json outfit = {{"id", o.favorite.id},          {"name", o.favorite.name},
+                           {"item", o.favorite.item},      {"imageFile", o.favorite.image},
+                           {"picture", orNull(o.picture)}, {"recipe", nullptr}};
     if (!o.favorite.recipe.empty()) {
       ordered_json layers = ordered_json::array();
       for (std::size_t n = 0; n < o.recipe.layers.size(); ++n) {
@@ -204,9 +196,9 @@ std::string wardrobeJson(const Wardrobe& w) {
 
 const std::vector<std::string>& itemsCsvHeader() {
   static const std::vector<std::string> header = {
-      "id",       "name",  "category", "type",    "occasion",     "season",
-      "price",    "currency", "brand", "colour",  "notes",        "purchase_date",
-      "picture",  "thumbnail", "original"};
+      "id",     "name",          "category", "type",      "occasion",
+      "season", "price",         "currency", "brand",     "colour",
+      "notes",  "purchase_date", "picture",  "thumbnail", "original"};
   return header;
 }
 
@@ -214,9 +206,9 @@ std::string itemsCsv(const Wardrobe& w) {
   std::string out = csvLine(itemsCsvHeader());
   for (const Piece& p : w.pieces) {
     const ItemRecord& i = p.item;
-    out += csvLine({i.id, i.name, p.category, p.type, p.occasion, p.season, i.price, i.currency,
-                    i.brand, i.colour, i.notes, i.purchaseDate, p.picture, p.thumbnail,
-                    p.original});
+    out +=
+        csvLine({i.id, i.name, p.category, p.type, p.occasion, p.season, i.price, i.currency,
+                 i.brand, i.colour, i.notes, i.purchaseDate, p.picture, p.thumbnail, p.original});
   }
   return out;
 }
@@ -315,8 +307,7 @@ zip_int64_t fileSource(void* userdata, void* data, zip_uint64_t len, zip_source_
       return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                            -1);
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
       return fail(s, ZIP_ER_OPNOTSUPP);
   }
@@ -358,8 +349,7 @@ zip_int64_t manifestSource(void* userdata, void* data, zip_uint64_t len, zip_sou
       return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                            -1);
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
       zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
@@ -519,15 +509,16 @@ WriteOutcome writeArchive(Wardrobe w, const fs::path& documentsDir, const fs::pa
       return {WriteOutcome::Kind::Cancelled, ""};
     }
     return failed(why, counter.unreadable ? kBackupPictureUnreadable
-                       : sys == ENOSPC   ? kBackupDiskFull
-                                         : kBackupNotWritten);
+                       : sys == ENOSPC    ? kBackupDiskFull
+                                          : kBackupNotWritten);
   }
   // libzip wrote its own temporary and renamed it over ours: flush it, then put it in place.
   const int out = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
   if (out < 0 || ::fsync(out) != 0) {
     const int error = errno;
     if (out >= 0) ::close(out);
-    return failed("cannot flush the archive", error == ENOSPC ? kBackupDiskFull : kBackupNotWritten);
+    return failed("cannot flush the archive",
+                  error == ENOSPC ? kBackupDiskFull : kBackupNotWritten);
   }
   ::close(out);
   if (::rename(temporary.c_str(), dest.c_str()) != 0)

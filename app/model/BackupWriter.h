@@ -50,7 +50,8 @@ struct Wardrobe {
 std::optional<Wardrobe> readWardrobe(Statements& statements, const std::string& userId);
 
 // The entry names of a piece's files, of an outfit's and of the profile photo.
-std::string pieceEntry(std::string_view kind, const std::string& file);  // kind: items, thumbs, originals
+std::string pieceEntry(std::string_view kind,
+                       const std::string& file);  // kind: items, thumbs, originals
 std::string outfitEntry(const std::string& file);
 std::string recipeEntry(const std::string& folder, const std::string& file);
 std::string profileEntry(const std::string& file);

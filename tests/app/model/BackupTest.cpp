@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/model/BackupFormat.h"
+#include "app/model/BackupReader.h"
+#include "app/model/BackupRestore.h"
+#include "app/model/BackupWriter.h"
+#include "app/model/CalendarDate.h"
+#include "app/model/DiaryStore.h"
+#include "app/model/Migrations.h"
+#include "app/model/OutfitStore.h"
+#include "app/model/Statements.h"
+#include "platform/Log.h"
+#include "platform/io/Database.h"
+#include "platform/io/FileWrite.h"
+#include "tests/support/TempDir.h"
+
+using namespace kelmora;
+using namespace kelmora::backup;
+namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::TempDir;
+
+namespace {
+
+std::string photo(const std::string& name) {
+  return readFile(fs::path(KELMORA_FIXTURES_DIR) / "photos" / name);
+}
+
+void put(const fs::path& path, const std::string& bytes) {
+  ASSERT_TRUE(platform::writeFileAtomically(path, bytes, platform::MissingFolders::Create));
+}
+
+// A documents folder with the newest database and its own accounts.
+struct Documents {
+  Documents() {
+    fs::create_directories(app());
+    fs::copy_file(fs::path(KELMORA_ASSETS_DIR) / "assets.db", db());
+    EXPECT_EQ(Migrations::run(db(), 0), Migrations::Outcome::Migrated);
+    statements.open(db());
+  }
+  fs::path app() const { return dir.path() / ".kelmora"; }
+  fs::path db() const { return app() / "kelmora.db"; }
+  std::string sql(const std::string& text, const std::vector<platform::db::Param>& params = {}) {
+    platform::db::Result r = platform::db::Database(db()).run(text, params);
+    EXPECT_TRUE(r.ok()) << r.error;
+    if (!r.rows.empty() && !r.rows[0].empty()) return r.rows[0].begin()->second;
+    return std::to_string(r.lastInsertId);
+  }
+  std::string addUser(const std::string& name) {
+    return sql("INSERT INTO Profile (UserName, UserPass, UserImage) VALUES (:n, '$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA', '')",
+               {{":n", name}});
+  }
+  std::string count(const std::string& table) { return sql("SELECT COUNT(*) FROM " + table); }
+
+  TempDir dir;
+  Statements statements;
+};
+
+struct PieceSpec {
+  std::string name, catId, image, photo, price, currency, brand, colour, notes, purchaseDate;
+};
+
+// A wardrobe with a piece of every category (names in several scripts, with emoji and with
+// text a spreadsheet would run), two outfits (one with a recipe), wear records of both kinds
+// and a profile photo with its fields.
+struct Wardrobe1 {
+  explicit Wardrobe1(Documents& d) : docs(d) {
+    user = d.addUser("Ana");
+    d.sql("UPDATE Profile SET UserImage = :i, UserGender = 'f', UserLocation = 'Łódź', "
+          "UserEmail = 'ana@example.org' WHERE UserId = :u",
+          {{":i", user + ".jpg"}, {":u", user}});
+    put(d.app() / "images" / "profile" / (user + ".jpg"), photo("kitten-on-white.jpg"));
+    const std::vector<PieceSpec> pieces = {
+        {"Рубашка 👕", "1", "Shirt_0.png", "clothes-shirt.jpg", "2599", "EUR", "Zara", "#112233",
+         "two lines\nof notes, \"quoted\"", "2024-03-01"},
+        {"ズボン", "2", "Trousers_1.png", "clothes-trousers.jpg", "", "", "", "", "", ""},
+        {"فستان", "3", "Dress_2.png", "clothes-dress.jpg", "10000", "JPY", "=HYPERLINK(\"x\")",
+         "red", "", "2023-12-24"},
+        {"Jacke für Regen", "4", "Jacket_3.png", "clothes-jacket.jpg", "0", "CHF", "", "",
+         "-dry clean", ""},
+        {"Shoe, left & right", "5", "Shoe_4.png", "clothes-shoe.jpg", "", "", "@brand", "", "",
+         ""},
+        {" Hat ", "6", "Hat_5.png", "clothes-hat.jpg", "", "", "", "", "+1", ""},
+    };
+    for (const PieceSpec& p : pieces) {
+      ids.push_back(d.sql(
+          "INSERT INTO Items (ItemName, CatId, TypeId, OccId, SeasonId, Image, UserId, Price, "
+          "Currency, Brand, Colour, Notes, PurchaseDate) VALUES (:n, :c, NULL, 1, 2, :i, :u, :p, "
+          ":cu, :b, :co, :no, :pd)",
+          {{":n", p.name},
+           {":c", p.catId},
+           {":i", p.image},
+           {":u", user},
+           {":p", p.price.empty() ? platform::db::Value() : p.price},
+           {":cu", p.currency},
+           {":b", p.brand},
+           {":co", p.colour},
+           {":no", p.notes},
+           {":pd", p.purchaseDate}}));
+      put(d.app() / "items" / user / p.image, photo(p.photo));
+      // Only some pieces have their original photo.
+      if (p.catId != "2") put(d.app() / "originals" / user / p.image, photo("dog-on-grey.jpg"));
+    }
+    // The thumbnails are the pictures' bytes with a different tail, so that every file differs.
+    for (const PieceSpec& p : pieces)
+      put(d.app() / "thumbs" / user / p.image, photo(p.photo) + "thumb");
+
+    OutfitStore outfits(d.statements);
+    OutfitRecipe recipe{"Look_0", "photo.jpg", 90,
+                        {{ids[0], "layer-0.png", {1.5, -2.25, 0.75, 0.5, 12.5, 0.5}, ""},
+                         {ids[1], "", {0.1, 0.2, 1, 1, -33.3333333333, 1}, ""}}};
+    FavoriteRecord look{"", "Look «one»", true, "Look_0.jpg", "Look_0"};
+    EXPECT_TRUE(outfits.insert(look, recipe, user, &lookId));
+    put(d.app() / "favorites" / user / "Look_0.jpg", photo("clothes-skirt.jpg"));
+    put(d.app() / "recipes" / user / "Look_0" / "photo.jpg", photo("dog-on-grey.jpg") + "p");
+    put(d.app() / "recipes" / user / "Look_0" / "layer-0.png", photo("clothes-scarf.jpg"));
+    FavoriteRecord plain{"", "Plain", false, "Plain_1.jpg", ""};
+    EXPECT_TRUE(outfits.insert(plain, OutfitRecipe{}, user, &plainId));
+    put(d.app() / "favorites" / user / "Plain_1.jpg", photo("clothes-scarf.jpg") + "x");
+
+    DiaryStore diary(d.statements);
+    EXPECT_TRUE(diary.record(user, *CalendarDate::parse("2024-05-01"), lookId, {ids[2]},
+                             "2024-05-01T08:00:00Z"));
+    EXPECT_TRUE(diary.record(user, *CalendarDate::parse("2024-05-02"), std::nullopt,
+                             {ids[0], ids[5]}, "2024-05-02T09:30:00Z"));
+  }
+
+  Documents& docs;
+  std::string user;
+  std::vector<std::string> ids;
+  std::string lookId, plainId;
+};
+
+// The wardrobe with every id replaced by the picture file it names, so that two accounts'
+// wardrobes compare field by field whatever ids their rows got.
+kelmora::backup::Wardrobe normal(kelmora::backup::Wardrobe w) {
+  std::map<std::string, std::string> piece, outfit;
+  for (Piece& p : w.pieces) {
+    piece[p.item.id] = p.item.image;
+    p.item.id.clear();
+    p.item.userId.clear();
+  }
+  for (Outfit& o : w.outfits) {
+    outfit[o.favorite.id] = o.favorite.image;
+    o.favorite.id.clear();
+    for (RecipeLayer& l : o.recipe.layers) l.itemId = piece[l.itemId];
+  }
+  for (WearRecord& r : w.wear) {
+    r.id.clear();
+    r.favId = r.favId.empty() ? "" : outfit[r.favId];
+    r.itemId = r.itemId.empty() ? "" : piece[r.itemId];
+  }
+  w.account.id.clear();
+  w.account.userImage = w.account.userImage.empty() ? "" : "photo";
+  return w;
+}
+
+// Every file of the user's picture folders, by its path below them, with its bytes.
+std::map<std::string, std::string> pictureFiles(const Documents& d, const std::string& user) {
+  std::map<std::string, std::string> files;
+  for (const char* kind : {"items", "thumbs", "originals", "favorites", "recipes"}) {
+    const fs::path folder = d.app() / kind / user;
+    if (!fs::exists(folder)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      if (e.is_regular_file())
+        files[std::string(kind) + "/" + fs::relative(e.path(), folder).string()] =
+            readFile(e.path());
+  }
+  const fs::path profile = d.app() / "images" / "profile" / (user + ".jpg");
+  if (fs::exists(profile)) files["profile"] = readFile(profile);
+  return files;
+}
+
+class BackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::log::setEcho(false); }
+  void TearDown() override { platform::log::setEcho(true); }
+
+  // The archive of the wardrobe, written to `out`.
+  static void backUp(Documents& d, const std::string& user, const fs::path& out) {
+    std::optional<kelmora::backup::Wardrobe> w = readWardrobe(d.statements, user);
+    ASSERT_TRUE(w.has_value());
+    const WriteOutcome written = writeArchive(*w, d.dir.path(), out, "2025-01-02T03:04:05Z");
+    ASSERT_EQ(written.kind, WriteOutcome::Kind::Written) << written.message;
+  }
+};
+
+// The round trip: written, checked, restored into another documents folder as a new account,
+// every row equal field by field and every picture byte for byte; restoring it again adds
+// nothing.
+TEST_F(BackupTest, ARestoredWardrobeIsTheOneBackedUp) {
+  Documents from;
+  Wardrobe1 wardrobe(from);
+  TempDir out;
+  backUp(from, wardrobe.user, out / "ana.zip");
+  EXPECT_EQ(out.files(), (std::set<std::string>{"ana.zip"}));  // no temporary left
+
+  ReadOutcome read;
+  const std::unique_ptr<Archive> archive = Archive::open(out / "ana.zip", read);
+  ASSERT_TRUE(archive) << read.message;
+  EXPECT_EQ(archive->version(), "1.0");
+  EXPECT_EQ(archive->createdAt(), "2025-01-02T03:04:05Z");
+
+  Documents to;
+  to.addUser("someone else");  // so that the restored account's id differs
+  const std::string user = to.addUser("Ana");
+  ASSERT_NE(user, wardrobe.user);
+  const RestoreOutcome restored = restoreArchive(*archive, to.statements, to.dir.path(), user);
+  ASSERT_EQ(restored.kind, RestoreOutcome::Kind::Restored) << restored.message;
+  EXPECT_EQ(restored.piecesAdded, 6);
+  EXPECT_EQ(restored.outfitsAdded, 2);
+
+  const auto before = readWardrobe(from.statements, wardrobe.user);
+  const auto after = readWardrobe(to.statements, user);
+  ASSERT_TRUE(before && after);
+  const auto a = normal(*before), b = normal(*after);
+  EXPECT_EQ(a.account, b.account);
+  EXPECT_EQ(a.pieces, b.pieces);
+  EXPECT_EQ(a.outfits, b.outfits);
+  EXPECT_EQ(a.wear, b.wear);
+  ASSERT_EQ(b.wear.size(), 4u);
+  EXPECT_EQ(pictureFiles(from, wardrobe.user), pictureFiles(to, user));
+  EXPECT_TRUE(fs::is_empty(to.app() / "journal"));
+
+  // Again: everything is there already.
+  const RestoreOutcome again = restoreArchive(*archive, to.statements, to.dir.path(), user);
+  ASSERT_EQ(again.kind, RestoreOutcome::Kind::Restored) << again.message;
+  EXPECT_EQ(again.piecesAdded, 0);
+  EXPECT_EQ(again.piecesKept, 6);
+  EXPECT_EQ(again.outfitsAdded, 0);
+  EXPECT_EQ(again.outfitsKept, 2);
+  EXPECT_EQ(to.count("Items"), "6");
+  EXPECT_EQ(to.count("Favorites"), "2");
+  EXPECT_EQ(to.count("OutfitLayers"), "2");
+  EXPECT_EQ(to.count("Wear"), "4");
+  EXPECT_EQ(pictureFiles(from, wardrobe.user), pictureFiles(to, user));
+}
+
+// Into an account that has pieces of its own with the archive's file names: those are kept,
+// the archive's come in under free copies of their names, and the layers and wear records
+// name the pieces that came in.
+TEST_F(BackupTest, ARestoreBesideOwnPiecesOfTheSameNamesKeepsBoth) {
+  Documents from;
+  Wardrobe1 wardrobe(from);
+  TempDir out;
+  backUp(from, wardrobe.user, out / "ana.zip");
+  ReadOutcome read;
+  const auto archive = Archive::open(out / "ana.zip", read);
+  ASSERT_TRUE(archive) << read.message;
+
+  Documents to;
+  const std::string user = to.addUser("Ana");
+  to.sql("INSERT INTO Items (ItemName, CatId, Image, UserId) VALUES ('Mine', 1, 'Shirt_0.png', "
+         ":u)",
+         {{":u", user}});
+  put(to.app() / "items" / user / "Shirt_0.png", "my own picture");
+  const RestoreOutcome restored = restoreArchive(*archive, to.statements, to.dir.path(), user);
+  ASSERT_EQ(restored.kind, RestoreOutcome::Kind::Restored) << restored.message;
+  EXPECT_EQ(restored.piecesAdded, 6);
+  EXPECT_EQ(readFile(to.app() / "items" / user / "Shirt_0.png"), "my own picture");
+  EXPECT_EQ(readFile(to.app() / "items" / user / "Shirt_0_2.png"), photo("clothes-shirt.jpg"));
+  EXPECT_EQ(to.sql("SELECT ItemName FROM Items WHERE Image = 'Shirt_0_2.png'"), "Рубашка 👕");
+  EXPECT_EQ(to.sql("SELECT i.Image FROM OutfitLayers l JOIN Items i ON i.ItemId = l.ItemId "
+                   "WHERE l.Depth = 0"),
+            "Shirt_0_2.png");
+  EXPECT_EQ(to.sql("SELECT COUNT(*) FROM Wear w JOIN Items i ON i.ItemId = w.ItemId WHERE "
+                   "i.Image = 'Shirt_0_2.png'"),
+            "1");
+}
+
+// Whole or nothing: a picture that cannot be written, or a cancel, leaves the account, its
+// folders and the journal as they were.
+TEST_F(BackupTest, AFailedOrCancelledRestoreAddsNothing) {
+  Documents from;
+  Wardrobe1 wardrobe(from);
+  TempDir out;
+  backUp(from, wardrobe.user, out / "ana.zip");
+  ReadOutcome read;
+  const auto archive = Archive::open(out / "ana.zip", read);
+  ASSERT_TRUE(archive) << read.message;
+
+  struct Case {
+    const char* what;
+    int failAtWrite;  // the picture write that fails with ENOSPC; 0: none
+    int cancelAt;     // the progress call that cancels; 0: none
+    bool refuseRows;  // the database refuses the last of the rows
+    RestoreOutcome::Kind kind;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the first picture", 1, 0, false, RestoreOutcome::Kind::Failed, kRestoreDiskFull},
+      {"a late picture", 12, 0, false, RestoreOutcome::Kind::Failed, kRestoreDiskFull},
+      {"the rows", 0, 0, true, RestoreOutcome::Kind::Failed, kRestoreNotSaved},
+      {"cancelled early", 0, 2, false, RestoreOutcome::Kind::Cancelled, ""},
+      // 22 files, then the call once they are all written.
+      {"cancelled after the last file", 0, 23, false, RestoreOutcome::Kind::Cancelled, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Documents to;
+    const std::string user = to.addUser("Ana");
+    if (c.refuseRows)
+      to.sql("CREATE TRIGGER Refuse BEFORE INSERT ON Wear BEGIN SELECT RAISE(ABORT, 'no'); END");
+    int writes = 0;
+    platform::setWriteFault([&](platform::WriteStep step, const fs::path& dest) {
+      if (step != platform::WriteStep::Write || dest.string().find("/journal/") != std::string::npos)
+        return 0;
+      return ++writes == c.failAtWrite ? ENOSPC : 0;
+    });
+    int calls = 0;
+    const RestoreOutcome outcome =
+        restoreArchive(*archive, to.statements, to.dir.path(), user,
+                       [&](std::uint64_t, std::uint64_t) { return ++calls != c.cancelAt; });
+    platform::setWriteFault({});
+    if (c.cancelAt) {
+      EXPECT_EQ(calls, c.cancelAt);
+    }
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(to.count("Items"), "0");
+    EXPECT_EQ(to.count("Favorites"), "0");
+    EXPECT_EQ(to.count("Wear"), "0");
+    EXPECT_EQ(to.sql("SELECT UserImage FROM Profile WHERE UserId = :u", {{":u", user}}), "");
+    EXPECT_TRUE(pictureFiles(to, user).empty());
+    EXPECT_TRUE(!fs::exists(to.app() / "journal") || fs::is_empty(to.app() / "journal"));
+  }
+}
+
+// The archive as any ZIP reader sees it: the entries, the manifest's fields and checksums,
+// and no trace of the password's hash.
+TEST_F(BackupTest, TheArchiveHoldsItsManifestTextsAndPictures) {
+  Documents from;
+  Wardrobe1 wardrobe(from);
+  TempDir out;
+  backUp(from, wardrobe.user, out / "ana.zip");
+  int error = 0;
+  zip_t* z = zip_open((out / "ana.zip").c_str(), ZIP_RDONLY, &error);
+  ASSERT_TRUE(z);
+  std::map<std::string, std::string> entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(z, i, 0, &st), 0);
+    std::string bytes(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(z, i, 0);
+    ASSERT_TRUE(f);
+    ASSERT_EQ(zip_fread(f, bytes.data(), st.size), static_cast<zip_int64_t>(st.size));
+    zip_fclose(f);
+    entries[st.name] = bytes;
+  }
+  zip_discard(z);
+  // 6 pictures, 6 thumbnails, 5 originals, 2 outfits, a recipe photo and layer, the profile.
+  EXPECT_EQ(entries.size(), 3u + 6 + 6 + 5 + 2 + 2 + 1);
+  EXPECT_EQ(entries.at("pictures/items/Shirt_0.png"), photo("clothes-shirt.jpg"));
+  EXPECT_EQ(entries.at("pictures/recipes/Look_0/layer-0.png"), photo("clothes-scarf.jpg"));
+  EXPECT_EQ(entries.at("pictures/profile/" + wardrobe.user + ".jpg"),
+            photo("kitten-on-white.jpg"));
+  EXPECT_EQ(entries.count("pictures/originals/Trousers_1.png"), 0u);
+
+  const auto manifest = nlohmann::json::parse(entries.at("manifest.json"));
+  EXPECT_EQ(manifest["format"], "kelmora-wardrobe-backup");
+  EXPECT_EQ(manifest["version"], "1.0");
+  EXPECT_EQ(manifest["account"], "Ana");
+  EXPECT_EQ(manifest["counts"]["pieces"], 6);
+  EXPECT_EQ(manifest["counts"]["outfits"], 2);
+  EXPECT_EQ(manifest["counts"]["wear"], 4);
+  EXPECT_EQ(manifest["files"].size(), entries.size() - 1);
+  for (const auto& [name, bytes] : entries)
+    if (name != "manifest.json") {
+      EXPECT_EQ(manifest["files"][name]["sha256"], sha256Hex(bytes)) << name;
+    }
+
+  for (const auto& [name, bytes] : entries) EXPECT_EQ(bytes.find("argon2id"), std::string::npos) << name;
+
+  const auto csv = readCsv(entries.at("items.csv"));
+  ASSERT_TRUE(csv.has_value());
+  ASSERT_EQ(csv->size(), 7u);
+  EXPECT_EQ(csv->front(),
+            (std::vector<std::string>{"id", "name", "category", "type", "occasion", "season",
+                                      "price", "currency", "brand", "colour", "notes",
+                                      "purchase_date", "picture", "thumbnail", "original"}));
+  EXPECT_EQ((*csv)[1][1], "Рубашка 👕");
+  EXPECT_EQ((*csv)[1][2], "Tops");
+  EXPECT_EQ((*csv)[1][10], "two lines\nof notes, \"quoted\"");
+  EXPECT_EQ((*csv)[1][12], "pictures/items/Shirt_0.png");
+  EXPECT_EQ((*csv)[2][14], "");
+  // Formulas are guarded in the file itself.
+  EXPECT_NE(entries.at("items.csv").find(R"csv(,"'=HYPERLINK(""x"")",)csv"), std::string::npos);
+  EXPECT_NE(entries.at("items.csv").find(",'-dry clean"), std::string::npos);
+}
+
+// A cancelled backup, and one into a folder that cannot take it, leave no file behind; an
+// older archive of that name stays as it was.
+TEST_F(BackupTest, ACancelledOrFailedBackupLeavesNoFile) {
+  Documents from;
+  Wardrobe1 wardrobe(from);
+  const auto w = readWardrobe(from.statements, wardrobe.user);
+  ASSERT_TRUE(w.has_value());
+  TempDir out;
+  put(out / "ana.zip", "the older backup");
+  int calls = 0;
+  const WriteOutcome cancelled =
+      writeArchive(*w, from.dir.path(), out / "ana.zip", "2025-01-02T03:04:05Z",
+                   [&](std::uint64_t done, std::uint64_t total) {
+                     EXPECT_LE(done, total);
+                     return ++calls < 3;
+                   });
+  EXPECT_EQ(cancelled.kind, WriteOutcome::Kind::Cancelled);
+  EXPECT_EQ(out.files(), (std::set<std::string>{"ana.zip"}));
+  EXPECT_EQ(readFile(out / "ana.zip"), "the older backup");
+
+  const WriteOutcome failed =
+      writeArchive(*w, from.dir.path(), out / "missing" / "ana.zip", "2025-01-02T03:04:05Z");
+  EXPECT_EQ(failed.kind, WriteOutcome::Kind::Failed);
+  EXPECT_EQ(failed.message, kBackupNotWritten);
+
+  // Progress ends at the whole: every picture byte counted once.
+  std::uint64_t last = 0, whole = 0;
+  const WriteOutcome written =
+      writeArchive(*w, from.dir.path(), out / "ana.zip", "2025-01-02T03:04:05Z",
+                   [&](std::uint64_t done, std::uint64_t total) {
+                     EXPECT_GE(done, last);
+                     last = done;
+                     whole = total;
+                     return true;
+                   });
+  ASSERT_EQ(written.kind, WriteOutcome::Kind::Written);
+  std::uint64_t bytes = 0;
+  for (const auto& [name, file] : pictureFiles(from, wardrobe.user)) bytes += file.size();
+  EXPECT_EQ(whole, bytes);
+  EXPECT_EQ(last, bytes);
+}
+
+}  // namespace
