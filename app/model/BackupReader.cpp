@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <charconv>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -267,10 +268,18 @@ std::unique_ptr<Archive> Archive::open(const std::filesystem::path& path, ReadOu
     zip_error_init_with_code(&e, error);
     const std::string why = zip_error_strerror(&e);
     zip_error_fini(&e);
-    return refuse(error == ZIP_ER_NOZIP || error == ZIP_ER_NOENT || error == ZIP_ER_OPEN
-                      ? kNotABackup
-                      : kDamaged,
-                  why);
+    // A file that begins as a ZIP does and has no whole directory was cut short.
+    char head[4] = {};
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      if (std::fread(head, 1, sizeof head, f) != sizeof head) head[0] = 0;
+      std::fclose(f);
+    }
+    const bool zipHead = std::string_view(head, 4) == std::string_view("PK\3\4", 4);
+    return refuse(
+        error == ZIP_ER_NOENT || error == ZIP_ER_OPEN || (error == ZIP_ER_NOZIP && !zipHead)
+            ? kNotABackup
+            : kDamaged,
+        why);
   }
   zip_t* z = archive->_zip;
 

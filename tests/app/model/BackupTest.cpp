@@ -56,8 +56,10 @@ struct Documents {
     return std::to_string(r.lastInsertId);
   }
   std::string addUser(const std::string& name) {
-    return sql("INSERT INTO Profile (UserName, UserPass, UserImage) VALUES (:n, '$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA', '')",
-               {{":n", name}});
+    return sql(
+        "INSERT INTO Profile (UserName, UserPass, UserImage) VALUES (:n, "
+        "'$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA', '')",
+        {{":n", name}});
   }
   std::string count(const std::string& table) { return sql("SELECT COUNT(*) FROM " + table); }
 
@@ -75,9 +77,10 @@ struct PieceSpec {
 struct Wardrobe1 {
   explicit Wardrobe1(Documents& d) : docs(d) {
     user = d.addUser("Ana");
-    d.sql("UPDATE Profile SET UserImage = :i, UserGender = 'f', UserLocation = 'Łódź', "
-          "UserEmail = 'ana@example.org' WHERE UserId = :u",
-          {{":i", user + ".jpg"}, {":u", user}});
+    d.sql(
+        "UPDATE Profile SET UserImage = :i, UserGender = 'f', UserLocation = 'Łódź', "
+        "UserEmail = 'ana@example.org' WHERE UserId = :u",
+        {{":i", user + ".jpg"}, {":u", user}});
     put(d.app() / "images" / "profile" / (user + ".jpg"), photo("kitten-on-white.jpg"));
     const std::vector<PieceSpec> pieces = {
         {"Рубашка 👕", "1", "Shirt_0.png", "clothes-shirt.jpg", "2599", "EUR", "Zara", "#112233",
@@ -87,8 +90,7 @@ struct Wardrobe1 {
          "red", "", "2023-12-24"},
         {"Jacke für Regen", "4", "Jacket_3.png", "clothes-jacket.jpg", "0", "CHF", "", "",
          "-dry clean", ""},
-        {"Shoe, left & right", "5", "Shoe_4.png", "clothes-shoe.jpg", "", "", "@brand", "", "",
-         ""},
+        {"Shoe, left & right", "5", "Shoe_4.png", "clothes-shoe.jpg", "", "", "@brand", "", "", ""},
         {" Hat ", "6", "Hat_5.png", "clothes-hat.jpg", "", "", "", "", "+1", ""},
     };
     for (const PieceSpec& p : pieces) {
@@ -115,7 +117,9 @@ struct Wardrobe1 {
       put(d.app() / "thumbs" / user / p.image, photo(p.photo) + "thumb");
 
     OutfitStore outfits(d.statements);
-    OutfitRecipe recipe{"Look_0", "photo.jpg", 90,
+    OutfitRecipe recipe{"Look_0",
+                        "photo.jpg",
+                        90,
                         {{ids[0], "layer-0.png", {1.5, -2.25, 0.75, 0.5, 12.5, 0.5}, ""},
                          {ids[1], "", {0.1, 0.2, 1, 1, -33.3333333333, 1}, ""}}};
     FavoriteRecord look{"", "Look «one»", true, "Look_0.jpg", "Look_0"};
@@ -259,9 +263,10 @@ TEST_F(BackupTest, ARestoreBesideOwnPiecesOfTheSameNamesKeepsBoth) {
 
   Documents to;
   const std::string user = to.addUser("Ana");
-  to.sql("INSERT INTO Items (ItemName, CatId, Image, UserId) VALUES ('Mine', 1, 'Shirt_0.png', "
-         ":u)",
-         {{":u", user}});
+  to.sql(
+      "INSERT INTO Items (ItemName, CatId, Image, UserId) VALUES ('Mine', 1, 'Shirt_0.png', "
+      ":u)",
+      {{":u", user}});
   put(to.app() / "items" / user / "Shirt_0.png", "my own picture");
   const RestoreOutcome restored = restoreArchive(*archive, to.statements, to.dir.path(), user);
   ASSERT_EQ(restored.kind, RestoreOutcome::Kind::Restored) << restored.message;
@@ -312,7 +317,8 @@ TEST_F(BackupTest, AFailedOrCancelledRestoreAddsNothing) {
       to.sql("CREATE TRIGGER Refuse BEFORE INSERT ON Wear BEGIN SELECT RAISE(ABORT, 'no'); END");
     int writes = 0;
     platform::setWriteFault([&](platform::WriteStep step, const fs::path& dest) {
-      if (step != platform::WriteStep::Write || dest.string().find("/journal/") != std::string::npos)
+      if (step != platform::WriteStep::Write ||
+          dest.string().find("/journal/") != std::string::npos)
         return 0;
       return ++writes == c.failAtWrite ? ENOSPC : 0;
     });
@@ -361,8 +367,7 @@ TEST_F(BackupTest, TheArchiveHoldsItsManifestTextsAndPictures) {
   EXPECT_EQ(entries.size(), 3u + 6 + 6 + 5 + 2 + 2 + 1);
   EXPECT_EQ(entries.at("pictures/items/Shirt_0.png"), photo("clothes-shirt.jpg"));
   EXPECT_EQ(entries.at("pictures/recipes/Look_0/layer-0.png"), photo("clothes-scarf.jpg"));
-  EXPECT_EQ(entries.at("pictures/profile/" + wardrobe.user + ".jpg"),
-            photo("kitten-on-white.jpg"));
+  EXPECT_EQ(entries.at("pictures/profile/" + wardrobe.user + ".jpg"), photo("kitten-on-white.jpg"));
   EXPECT_EQ(entries.count("pictures/originals/Trousers_1.png"), 0u);
 
   const auto manifest = nlohmann::json::parse(entries.at("manifest.json"));
@@ -378,7 +383,8 @@ TEST_F(BackupTest, TheArchiveHoldsItsManifestTextsAndPictures) {
       EXPECT_EQ(manifest["files"][name]["sha256"], sha256Hex(bytes)) << name;
     }
 
-  for (const auto& [name, bytes] : entries) EXPECT_EQ(bytes.find("argon2id"), std::string::npos) << name;
+  for (const auto& [name, bytes] : entries)
+    EXPECT_EQ(bytes.find("argon2id"), std::string::npos) << name;
 
   const auto csv = readCsv(entries.at("items.csv"));
   ASSERT_TRUE(csv.has_value());
@@ -437,6 +443,325 @@ TEST_F(BackupTest, ACancelledOrFailedBackupLeavesNoFile) {
   for (const auto& [name, file] : pictureFiles(from, wardrobe.user)) bytes += file.size();
   EXPECT_EQ(whole, bytes);
   EXPECT_EQ(last, bytes);
+}
+
+// An archive's entries, as the hostile cases below rewrite them.
+struct ZipEntry {
+  std::string name;
+  std::string bytes;
+  bool link = false;
+};
+
+std::vector<ZipEntry> entriesOf(const fs::path& path) {
+  std::vector<ZipEntry> entries;
+  int error = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  EXPECT_TRUE(z);
+  if (!z) return entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(z, i, 0, &st);
+    std::string bytes(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(z, i, 0);
+    zip_fread(f, bytes.data(), st.size);
+    zip_fclose(f);
+    entries.push_back({st.name, bytes});
+  }
+  zip_discard(z);
+  return entries;
+}
+
+void writeZip(const fs::path& path, const std::vector<ZipEntry>& entries) {
+  int error = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_TRUE(z);
+  for (const ZipEntry& e : entries) {
+    zip_source_t* source = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
+    const zip_int64_t index = zip_file_add(z, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0) << e.name << ": " << zip_strerror(z);
+    if (e.link)
+      zip_file_set_external_attributes(z, index, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+ZipEntry& entry(std::vector<ZipEntry>& entries, const std::string& name) {
+  for (ZipEntry& e : entries)
+    if (e.name == name) return e;
+  ADD_FAILURE() << "no entry " << name;
+  static ZipEntry none;
+  return none;
+}
+
+// The manifest's checksums made to match the entries again, as a forger would.
+void reseal(std::vector<ZipEntry>& entries) {
+  ZipEntry& m = entry(entries, "manifest.json");
+  auto manifest = nlohmann::json::parse(m.bytes);
+  manifest["files"] = nlohmann::json::object();
+  for (const ZipEntry& e : entries)
+    if (e.name != "manifest.json") manifest["files"][e.name]["sha256"] = sha256Hex(e.bytes);
+  m.bytes = manifest.dump();
+}
+
+void editJson(std::vector<ZipEntry>& entries, const std::string& name,
+              const std::function<void(nlohmann::json&)>& edit) {
+  ZipEntry& e = entry(entries, name);
+  auto doc = nlohmann::json::parse(e.bytes);
+  edit(doc);
+  e.bytes = doc.dump();
+}
+
+// Hostile and broken archives, each made from a good one: refused with its own line before
+// anything is believed, nothing written beside it.
+TEST_F(BackupTest, HostileOrBrokenArchivesAreRefusedWithTheirReason) {
+  Documents from;
+  Wardrobe1 wardrobe(from);
+  TempDir out;
+  backUp(from, wardrobe.user, out / "good.zip");
+  const std::vector<ZipEntry> good = entriesOf(out / "good.zip");
+  const std::string picture = "pictures/items/Shirt_0.png";
+
+  using Edit = std::function<void(std::vector<ZipEntry>&)>;
+  struct Case {
+    const char* what;
+    Edit edit;
+    const char* message;  // nullptr: the archive is read
+    Limits limits = {};
+  };
+  const std::string bomb(8 << 20, '\0');
+  const std::vector<Case> cases = {
+      {"the good archive", [](auto&) {}, nullptr},
+      {"a newer minor version with fields of its own",
+       [](auto& e) {
+         editJson(e, "manifest.json", [](auto& m) {
+           m["version"] = "1.9";
+           m["future"] = {{"anything", 1}};
+         });
+         editJson(e, "wardrobe.json", [](auto& w) {
+           w["pieces"][0]["fabric"] = "wool";
+           w["somethingNew"] = nlohmann::json::array();
+         });
+         reseal(e);
+       },
+       nullptr},
+      {"a tampered picture", [&](auto& e) { entry(e, picture).bytes = photo("clothes-hat.jpg"); },
+       kChecksum},
+      {"a higher major version",
+       [](auto& e) { editJson(e, "manifest.json", [](auto& m) { m["version"] = "2.0"; }); },
+       kNewerVersion},
+      {"a version that is no version",
+       [](auto& e) { editJson(e, "manifest.json", [](auto& m) { m["version"] = "one"; }); },
+       kNotABackup},
+      {"another format",
+       [](auto& e) { editJson(e, "manifest.json", [](auto& m) { m["format"] = "zip"; }); },
+       kNotABackup},
+      {"no manifest",
+       [](auto& e) {
+         std::erase_if(e, [](const ZipEntry& z) { return z.name == "manifest.json"; });
+       },
+       kNotABackup},
+      {"a manifest that is not JSON",
+       [](auto& e) { entry(e, "manifest.json").bytes = "{\"format\":"; }, kNotABackup},
+      {"a path up out of the folder",
+       [&](auto& e) {
+         e.push_back({"../evil.jpg", photo("clothes-hat.jpg")});
+         reseal(e);
+       },
+       kUnsafeEntry},
+      {"a path up inside the folder",
+       [&](auto& e) {
+         e.push_back({"pictures/items/../../../evil.jpg", photo("clothes-hat.jpg")});
+         reseal(e);
+       },
+       kUnsafeEntry},
+      {"an absolute path",
+       [&](auto& e) {
+         e.push_back({"/tmp/evil.jpg", photo("clothes-hat.jpg")});
+         reseal(e);
+       },
+       kUnsafeEntry},
+      {"a drive letter",
+       [&](auto& e) {
+         e.push_back({"C:/evil.jpg", photo("clothes-hat.jpg")});
+         reseal(e);
+       },
+       kUnsafeEntry},
+      {"backslashes",
+       [&](auto& e) {
+         e.push_back({"pictures\\..\\..\\evil.jpg", photo("clothes-hat.jpg")});
+         reseal(e);
+       },
+       kUnsafeEntry},
+      {"a symbolic link",
+       [&](auto& e) {
+         e.push_back({"pictures/items/link.png", "/etc/passwd", true});
+         reseal(e);
+       },
+       kUnsafeEntry},
+      {"a zip bomb",
+       [&](auto& e) {
+         e.push_back({"pictures/items/bomb.png", bomb});
+         reseal(e);
+       },
+       kTooLarge},
+      {"more entries than the bound", [](auto&) {}, kTooLarge, Limits{.maxEntries = 5}},
+      {"an entry the manifest does not list",
+       [&](auto& e) {
+         e.push_back({"pictures/items/extra.png", photo("clothes-hat.jpg")});
+       },
+       kDamaged},
+      {"a listed entry that is not there",
+       [&](auto& e) { std::erase_if(e, [&](const ZipEntry& z) { return z.name == picture; }); },
+       kDamaged},
+      {"a picture that does not decode",
+       [&](auto& e) {
+         entry(e, picture).bytes = "not a picture at all";
+         reseal(e);
+       },
+       kBadPicture},
+      {"malformed wardrobe JSON",
+       [](auto& e) {
+         entry(e, "wardrobe.json").bytes = "{\"account\": {\"name\": \"Ana\"}, \"pieces\": [";
+         reseal(e);
+       },
+       kBadWardrobe},
+      {"a piece whose file name leaves its folder",
+       [](auto& e) {
+         editJson(e, "wardrobe.json", [](auto& w) { w["pieces"][0]["imageFile"] = "../x.png"; });
+         reseal(e);
+       },
+       kBadWardrobe},
+      {"a field of the wrong kind",
+       [](auto& e) {
+         editJson(e, "wardrobe.json", [](auto& w) { w["pieces"][0]["name"] = 12; });
+         reseal(e);
+       },
+       kBadWardrobe},
+      {"a wear record of a day that is no date",
+       [](auto& e) {
+         editJson(e, "wardrobe.json", [](auto& w) { w["wear"][0]["date"] = "yesterday"; });
+         reseal(e);
+       },
+       kBadWardrobe},
+      {"a piece naming a picture the archive lacks",
+       [](auto& e) {
+         editJson(e, "wardrobe.json",
+                  [](auto& w) { w["pieces"][0]["picture"] = "pictures/items/none.png"; });
+         reseal(e);
+       },
+       kDamaged},
+      {"malformed CSV",
+       [](auto& e) {
+         entry(e, "items.csv").bytes = "id,name\r\n1,a\"b\r\n";
+         reseal(e);
+       },
+       kBadWardrobe},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<ZipEntry> entries = good;
+    c.edit(entries);
+    writeZip(dir / "backup.zip", entries);
+    const std::string bytes = readFile(dir / "backup.zip");
+    ReadOutcome outcome;
+    const auto archive = Archive::open(dir / "backup.zip", outcome, {}, c.limits);
+    if (!c.message) {
+      EXPECT_TRUE(archive) << outcome.message;
+      EXPECT_EQ(outcome.kind, ReadOutcome::Kind::Read);
+      continue;
+    }
+    EXPECT_FALSE(archive);
+    EXPECT_EQ(outcome.kind, ReadOutcome::Kind::Refused);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(dir.files(), (std::set<std::string>{"backup.zip"}));
+    EXPECT_EQ(readFile(dir / "backup.zip"), bytes);
+  }
+
+  // Files that are no whole ZIP: cut short, not one at all, two entries of one name.
+  const std::string whole = readFile(out / "good.zip");
+  TempDir dir;
+  put(dir / "cut.zip", whole.substr(0, whole.size() / 2));
+  put(dir / "text.zip", "hello");
+  writeZip(dir / "twice.zip",
+           {{"manifest.json", "{}"}, {"pictures/a.png", "1"}, {"pictures/b.png", "2"}});
+  std::string twice = readFile(dir / "twice.zip");
+  for (std::size_t at = twice.find("pictures/b.png"); at != std::string::npos;
+       at = twice.find("pictures/b.png", at))
+    twice.replace(at, 14, "pictures/a.png");
+  put(dir / "twice.zip", twice);
+  for (const auto& [file, message] : std::vector<std::pair<std::string, const char*>>{
+           {"cut.zip", kDamaged}, {"text.zip", kNotABackup}, {"twice.zip", kDamaged}}) {
+    SCOPED_TRACE(file);
+    ReadOutcome outcome;
+    EXPECT_FALSE(Archive::open(dir / file, outcome));
+    EXPECT_EQ(outcome.kind, ReadOutcome::Kind::Refused);
+    EXPECT_EQ(outcome.message, message);
+  }
+}
+
+// A check under way is cancelled from its progress: no archive, no message to tell.
+TEST_F(BackupTest, AReadIsCancelledFromItsProgress) {
+  Documents from;
+  Wardrobe1 wardrobe(from);
+  TempDir out;
+  backUp(from, wardrobe.user, out / "ana.zip");
+  int calls = 0;
+  ReadOutcome outcome;
+  EXPECT_FALSE(Archive::open(out / "ana.zip", outcome,
+                             [&](std::uint64_t, std::uint64_t) { return ++calls < 4; }));
+  EXPECT_EQ(outcome.kind, ReadOutcome::Kind::Cancelled);
+  EXPECT_EQ(calls, 4);
+}
+
+// CSV cells: quoted where RFC 4180 needs it, formulas guarded, and read back as they were.
+TEST(BackupCsvTest, CellsAreQuotedGuardedAndReadBack) {
+  const std::pair<std::string, std::string> cells[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r\nlf", "\"cr\r\nlf\""},
+      {" padded ", "\" padded \""},
+      {"=1+2", "'=1+2"},
+      {"+31 20 555", "'+31 20 555"},
+      {"-5", "'-5"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tTab", "'\tTab"},
+      {"=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
+      {"'=already quoted", "''=already quoted"},
+      {"'plain quote", "'plain quote"},
+      {"a=b", "a=b"},
+      {"Рубашка 👕", "Рубашка 👕"},
+  };
+  std::vector<std::string> all;
+  for (const auto& [text, cell] : cells) {
+    EXPECT_EQ(csvCell(text), cell) << text;
+    all.push_back(text);
+  }
+  const std::string text = csvLine(all) + csvLine({"x", "y"});
+  const auto records = readCsv(text);
+  ASSERT_TRUE(records.has_value());
+  ASSERT_EQ(records->size(), 2u);
+  EXPECT_EQ(records->at(0), all);
+  EXPECT_EQ(records->at(1), (std::vector<std::string>{"x", "y"}));
+
+  for (const char* malformed : {"a\"b,c\r\n", "\"open,c\r\n", "\"closed\"after,c\r\n", "a\rb\r\n"})
+    EXPECT_FALSE(readCsv(malformed).has_value()) << malformed;
+  EXPECT_EQ(readCsv("a,b\nc,d"), (std::vector<std::vector<std::string>>{{"a", "b"}, {"c", "d"}}));
+}
+
+// Entry names: only relative paths of plain parts.
+TEST(BackupNamesTest, OnlyPlainRelativePathsAreEntries) {
+  for (const char* safe :
+       {"manifest.json", "pictures/items/Coat_1.png", "pictures/ü/👕.png", "a..b/c", ".hidden"})
+    EXPECT_TRUE(isSafeEntryName(safe)) << safe;
+  for (const char* unsafe : {"", "/etc/passwd", "../x", "a/../b", "a/./b", "a//b", "a/", "C:/x",
+                             "c:x", "a\\b", "..", ".", "a/\x01", "x/.."})
+    EXPECT_FALSE(isSafeEntryName(unsafe)) << unsafe;
+  EXPECT_FALSE(isSafeEntryName(std::string(256, 'a')));
+  EXPECT_TRUE(isSafeEntryName(std::string(255, 'a')));
 }
 
 }  // namespace
