@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -19,8 +20,10 @@
 #include "app/model/OutfitStore.h"
 #include "app/model/Statements.h"
 #include "platform/Log.h"
+#include "platform/io/BackgroundTask.h"
 #include "platform/io/Database.h"
 #include "platform/io/FileWrite.h"
+#include "platform/time/FrameClock.h"
 #include "tests/support/TempDir.h"
 
 using namespace kelmora;
@@ -401,6 +404,53 @@ TEST_F(BackupTest, TheArchiveHoldsItsManifestTextsAndPictures) {
   // Formulas are guarded in the file itself.
   EXPECT_NE(entries.at("items.csv").find(R"csv(,"'=HYPERLINK(""x"")",)csv"), std::string::npos);
   EXPECT_NE(entries.at("items.csv").find(",'-dry clean"), std::string::npos);
+}
+
+// Off the UI thread: the archive is written on a background task, its progress and its end
+// told on the clock's ticks; a cancel from the UI side leaves no file.
+TEST_F(BackupTest, ABackupRunsOnABackgroundTask) {
+  Documents from;
+  Wardrobe1 wardrobe(from);
+  const auto w = readWardrobe(from.statements, wardrobe.user);
+  ASSERT_TRUE(w.has_value());
+  TempDir out;
+  platform::FrameClock clock;
+  clock.setWaitsForBackgroundWork(true);
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "written");
+    std::optional<WriteOutcome> ended;
+    std::uint64_t shownTotal = 0;
+    std::promise<void> started;
+    std::promise<void> open;
+    const std::shared_future<void> go = open.get_future().share();
+    platform::BackgroundTask task(
+        clock,
+        [&](platform::BackgroundTask::Control& control) -> std::function<void()> {
+          started.set_value();
+          go.wait();
+          WriteOutcome outcome = writeArchive(
+              *w, from.dir.path(), out / "ana.zip", "2025-01-02T03:04:05Z",
+              [&](std::uint64_t done, std::uint64_t total) { return control.report(done, total); });
+          return [&ended, outcome] { ended = outcome; };
+        },
+        [&](std::uint64_t, std::uint64_t total) { shownTotal = total; });
+    started.get_future().wait();
+    if (cancel) task.cancel();
+    open.set_value();
+    clock.tick(16);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_FALSE(task.running());
+    if (cancel) {
+      EXPECT_EQ(ended->kind, WriteOutcome::Kind::Cancelled);
+      EXPECT_EQ(out.files(), (std::set<std::string>{"ana.zip"}));  // the first run's archive
+      continue;
+    }
+    EXPECT_EQ(ended->kind, WriteOutcome::Kind::Written);
+    EXPECT_EQ(shownTotal, ended->bytes);
+    EXPECT_GT(shownTotal, 0u);
+    ReadOutcome read;
+    EXPECT_TRUE(Archive::open(out / "ana.zip", read)) << read.message;
+  }
 }
 
 // A cancelled backup, and one into a folder that cannot take it, leave no file behind; an
