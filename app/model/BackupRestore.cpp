@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "app/model/AccountStore.h"
 #include "app/model/IntentJournal.h"
 #include "app/model/OutfitRecipe.h"
 #include "app/model/PictureStore.h"
@@ -304,6 +305,43 @@ RestoreOutcome restoreArchive(const Archive& archive, Statements& statements,
   platform::killPoint("restore-after-commit");
   for (const IntentJournal::Entry& e : intents) journal.remove(e);
   outcome.kind = RestoreOutcome::Kind::Restored;
+  return outcome;
+}
+
+RestoreOutcome restoreIntoNewAccount(const Archive& archive, Statements& statements,
+                                     const fs::path& documentsDir, const std::string& password,
+                                     const Progress& progress, std::string* userId) {
+  RestoreOutcome outcome;
+  const std::string& name = archive.wardrobe().account.userName;
+  AccountStore accounts(statements);
+  switch (accounts.insertUser(name, password)) {
+    case AccountStore::Insert::Done:
+      break;
+    case AccountStore::Insert::NameTaken:
+      outcome.message = kRestoreNameTaken;
+      return outcome;
+    case AccountStore::Insert::Failed:
+      outcome.message = kRestoreNoAccount;
+      return outcome;
+  }
+  // The name is the unique index's: exactly one local account has it now.
+  const auto rows = statements.read(
+      "restoreAccount",
+      "SELECT UserId FROM Profile WHERE UserName = :UserName AND FacebookId IS NULL",
+      {{":UserName", name}});
+  const std::string id = rows && rows->size() == 1 ? column(rows->front(), "UserId") : "";
+  if (id.empty()) {
+    outcome.message = kRestoreNoAccount;
+    return outcome;
+  }
+  outcome = restoreArchive(archive, statements, documentsDir, id, progress);
+  if (outcome.kind != RestoreOutcome::Kind::Restored) {
+    if (!statements.write("restoreAccount", "DELETE FROM Profile WHERE UserId = :UserId",
+                          {{":UserId", id}}))
+      platform::log::line("restore: the account " + id + " made for the restore stays");
+    return outcome;
+  }
+  if (userId) *userId = id;
   return outcome;
 }
 

@@ -23,6 +23,11 @@ inline constexpr const char* kRestoreDiskFull = "Nothing was restored: the disk 
 inline constexpr const char* kRestoreNotSaved =
     "Nothing was restored: the wardrobe could not be saved.";
 
+inline constexpr const char* kRestoreNameTaken =
+    "An account of this name exists already: log in to it to restore the backup there.";
+inline constexpr const char* kRestoreNoAccount =
+    "Nothing was restored: the account could not be made.";
+
 // Restores the checked archive into the account `userId` of the documents folder, whole or not
 // at all:
 //
@@ -45,5 +50,13 @@ inline constexpr const char* kRestoreNotSaved =
 RestoreOutcome restoreArchive(const Archive& archive, Statements& statements,
                               const std::filesystem::path& documentsDir, const std::string& userId,
                               const Progress& progress = {});
+
+// Makes a new local account with the archive's name and `password` (AccountStore's hash), then
+// restores the archive into it; a restore that fails or is cancelled removes the account
+// again, so that nothing is left. `userId`, when given, hears the new account's id.
+RestoreOutcome restoreIntoNewAccount(const Archive& archive, Statements& statements,
+                                     const std::filesystem::path& documentsDir,
+                                     const std::string& password, const Progress& progress = {},
+                                     std::string* userId = nullptr);
 
 }  // namespace kelmora::backup

@@ -39,7 +39,9 @@ BackgroundTask::~BackgroundTask() {
   if (_listener) _clock.removeFrameListener(_listener);
 }
 
-void BackgroundTask::cancel() { _shared->control._cancelled = true; }
+void BackgroundTask::cancel() {
+  _shared->control._cancelled = true;
+}
 
 void BackgroundTask::onTick() {
   bool done = false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/AccountStore.h"
 #include "app/model/BackupFormat.h"
 #include "app/model/BackupReader.h"
 #include "app/model/BackupRestore.h"
@@ -250,6 +251,47 @@ TEST_F(BackupTest, ARestoredWardrobeIsTheOneBackedUp) {
   EXPECT_EQ(to.count("OutfitLayers"), "2");
   EXPECT_EQ(to.count("Wear"), "4");
   EXPECT_EQ(pictureFiles(from, wardrobe.user), pictureFiles(to, user));
+}
+
+// Into a new account of the archive's name, which logs in with the password given; a name
+// that is taken, or a restore that fails, leaves no account behind.
+TEST_F(BackupTest, ARestoreMakesANewAccountOrNone) {
+  Documents from;
+  Wardrobe1 wardrobe(from);
+  TempDir out;
+  backUp(from, wardrobe.user, out / "ana.zip");
+  ReadOutcome read;
+  const auto archive = Archive::open(out / "ana.zip", read);
+  ASSERT_TRUE(archive) << read.message;
+
+  Documents to;
+  std::string user;
+  const RestoreOutcome restored =
+      restoreIntoNewAccount(*archive, to.statements, to.dir.path(), "s3cret pass", {}, &user);
+  ASSERT_EQ(restored.kind, RestoreOutcome::Kind::Restored) << restored.message;
+  AccountStore accounts(to.statements);
+  ASSERT_TRUE(accounts.readUsers());
+  const auto login = accounts.login("Ana", "s3cret pass");
+  ASSERT_TRUE(login.has_value());
+  EXPECT_EQ(login->_id, user);
+  EXPECT_EQ(login->_location, "Łódź");
+  EXPECT_EQ(to.count("Items"), "6");
+
+  const RestoreOutcome taken =
+      restoreIntoNewAccount(*archive, to.statements, to.dir.path(), "other", {}, nullptr);
+  EXPECT_EQ(taken.kind, RestoreOutcome::Kind::Failed);
+  EXPECT_EQ(taken.message, kRestoreNameTaken);
+  EXPECT_EQ(to.count("Profile"), "1");
+  EXPECT_EQ(to.count("Items"), "6");
+
+  Documents failing;
+  failing.sql("CREATE TRIGGER Refuse BEFORE INSERT ON Wear BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const RestoreOutcome failed =
+      restoreIntoNewAccount(*archive, failing.statements, failing.dir.path(), "pass", {}, nullptr);
+  EXPECT_EQ(failed.kind, RestoreOutcome::Kind::Failed);
+  EXPECT_EQ(failed.message, kRestoreNotSaved);
+  EXPECT_EQ(failing.count("Profile"), "0");
+  EXPECT_EQ(failing.count("Items"), "0");
 }
 
 // Into an account that has pieces of its own with the archive's file names: those are kept,
