@@ -495,6 +495,45 @@ TEST_F(BackupTest, ABackupRunsOnABackgroundTask) {
   }
 }
 
+// The archive read by another ZIP, JSON and CSV implementation than the app's (Python's
+// zipfile, json, csv and hashlib): every entry readable, every checksum of the manifest that
+// of its entry, the CSV's header and rows.
+TEST_F(BackupTest, AnotherReaderReadsTheArchive) {
+  Documents from;
+  Wardrobe1 wardrobe(from);
+  TempDir out;
+  backUp(from, wardrobe.user, out / "ana.zip");
+  const std::string script = R"py(
+import csv, hashlib, io, json, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+m = json.loads(z.read("manifest.json"))
+names = sorted(n for n in z.namelist() if n != "manifest.json")
+assert sorted(m["files"]) == names, (sorted(m["files"]), names)
+for n in names:
+    assert hashlib.sha256(z.read(n)).hexdigest() == m["files"][n]["sha256"], n
+rows = list(csv.reader(io.StringIO(z.read("items.csv").decode("utf-8"), newline="")))
+w = json.loads(z.read("wardrobe.json"))
+print(m["format"], m["version"], len(names), len(rows) - 1, len(w["outfits"]))
+print(",".join(rows[0]))
+print(rows[1][1], rows[3][8], repr(rows[1][10]))
+)py";
+  put(out / "read.py", script);
+  const std::string command =
+      "python3 " + (out / "read.py").string() + " " + (out / "ana.zip").string() + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_TRUE(pipe);
+  std::string said;
+  char block[4096];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, pipe)) > 0;) said.append(block, n);
+  EXPECT_EQ(pclose(pipe), 0) << said;
+  EXPECT_EQ(said,
+            "kelmora-wardrobe-backup 1.0 24 6 2\n"
+            "id,name,category,type,occasion,season,price,currency,brand,colour,notes,"
+            "purchase_date,picture,thumbnail,original\n"
+            "Рубашка 👕 '=HYPERLINK(\"x\") 'two lines\\nof notes, \"quoted\"'\n");
+}
+
 // A cancelled backup, and one into a folder that cannot take it, leave no file behind; an
 // older archive of that name stays as it was.
 TEST_F(BackupTest, ACancelledOrFailedBackupLeavesNoFile) {
