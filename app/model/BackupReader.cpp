@@ -1,6 +1,5 @@
 #include "app/model/BackupReader.h"
 
-#include <sodium.h>
 #include <sys/stat.h>
 #include <zip.h>
 

@@ -845,6 +845,18 @@ TEST_F(BackupTest, AReadIsCancelledFromItsProgress) {
   EXPECT_EQ(calls, 4);
 }
 
+// The fuzz target's seed is a whole archive of the format, made without the app: it stays one
+// as the reader changes, so that the fuzzing starts from inputs that pass every check.
+TEST_F(BackupTest, TheFuzzSeedIsAnArchiveTheReaderTakes) {
+  ReadOutcome outcome;
+  const auto archive = Archive::open(
+      fs::path(KELMORA_SOURCE_DIR) / "fuzz" / "seeds" / "backup" / "small.zip", outcome);
+  ASSERT_TRUE(archive) << outcome.message;
+  ASSERT_EQ(archive->wardrobe().pieces.size(), 1u);
+  EXPECT_EQ(archive->wardrobe().pieces[0].item.brand, "=b");
+  EXPECT_EQ(archive->wardrobe().outfits.at(0).recipe.layers.at(0).itemId, "1");
+}
+
 // CSV cells: quoted where RFC 4180 needs it, formulas guarded, and read back as they were.
 TEST(BackupCsvTest, CellsAreQuotedGuardedAndReadBack) {
   const std::pair<std::string, std::string> cells[] = {
