@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   backup::ReadOutcome outcome;
   const auto archive = backup::Archive::open(file, outcome);
-  if (archive) check(archive->wardrobe());
+  if (archive)
+    check(archive->wardrobe());
   else if (outcome.kind == backup::ReadOutcome::Kind::Read || outcome.message.empty())
     std::abort();
   platform::log::clear();

@@ -258,6 +258,10 @@ std::unique_ptr<Archive> Archive::open(const std::filesystem::path& path, ReadOu
     outcome = {ReadOutcome::Kind::Refused, message};
     return nullptr;
   };
+  // Only a file: never a folder, a device or a pipe that would block the read.
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+    return refuse(kNotABackup, "not a regular file");
   std::unique_ptr<Archive> archive(new Archive);
   archive->_limits = limits;
   int error = 0;

@@ -96,15 +96,20 @@ RestoreOutcome restoreArchive(const Archive& archive, Statements& statements,
     return failed(kRestoreNotSaved, "the account " + userId + " cannot be read");
   std::map<std::string, std::string> pieceBySha, outfitBySha;
   std::set<std::string> pieceNames, outfitNames;
+  // A piece or an outfit whose picture is missing is known by its row instead.
+  const auto pieceKey = [](const ItemRecord& item, const std::string& sha) {
+    return sha.empty() ? "row:" + item.catId + "/" + item.name : sha;
+  };
+  const auto outfitKey = [](const FavoriteRecord& favorite, const std::string& sha) {
+    return sha.empty() ? "row:" + favorite.name : sha;
+  };
   for (const ItemRecord& item : *ownItems) {
     pieceNames.insert(item.image);
-    const std::string sha = fileSha(items / item.image);
-    if (!sha.empty()) pieceBySha.emplace(sha, item.image);
+    pieceBySha.emplace(pieceKey(item, fileSha(items / item.image)), item.image);
   }
   for (const FavoriteRecord& favorite : *ownFavorites) {
     outfitNames.insert(favorite.image);
-    const std::string sha = fileSha(favorites / favorite.image);
-    if (!sha.empty()) outfitBySha.emplace(sha, favorite.image);
+    outfitBySha.emplace(outfitKey(favorite, fileSha(favorites / favorite.image)), favorite.image);
   }
 
   // The plan: the file name each piece and outfit of the archive has in the account.
@@ -117,15 +122,16 @@ RestoreOutcome restoreArchive(const Archive& archive, Statements& statements,
   std::vector<Statements::Write> writes;
   std::map<std::string, std::string> pieceImage, outfitImage;  // archive id -> file name
   for (const Piece& p : w.pieces) {
-    const std::string sha = p.picture.empty() ? std::string() : archive.sha256(p.picture);
-    if (const auto it = pieceBySha.find(sha); !sha.empty() && it != pieceBySha.end()) {
+    const std::string sha =
+        pieceKey(p.item, p.picture.empty() ? std::string() : archive.sha256(p.picture));
+    if (const auto it = pieceBySha.find(sha); it != pieceBySha.end()) {
       pieceImage[p.item.id] = it->second;
       ++outcome.piecesKept;
       continue;
     }
     const std::string name = freeName(p.item.image, pieceNames, {items, thumbs, originals});
     pieceNames.insert(name);
-    if (!sha.empty()) pieceBySha.emplace(sha, name);
+    pieceBySha.emplace(sha, name);
     pieceImage[p.item.id] = name;
     ++outcome.piecesAdded;
     if (!p.picture.empty()) copies.push_back({p.picture, items / name});
@@ -153,8 +159,9 @@ RestoreOutcome restoreArchive(const Archive& archive, Statements& statements,
           {":PurchaseDate", orNull(i.purchaseDate)}}});
   }
   for (const Outfit& o : w.outfits) {
-    const std::string sha = o.picture.empty() ? std::string() : archive.sha256(o.picture);
-    if (const auto it = outfitBySha.find(sha); !sha.empty() && it != outfitBySha.end()) {
+    const std::string sha =
+        outfitKey(o.favorite, o.picture.empty() ? std::string() : archive.sha256(o.picture));
+    if (const auto it = outfitBySha.find(sha); it != outfitBySha.end()) {
       outfitImage[o.favorite.id] = it->second;
       ++outcome.outfitsKept;
       continue;
@@ -167,7 +174,7 @@ RestoreOutcome restoreArchive(const Archive& archive, Statements& statements,
                  !fs::exists(fs::symlink_status(recipes / recipeFolderOf(candidate), ec));
         });
     outfitNames.insert(name);
-    if (!sha.empty()) outfitBySha.emplace(sha, name);
+    outfitBySha.emplace(sha, name);
     outfitImage[o.favorite.id] = name;
     ++outcome.outfitsAdded;
     const std::string folder = hasRecipe ? recipeFolderOf(name) : std::string();
@@ -297,12 +304,12 @@ RestoreOutcome restoreArchive(const Archive& archive, Statements& statements,
     return outcome;
   }
 
-  platform::killPoint("restore-before-commit");
+  platform::killPoint("before-commit");
   if (!statements.writeAll("restoreBackup", writes)) {
     undo();
     return failed(kRestoreNotSaved, "the rows were not committed");
   }
-  platform::killPoint("restore-after-commit");
+  platform::killPoint("after-commit");
   for (const IntentJournal::Entry& e : intents) journal.remove(e);
   outcome.kind = RestoreOutcome::Kind::Restored;
   return outcome;

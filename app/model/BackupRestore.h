@@ -32,7 +32,8 @@ inline constexpr const char* kRestoreNoAccount =
 // at all:
 //
 //   the plan   a piece (an outfit) whose picture has the same SHA-256 as one of the account's
-//              is the account's already and is kept as it is; every other one is added under
+//              is the account's already and is kept as it is (without a picture: one of the
+//              same category and name, or of the same name); every other one is added under
 //              its own file name, or the first free copy of it ("Coat_1.png" -> "Coat_1_2.png")
 //              when the account has a file of that name; an outfit's recipe folder follows its
 //              picture's name; the profile photo and fields fill only what the account lacks

@@ -294,6 +294,35 @@ TEST_F(BackupTest, ARestoreMakesANewAccountOrNone) {
   EXPECT_EQ(failing.count("Items"), "0");
 }
 
+// A piece whose picture was missing when the backup was made comes in without one, once: a
+// second restore knows it by its row.
+TEST_F(BackupTest, APieceWithoutItsPictureIsRestoredOnce) {
+  Documents from;
+  Wardrobe1 wardrobe(from);
+  fs::remove(from.app() / "items" / wardrobe.user / "Hat_5.png");
+  fs::remove(from.app() / "favorites" / wardrobe.user / "Plain_1.jpg");
+  TempDir out;
+  backUp(from, wardrobe.user, out / "ana.zip");
+  ReadOutcome read;
+  const auto archive = Archive::open(out / "ana.zip", read);
+  ASSERT_TRUE(archive) << read.message;
+  EXPECT_EQ(archive->wardrobe().pieces.at(5).picture, "");
+  EXPECT_EQ(archive->wardrobe().pieces.at(5).thumbnail, "pictures/thumbs/Hat_5.png");
+
+  Documents to;
+  const std::string user = to.addUser("Ana");
+  for (const int added : {6, 0}) {
+    const RestoreOutcome restored = restoreArchive(*archive, to.statements, to.dir.path(), user);
+    ASSERT_EQ(restored.kind, RestoreOutcome::Kind::Restored) << restored.message;
+    EXPECT_EQ(restored.piecesAdded, added);
+    EXPECT_EQ(restored.outfitsAdded, added / 3);
+  }
+  EXPECT_EQ(to.count("Items"), "6");
+  EXPECT_EQ(to.count("Favorites"), "2");
+  EXPECT_FALSE(fs::exists(to.app() / "items" / user / "Hat_5.png"));
+  EXPECT_TRUE(fs::exists(to.app() / "thumbs" / user / "Hat_5.png"));
+}
+
 // Into an account that has pieces of its own with the archive's file names: those are kept,
 // the archive's come in under free copies of their names, and the layers and wear records
 // name the pieces that came in.
