@@ -78,23 +78,25 @@ bool fill(Docs& d) {
         !platform::writeFileAtomically(app / "thumbs" / d.user / file, bytes + "t",
                                        platform::MissingFolders::Create))
       return false;
-    rows.push_back({"INSERT INTO Items (ItemName, CatId, OccId, SeasonId, Image, UserId, Price, "
-                    "Currency, Brand) VALUES (:n, :c, 1, 1, :i, :u, 2500, 'EUR', 'Brand')",
-                    {{":n", "Piece " + std::to_string(i)},
-                     {":c", std::to_string(i % 6 + 1)},
-                     {":i", file},
-                     {":u", d.user}}});
+    rows.push_back(
+        {"INSERT INTO Items (ItemName, CatId, OccId, SeasonId, Image, UserId, Price, "
+         "Currency, Brand) VALUES (:n, :c, 1, 1, :i, :u, 2500, 'EUR', 'Brand')",
+         {{":n", "Piece " + std::to_string(i)},
+          {":c", std::to_string(i % 6 + 1)},
+          {":i", file},
+          {":u", d.user}}});
   }
   if (!d.statements.writeAll("bench", rows)) return false;
   kelmora::OutfitStore outfits(d.statements);
   for (int i = 0; i < 200; ++i) {
     const std::string file = "Look_" + std::to_string(i) + ".jpg";
     const std::string folder = "Look_" + std::to_string(i);
-    kelmora::OutfitRecipe recipe{folder, "photo.jpg", 0,
+    kelmora::OutfitRecipe recipe{folder,
+                                 "photo.jpg",
+                                 0,
                                  {{std::to_string(2 * i + 1), "", {}, ""},
                                   {std::to_string(2 * i + 2), "", {10, 20, 0.5, 0.5, 30, 1}, ""}}};
-    if (!platform::writeFileAtomically(app / "favorites" / d.user / file,
-                                       photo + std::to_string(i),
+    if (!platform::writeFileAtomically(app / "favorites" / d.user / file, photo + std::to_string(i),
                                        platform::MissingFolders::Create) ||
         !platform::writeFileAtomically(app / "recipes" / d.user / folder / "photo.jpg",
                                        photo + "p" + std::to_string(i),
