@@ -6,10 +6,11 @@
 #                                    in build-fuzz/corpus/TARGET
 #   scripts/fuzz.sh --check [RUNS]   runs every target for a fixed number of inputs from its
 #                                    seeds, the same inputs each time: RUNS (default 3000)
-#                                    for decode, ten times as many for the others
+#                                    for decode and backup, ten times as many for the others
 #
 # Targets: decode (PNG and JPEG decoding, with the upright turn), exif (the orientation
-# reader), script (the headless script parser), filename (the plain file-name rule).
+# reader), script (the headless script parser), filename (the plain file-name rule), backup
+# (the backup reader: the archive, its manifest, wardrobe.json, items.csv and entry names).
 # Seeds: the test pictures (scripts/fixtures.sh; $KELMORA_FIXTURES_DIR, else build/fixtures,
 # fetched into build-fuzz/fixtures when neither is there), three of them also written small
 # as PNGs of every layout, and the texts in fuzz/seeds/.
@@ -19,11 +20,11 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 usage() {
-  sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
   exit 2
 }
 
-targets=(decode exif script filename)
+targets=(decode exif script filename backup)
 check=0
 runs=3000
 target=""
@@ -84,7 +85,7 @@ if [[ $check -eq 1 ]]; then
     corpus="$(mktemp -d)"
     trap 'rm -rf "$corpus"' EXIT
     n=$((10 * runs))
-    [[ $t == decode ]] && n=$runs
+    [[ $t == decode || $t == backup ]] && n=$runs
     echo "fuzz $t: $n inputs"
     if ! "$out/fuzz_$t" "${limits[@]}" -seed=1 -runs="$n" "$corpus" "$(seeds "$t")" \
       >"$out/fuzz_$t.log" 2>&1; then
