@@ -188,7 +188,7 @@ TEST_F(SdlHostTest, AResizedWindowShowsTheStageWholeBetweenBars) {
       int width, height;  // 0: F11
     } steps[] = {
         {"wider", 180, 60}, {"taller", 90, 150}, {"smaller", 45, 30}, {"full screen", 0, 0}};
-    int tick = 0, checked = 0;
+    int tick = 0, checked = 0, waited = 0;
     std::vector<uint32_t> shown;
     stage->clock().addFrameListener([&] {
       const int step = tick / 3, phase = tick % 3;
@@ -211,13 +211,22 @@ TEST_F(SdlHostTest, AResizedWindowShowsTheStageWholeBetweenBars) {
         }
         return;
       }
+      // A window system that has not yet told of the change (a loaded X server takes a few
+      // frames over full screen) is waited for, a second at most: the frames checked are the
+      // first two after the host heard of it.
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(host.window(), &ww, &wh);
+      if ((host.windowFit().windowWidth != ww || host.windowFit().windowHeight != wh) &&
+          waited < 60) {
+        ++waited;
+        --tick;
+        return;
+      }
       // The frames after the change: the first shows the whole window, the second only the
       // sprite's rectangles.
       SCOPED_TRACE(std::string(steps[step].what) + ", frame " + std::to_string(phase));
       int w = 0, h = 0;
       ASSERT_TRUE(host.readPresented(shown, &w, &h)) << SDL_GetError();
-      int ww = 0, wh = 0;
-      SDL_GetWindowSize(host.window(), &ww, &wh);
       EXPECT_EQ(std::pair(w, h), std::pair(ww, wh));
       if (steps[step].width > 0) {
         EXPECT_EQ(std::pair(w, h), std::pair(steps[step].width, steps[step].height));
