@@ -20,6 +20,7 @@
 #include "app/model/TextBounds.h"
 #include "app/objects/ProgressOverlay.h"
 #include "app/popup/FilterAdd.h"
+#include "app/popup/PopupLayer.h"
 #include "app/screens/AddNewItem.h"
 #include "app/screens/Items.h"
 #include "app/screens/MainMenu.h"
@@ -225,6 +226,15 @@ void ImportReview::build() {
 void ImportReview::start(const std::vector<std::filesystem::path>& files) {
   close();
   setVisible(true);
+  // Over the sheet like a popup: its pick lists open above it, and Escape closes it.
+  _modal = _main.appStage().openModal(*this, [this](platform::KeyboardEvent& e) {
+    if (PopupLayer::deviceKey(e.key)) return false;
+    if (e.key == platform::Key::Escape) {
+      e.preventDefault();
+      close();
+    }
+    return true;
+  });
   _progress->setVisible(true);
   // The originals of the pieces already saved, hashed by the workers before the photos.
   std::vector<std::filesystem::path> existing;
@@ -331,6 +341,7 @@ void ImportReview::close() {
   _tiles.clear();
   _progress->setVisible(false);
   setVisible(false);
+  _modal.reset();
 }
 
 // --- selection and fields ---------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "app/objects/Item.h"
 #include "platform/display/Container.h"
 #include "platform/display/Shape.h"
+#include "platform/display/Stage.h"
 #include "platform/text/TextField.h"
 
 namespace kelmora {
@@ -113,6 +114,8 @@ class ImportReview : public platform::Container, public SaveOutcome {
   PhotoImport _import;
   // Makes a tile's pictures again from its file for its save.
   PhotoImport _remake;
+  // The review's place on the stage's stack of modal layers, while it shows.
+  platform::ModalHandle _modal;
   std::vector<Tile> _tiles;
   std::shared_ptr<UIList> _grid;
   std::shared_ptr<platform::TextField> _title;

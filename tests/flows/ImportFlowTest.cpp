@@ -210,4 +210,11 @@ TEST_F(ImportFlow, CancelDuringTheImportSavesNothingAndStopsTheWorkers) {
   app.advance(200);
   ASSERT_EQ(review().tiles().size(), 1u);
   EXPECT_EQ(review().tiles()[0].name, "Clothes shirt");
+
+  // Escape closes the review as its close button does, and the sheet takes keys again.
+  app.host.key(platform::Key::Escape);
+  app.advance(20);
+  EXPECT_FALSE(review().showing());
+  EXPECT_TRUE(review().tiles().empty());
+  EXPECT_TRUE(items().empty());
 }
