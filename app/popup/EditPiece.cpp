@@ -323,6 +323,8 @@ void EditPiece::showSwatches(const platform::PixelBufferPtr& picture) {
   for (size_t i = 0; i < _swatches.size(); ++i) {
     UIButton& swatch = *_swatches[i];
     swatch.setVisible(i < _swatchColours.size());
+    if (i < _swatchColours.size())
+      swatch.access().description = "Colour " + colourText(_swatchColours[i]);
     swatch.setPosition(scaled(kInputX) + static_cast<double>(i) * (side + scaled(kSwatchGap)),
                        std::round(_swatchRow.y + (_swatchRow.height - side) / 2) - scaled(6));
   }
