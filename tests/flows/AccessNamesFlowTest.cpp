@@ -129,9 +129,26 @@ TEST_F(AccessNamesFlow, EveryControlOfEveryScreenAndPopupHasAName) {
          for (int i = 0; i < 400 && sheet.preloader->visible(); ++i) app.advance(50);
          app.advance(200);
        }},
-      {"piece picked", [&] { tap(app.main->mainMenu->itemsScreen->rowAt(0)->name()); }},
+      {"filter popup",
+       [&] {
+         tap("filterButton");
+         app.advance(600);
+       }},
+      {"piece picked",
+       [&] {
+         tap("filterCancel");
+         app.advance(600);
+         tap(app.main->mainMenu->itemsScreen->rowAt(0)->name());
+       }},
+      {"piece details",
+       [&] {
+         tap("editButton");
+         settle();
+       }},
       {"try-on",
        [&] {
+         tap("editCancel");
+         settle();
          tap("tryonButton");
          settle();
        }},
