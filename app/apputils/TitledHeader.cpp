@@ -45,6 +45,7 @@ TitledHeader makeTitledHeader(const std::string& name, const std::string& title,
   h.back = std::make_shared<UIButton>(Assets::getTexture("ITEM_BUTTON_UP"),
                                       Assets::getTexture("ITEM_BUTTON_DOWN"));
   h.back->setName(backName);
+  h.back->access().description = "Back";
   h.bar->addChild(h.back);
   return h;
 }

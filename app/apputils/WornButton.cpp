@@ -36,6 +36,7 @@ std::shared_ptr<platform::Picture> face(art::Face face, char32_t glyph = kTick,
 std::shared_ptr<UIButton> makeWornButton() {
   auto button = std::make_shared<UIButton>(face(art::Face::Up), face(art::Face::Down));
   button->setName("wornButton");
+  button->access().description = "Worn";
   return button;
 }
 
@@ -46,6 +47,7 @@ std::shared_ptr<UIButton> makeFooterButton(const std::string& name, char32_t gly
   auto button = std::make_shared<UIButton>(face(art::Face::Up, glyph, caption, w, side),
                                            face(art::Face::Down, glyph, caption, w, side));
   button->setName(name);
+  button->access().description = std::string(caption);
   return button;
 }
 
@@ -66,6 +68,7 @@ std::shared_ptr<UIButton> makeCalendarButton() {
   };
   auto button = std::make_shared<UIButton>(chip(art::Face::Up), chip(art::Face::Down));
   button->setName("calendarButton");
+  button->access().description = "Calendar";
   return button;
 }
 

@@ -124,6 +124,7 @@ void EditPiece::build() {
 
   addCaption("Name", rows[0]);
   addInput(name_tf, "name_tf", rows[0], bounds::kName, false, "");
+  name_tf->access().description = "Name";
   addCaption("Type", rows[1]);
   _type = addChoice("editType", rows[1]);
   addCaption("Occasion", rows[2]);
@@ -139,6 +140,7 @@ void EditPiece::build() {
   const PriceFormat& money = _model.priceFormat();
   addCaption("Price", rows[4]);
   Field& price = addInput(price_tf, "price_tf", rows[4], 16, false, writePrice(0, money));
+  price_tf->access().description = "Price";
   // The currency's code at the field's right end.
   _currency = makeLabel("editCurrency", textFormat(scaled(kCaptionSize), art::colour::kGreyInk,
                                                    platform::TextAlign::Right));
@@ -150,8 +152,10 @@ void EditPiece::build() {
 
   addCaption("Brand", rows[5]);
   addInput(brand_tf, "brand_tf", rows[5], bounds::kName, false, "");
+  brand_tf->access().description = "Brand";
   addCaption("Colour", rows[6]);
   addInput(colour_tf, "colour_tf", rows[6], bounds::kName, false, "#RRGGBB or a word");
+  colour_tf->access().description = "Colour";
   _swatchRow = rows[7];
   _noSwatches = makeLabel("editNoSwatches", textFormat(scaled(kErrorSize), art::colour::kGreyInk));
   _noSwatches->setText(kNoSwatches);
@@ -172,8 +176,10 @@ void EditPiece::build() {
   }
   addCaption("Notes", rows[8]);
   addInput(notes_tf, "notes_tf", rows[8], bounds::kNotes, true, "");
+  notes_tf->access().description = "Notes";
   addCaption("Bought on", rows[9]);
   addInput(purchase_tf, "purchase_tf", rows[9], 10, false, "YYYY-MM-DD");
+  purchase_tf->access().description = "Bought on";
 
   addChild(_content);
   addChild(footer);
@@ -323,6 +329,8 @@ void EditPiece::showSwatches(const platform::PixelBufferPtr& picture) {
   for (size_t i = 0; i < _swatches.size(); ++i) {
     UIButton& swatch = *_swatches[i];
     swatch.setVisible(i < _swatchColours.size());
+    if (i < _swatchColours.size())
+      swatch.access().description = "Colour " + colourText(_swatchColours[i]);
     swatch.setPosition(scaled(kInputX) + static_cast<double>(i) * (side + scaled(kSwatchGap)),
                        std::round(_swatchRow.y + (_swatchRow.height - side) / 2) - scaled(6));
   }

@@ -59,8 +59,11 @@ PicturePopupParts::PicturePopupParts(platform::Stage& stage, const PictureServic
   popup.addChild(_panel);
 
   _take = addButton(*_panel, "TAKE_BUTTON", prefix + "Take");
+  _take->access().description = "Take a photo";
   _choose = addButton(*_panel, "CHOOSE_BUTTON", prefix + "Choose");
+  _choose->access().description = "Choose a photo";
   _cancel = addButton(*_panel, "CANCEL_BUTTON", prefix + "Cancel");
+  _cancel->access().description = "Cancel";
   // The three rows share the panel's spare height evenly: above, between and below them.
   const double rowH = _take->height();
   const double gap = (panelH - 3 * rowH) / 4;

@@ -5,6 +5,7 @@
 
 #include "app/Model.h"
 #include "app/apputils/Assets.h"
+#include "app/apputils/FieldName.h"
 #include "app/apputils/LabelButton.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
@@ -146,6 +147,7 @@ LoginPopup::Input LoginPopup::addInput(Form& form, const Row& row, double y) {
   auto tf = std::make_shared<platform::TextField>();
   input.field = tf;
   tf->setName(row.inputName);
+  tf->access().description = fieldName(tr(row.label));
   tf->setType(platform::TextFieldType::Input);
   tf->setMultiline(false);
   tf->setDisplayAsPassword(row.role != Role::UserName);

@@ -92,11 +92,13 @@ WornPopup::WornPopup(platform::Stage& stage)
   _prev = std::make_shared<UIButton>(arrow(art::glyph::kPrevious, art::Face::Up),
                                      arrow(art::glyph::kPrevious, art::Face::Down));
   _prev->setName("wornPrev");
+  _prev->access().description = "Previous day";
   _prev->setPosition(scaled(kArrowInset), arrowY);
   _panel->addChild(_prev);
   _next = std::make_shared<UIButton>(arrow(art::glyph::kNext, art::Face::Up),
                                      arrow(art::glyph::kNext, art::Face::Down));
   _next->setName("wornNext");
+  _next->access().description = "Next day";
   _next->setPosition(panelW - scaled(kArrowInset) - arrowSide, arrowY);
   _panel->addChild(_next);
 

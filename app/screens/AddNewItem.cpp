@@ -207,6 +207,7 @@ void AddNewItem::buildForm() {
   _itemsButton = std::make_shared<UIButton>(Assets::getTexture("ITEM_BUTTON_UP"),
                                             Assets::getTexture("ITEM_BUTTON_DOWN"));
   _itemsButton->setName("itemsButton");
+  _itemsButton->access().description = "Back";
   _form->addChild(_itemsButton);
   _itemsButton->addEventListener(TapEvent::TAP,
                                  [this](platform::Event&) { _main.navigator->goBackScreen(); });
@@ -263,6 +264,7 @@ void AddNewItem::buildForm() {
   // The picture carries its "Take a photo" caption under the camera.
   photoButton = std::make_shared<UIButton>(Assets::getTexture("TAKE_PHOTO"));
   photoButton->setName("photoButton");
+  photoButton->access().description = "Add a photo";
   photoButton->setPosition(std::round((viewW - photoButton->width()) / 2),
                            viewH - photoButton->height() - scaled(kPhotoFromBottom));
   _form->addChild(photoButton);
@@ -298,6 +300,7 @@ void AddNewItem::buildEditor() {
 
   recalcButton = std::make_shared<UIButton>(Assets::getTexture("RECALC"));
   recalcButton->setName("recalcButton");
+  recalcButton->access().description = "Cut out again";
   recalcButton->setPosition(scaled(kRecalcX), std::round((headerH - recalcButton->height()) / 2));
   _editor->addChild(recalcButton);
   recalcButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { recalculate(); });
@@ -312,6 +315,7 @@ void AddNewItem::buildEditor() {
   showThreshold();
 
   _thresholdKnob = std::make_unique<Knob>("thresholdKnob", headerH, true, *_editor);
+  _thresholdKnob->button()->access().description = "Cut-out threshold";
   _thresholdKnob->setLeft(_threshold / kFirstPlacementScale * _thresholdKnob->length());
   _thresholdKnob->onPress = [this] {
     endStroke();
@@ -327,6 +331,7 @@ void AddNewItem::buildEditor() {
   undoButton = std::make_shared<UIButton>(Assets::getTexture("UNDO_BUTTON_UP"),
                                           Assets::getTexture("UNDO_BUTTON_DOWN"));
   undoButton->setName("editorUndo");
+  undoButton->access().description = "Undo";
   undoButton->setPosition(std::round((viewW - undoButton->width()) / 2),
                           std::round((headerH - undoButton->height()) / 2));
   _editor->addChild(undoButton);
@@ -353,6 +358,7 @@ void AddNewItem::buildEditor() {
   eraseButton = std::make_shared<UIButton>(Assets::getTexture("ERASENEW_UP"),
                                            Assets::getTexture("ERASENEW_DOWN"));
   eraseButton->setName("eraseButton");
+  eraseButton->access().description = "Erase";
   eraseButton->toggle = true;
   eraseButton->setPosition(std::round((viewW - eraseButton->width()) / 2),
                            std::round(footerY + (footerH - eraseButton->height()) / 2));
@@ -369,6 +375,7 @@ void AddNewItem::buildEditor() {
   const double knobH = Assets::getTexture("DRAGERH_BUTTON_UP")->height();
   _sizeKnob = std::make_unique<Knob>("sizeKnob", footerY - scaled(kSizeKnobGap) - knobH, false,
                                      *_sizeHolder);
+  _sizeKnob->button()->access().description = "Eraser size";
   _sizeKnob->setLeft(_sizeKnob->length() / 2);
   _sizeKnob->onPress = [this] { onSizePress(); };
   _sizeKnob->onMove = [this] { onSizeMove(); };

@@ -95,7 +95,9 @@ void CalendarScreen::build() {
   const double barY = header.height;
   const double arrow = scaled(kArrowSide);
   _prev = iconButton("calPrev", art::glyph::kPrevious, static_cast<int>(kArrowSide));
+  _prev->access().description = "Previous month";
   _next = iconButton("calNext", art::glyph::kNext, static_cast<int>(kArrowSide));
+  _next->access().description = "Next month";
   _prev->setPosition(scaled(kSide), barY);
   _next->setPosition(viewW - scaled(kSide) - arrow, barY);
   _prev->addEventListener(
@@ -239,6 +241,7 @@ void CalendarScreen::drawMonth() {
     auto cell = std::make_shared<UIButton>(std::make_shared<platform::Picture>(clear),
                                            std::make_shared<platform::Picture>(clear));
     cell->setName("day_" + date.iso());
+    cell->access().description = std::to_string(d) + " " + kMonths[_grid.first.month - 1];
     const int at = _grid.cellOf(date);
     cell->setPosition((at % 7) * _cellW, (at / 7) * _cellH);
     cell->addEventListener(TapEvent::TAP, [this, date](platform::Event&) { selectDay(date); });
@@ -385,6 +388,7 @@ void CalendarScreen::listDay() {
       });
     }
     row.remove = iconButton("removeWorn", art::glyph::kTrash, static_cast<int>(kRemoveSide));
+    row.remove->access().description = "Remove";
     row.remove->setPosition(viewW - scaled(kSide + 8) - row.remove->width(),
                             std::round((scaled(kRowH) - row.remove->height()) / 2));
     const std::string wearId = r.id;

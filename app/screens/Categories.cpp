@@ -132,6 +132,7 @@ void Categories::buildFooter() {
   settings = std::make_shared<UIButton>(Assets::getTexture("SETTINGS_0"),
                                         Assets::getTexture("SETTINGS_1"));
   settings->setName("settings");
+  settings->access().description = "Settings";
   settings->setPosition(scaled(kSettingsX), scaled(kSettingsY));
   settings->addEventListener(TapEvent::TAP, [this](platform::Event&) {
     _main.navigator->goForvardScreen(ScreenIndex::Settings);

@@ -6,6 +6,7 @@
 #include "app/apputils/Device.h"
 #include "app/apputils/ToolHelp.h"
 #include "app/art/Style.h"
+#include "app/mobile/ui/UIButton.h"
 #include "app/objects/Layer.h"
 
 namespace kelmora {
@@ -38,6 +39,7 @@ EraseItem::EraseItem(double appWidth, double appHeight)
 
   const double faceH = Assets::getTexture("DRAGERH_BUTTON_UP")->height();
   _knob = std::make_unique<Knob>("eraseSize", appHeight - faceH, false, *this);
+  _knob->button()->access().description = "Eraser size";
   _knob->setLeft(_knob->length() / 2);
   _knob->onPress = [this] {
     endStroke();

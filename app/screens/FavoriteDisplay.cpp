@@ -57,8 +57,10 @@ FavoriteDisplay::FavoriteDisplay(Main& main) : _main(main), _stage(main.appStage
   _headerHeight = static_cast<int>(std::round(headerBar->height()));
   _pictures->setY(_headerHeight);
   _backButton = makeButton("favBack", "ITEMTRYON_BUTTON");
+  _backButton->access().description = "Back";
   _header->addChild(_backButton);
   _trash = makeButton("deleteFav", "TRASH_BUTTON");
+  _trash->access().description = "Delete the outfit";
   _trash->setScale(kTrashScale);
   _trash->setPosition(std::round((viewW - _trash->width()) / 2),
                       std::round((_headerHeight - _trash->height()) / 2));
@@ -73,9 +75,11 @@ FavoriteDisplay::FavoriteDisplay(Main& main) : _main(main), _stage(main.appStage
   _edit = std::make_shared<UIButton>(face(art::OutfitButton::Edit, false),
                                      face(art::OutfitButton::Edit, true));
   _edit->setName("editFav");
+  _edit->access().description = "Edit the outfit";
   _duplicate = std::make_shared<UIButton>(face(art::OutfitButton::Duplicate, false),
                                           face(art::OutfitButton::Duplicate, true));
   _duplicate->setName("duplicateFav");
+  _duplicate->access().description = "Duplicate the outfit";
   for (const auto& button : {_edit, _duplicate}) {
     button->setScale(kTrashScale);
     button->setY(_trash->y());
@@ -84,9 +88,11 @@ FavoriteDisplay::FavoriteDisplay(Main& main) : _main(main), _stage(main.appStage
   _edit->setX(_trash->x() - _edit->width());
   _duplicate->setX(_trash->x() + _trash->width());
   _share = makeButton("shareFav", "SOCIAL_BUTTON");
+  _share->access().description = "Share";
   _share->setX(viewW - _share->width());
   _header->addChild(_share);
   _worn = makeWornButton();
+  _worn->access().description = "Worn";
   _worn->setX(_share->x() - _worn->width());
   _header->addChild(_worn);
 
@@ -98,8 +104,10 @@ FavoriteDisplay::FavoriteDisplay(Main& main) : _main(main), _stage(main.appStage
   const double footerH = std::round(footerBar->height());
   _footer->setY(viewH - footerH);
   _prev = makeButton("prevFav", "PREVFAV");
+  _prev->access().description = "Previous outfit";
   _footer->addChild(_prev);
   _next = makeButton("nextFav", "NEXTFAV");
+  _next->access().description = "Next outfit";
   _next->setX(viewW - _next->width());
   _footer->addChild(_next);
   const platform::TextFormat nameFormat =

@@ -87,6 +87,7 @@ HelpScreen::HelpScreen(Main& main) : _main(main), _stage(main.appStage()) {
 void HelpScreen::buildCloseAndDots() {
   _close = std::make_shared<UIButton>(closeFace(art::Face::Up), closeFace(art::Face::Down));
   _close->setName("helpClose");
+  _close->access().description = "Close";
   _close->setX(std::round(Device::viewWidth() - _close->width()));
   addChild(_close);
   _close->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) {

@@ -124,6 +124,7 @@ void ImportReview::build() {
   auto closeButton = std::make_shared<UIButton>(Assets::getTexture("ITEM_BUTTON_UP"),
                                                 Assets::getTexture("ITEM_BUTTON_DOWN"));
   closeButton->setName("reviewClose");
+  closeButton->access().description = "Close";
   closeButton->on<TapEvent>(TapEvent::TAP, [this](TapEvent&) { close(); });
   addChild(closeButton);
 

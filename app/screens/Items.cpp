@@ -162,15 +162,21 @@ std::shared_ptr<platform::TextField> Items::addLabel(platform::Container& parent
 void Items::buildHeader() {
   const double viewW = Device::viewWidth();
   _itemButton = addHeaderButton("itemButton", "ITEM_BUTTON", 0);
+  _itemButton->access().description = "Back";
   _filterButton =
       addHeaderButton("filterButton", "FILTER_BUTTON", _itemButton->width() + kFilterButtonGap);
+  _filterButton->access().description = "Filter";
   _tryonButton = addHeaderButton("tryonButton", "TRYON_BUTTON", 0);
+  _tryonButton->access().description = "Try on";
   _tryonButton->setX(viewW - _tryonButton->width());
   _removeButton = addHeaderButton("removeButton", "REMOVE_BUTTON", 0);
+  _removeButton->access().description = "Remove pieces";
   _removeButton->setX(_tryonButton->x() - _removeButton->width());
   _addButton = addHeaderButton("addButton", "ADD_BUTTON", 0);
+  _addButton->access().description = "Add a piece";
   _addButton->setX(_removeButton->x() - _addButton->width());
   _importButton = addHeaderButton("importButton", "IMPORT_BUTTON", 0);
+  _importButton->access().description = "Import photos";
   _importButton->setX(_addButton->x() - _importButton->width());
 
   _itemButton->on<TapEvent>(TapEvent::PRESS, [this](TapEvent&) { itemButtonPress_bool = true; });
@@ -371,6 +377,7 @@ std::shared_ptr<ListItem> Items::makeRow(int pos) {
   // The selected piece's row comes back as it was left, selected.
   if (activItem && activItem->item() == record && !activItem->parent_class()) return activItem;
   auto row = std::make_shared<ListItem>(record, *this);
+  if (!record.name.empty()) row->access().description = record.name;
   ListItem* r = row.get();
   // Before the list's own, which it adds as it takes the row, so that the sheet hears a tap
   // before the list does.

@@ -10,6 +10,7 @@
 #include "app/apputils/Layout.h"
 #include "app/apputils/ToolHelp.h"
 #include "app/art/Style.h"
+#include "app/mobile/ui/UIButton.h"
 #include "app/objects/Layer.h"
 
 namespace kelmora {
@@ -43,6 +44,7 @@ MagicWand::MagicWand(platform::Stage& stage, double appWidth, double appHeight) 
   const double faceH = Assets::getTexture("DRAGERH_BUTTON_UP")->height();
   const double trackY = appHeight - faceH;
   _knob = std::make_unique<Knob>("wandThreshold", trackY, false, *this);
+  _knob->button()->access().description = "Magic eraser threshold";
   _knob->setLeft(_knob->length() * kFirstHandleRatio);
   ratioH = _knob->ratio();
   _knob->onPress = [this] {

@@ -45,6 +45,7 @@ PieceActions::PieceActions(std::function<void()> edit, std::function<void()> wor
         std::make_shared<platform::Picture>(
             art::drawActionButton(glyph, words, buttonW, buttonH, true, factor), true));
     b->setName(name);
+    b->access().description = words;
     b->setPosition(x, std::round((barH - buttonH) / 2.0));
     addChild(b);
     return b;

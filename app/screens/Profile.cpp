@@ -9,6 +9,7 @@
 #include "app/apputils/Assets.h"
 #include "app/apputils/Device.h"
 #include "app/apputils/EscapeKey.h"
+#include "app/apputils/FieldName.h"
 #include "app/apputils/Layout.h"
 #include "app/apputils/Navigator.h"
 #include "app/apputils/PlainFileName.h"
@@ -92,6 +93,7 @@ void Profile::buildHeader() {
   logoutButton = std::make_shared<UIButton>(Assets::getTexture("LOGOUT_UP"),
                                             Assets::getTexture("LOGOUT_DOWN"));
   logoutButton->setName("logoutButton");
+  logoutButton->access().description = "Log out";
   logoutButton->setX(Device::viewWidth() - logoutButton->width());
   _header->addChild(logoutButton);
   logoutButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { onLogout(); });
@@ -163,6 +165,7 @@ void Profile::buildFields() {
     f.hint->setText(hints[i]);
     addChild(f.hint);
     f.text = makeInput(names[i], sizes[i], i == kEmail);
+    f.text->access().description = fieldName(labels[i] ? labels[i] : hints[i]);
     f.text->setMaxChars(i == kEmail ? bounds::kEmail : bounds::kName);
     addChild(f.text);
     watch(f);

@@ -24,6 +24,7 @@ ResizeItem::ResizeItem(LayerSource activeLayer, double appWidth, double appHeigh
                                              Assets::getTexture("LOCKED_BUTTON_DOWN"),
                                              Assets::getTexture("LOCKED_BUTTON_DOWN"));
   _lockedButton->setName("lockedButton");
+  _lockedButton->access().description = "Keep proportions";
   _lockedButton->toggle = true;
   const double lockW = _lockedButton->width(), lockH = _lockedButton->height();
   _lockedButton->setPosition(0, appHeight - lockH);
@@ -33,6 +34,7 @@ ResizeItem::ResizeItem(LayerSource activeLayer, double appWidth, double appHeigh
   auto hor = std::make_shared<UIButton>(Assets::getTexture("DRAGERH_BUTTON_UP"),
                                         Assets::getTexture("DRAGERH_BUTTON_DOWN"));
   hor->setName("dragerHor");
+  hor->access().description = "Width";
   const double horW = hor->width(), horH = hor->height();
   horSlide = appWidth - (horW + lockW + kLockGap);
   _hor = std::make_unique<Knob>(hor, platform::Point{lockW + kLockGap, appHeight - horH}, horSlide,
@@ -41,6 +43,7 @@ ResizeItem::ResizeItem(LayerSource activeLayer, double appWidth, double appHeigh
   auto vert = std::make_shared<UIButton>(Assets::getTexture("DRAGERV_BUTTON_UP"),
                                          Assets::getTexture("DRAGERV_BUTTON_DOWN"));
   vert->setName("dragerVert");
+  vert->access().description = "Height";
   const double vertH = vert->height();
   vertSlide = appHeight - (vertH + lockH + kLockGap);
   _vert = std::make_unique<Knob>(vert, platform::Point{0, appHeight - lockH - kLockGap - vertH},

@@ -20,6 +20,7 @@ RotateItem::RotateItem(LayerSource activeLayer, double appWidth, double appHeigh
   (void)appWidth;
   const double faceH = Assets::getTexture("DRAGERH_BUTTON_UP")->height();
   _knob = std::make_unique<Knob>("dragerRot", appHeight - faceH, false, *this);
+  _knob->button()->access().description = "Turn";
   horSlide = _knob->length();
   _knob->onPress = [this] {
     _undoValue = Record{ratioH};

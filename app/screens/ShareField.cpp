@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "app/apputils/Assets.h"
+#include "app/apputils/FieldName.h"
 #include "app/apputils/Layout.h"
 #include "app/art/Style.h"
+#include "platform/access/Access.h"
 #include "platform/events/Event.h"
 #include "platform/events/InputEvents.h"
 
@@ -53,6 +55,7 @@ ShareField ShareField::build(platform::Container& form, const std::string& capti
 
   f.field = std::make_shared<platform::TextField>();
   f.field->setName(fieldName);
+  f.field->access().description = kelmora::fieldName(captionText);
   f.field->setType(platform::TextFieldType::Input);
   f.field->setMultiline(multiline);
   f.field->setWordWrap(multiline);

@@ -66,6 +66,7 @@ SmartCutEditor::SmartCutEditor(platform::Stage& stage, platform::Container& edit
 
   const double knobH = Assets::getTexture("DRAGERH_BUTTON_UP")->height();
   _size = std::make_unique<Knob>("cutBrushSize", rowY - scaled(kRowGap) - knobH, false, *_controls);
+  _size->button()->access().description = "Brush size";
   _size->setLeft(_size->length() / 2);
   _size->onPress = [this] { endStroke(); };
   _size->onMove = [this] {
@@ -84,6 +85,7 @@ SmartCutEditor::SmartCutEditor(platform::Stage& stage, platform::Container& edit
   _undo = std::make_shared<UIButton>(Assets::getTexture("UNDO_BUTTON_UP"),
                                      Assets::getTexture("UNDO_BUTTON_DOWN"));
   _undo->setName("cutUndo");
+  _undo->access().description = "Undo";
   _undo->setPosition(std::round((viewW - _undo->width()) / 2),
                      std::round((headerH - _undo->height()) / 2));
   _controls->addChild(_undo);

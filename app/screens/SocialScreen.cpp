@@ -95,6 +95,10 @@ std::shared_ptr<UIButton> SocialScreen::makeTab(const std::string& picture,
                                         Assets::getTexture(picture + "_DOWN"),
                                         Assets::getTexture(picture + "_DOWN"));
   tab->setName(name);
+  tab->access().role = platform::AccessRole::PageTab;
+  tab->access().description = picture == "FACE"    ? "Facebook"
+                              : picture == "TWITT" ? "Twitter"
+                                                   : "E-mail";
   tab->toggle = true;
   _panel->addChild(tab);
   return tab;

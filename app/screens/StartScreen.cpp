@@ -89,6 +89,7 @@ StartScreen::StartScreen(Main& main) : _main(main) {
   _facebookButton =
       std::make_shared<UIButton>(Assets::getTexture("FACE_0"), Assets::getTexture("FACE_1"));
   _facebookButton->setName("facebook_button");
+  _facebookButton->access().description = "Log in with Facebook";
   _facebookButton->setPosition(std::round((viewW - _facebookButton->width()) / 2),
                                viewH - scaled(layout::kFacebookFromBottom));
   addChild(_facebookButton);
@@ -96,6 +97,7 @@ StartScreen::StartScreen(Main& main) : _main(main) {
   _loginButton =
       std::make_shared<UIButton>(Assets::getTexture("LOGIN_0"), Assets::getTexture("LOGIN_1"));
   _loginButton->setName("login_button");
+  _loginButton->access().description = "Log in";
   _loginButton->setPosition(_facebookButton->x(), viewH - scaled(layout::kLocalFromBottom));
   addChild(_loginButton);
 
@@ -104,6 +106,7 @@ StartScreen::StartScreen(Main& main) : _main(main) {
   _registerButton = std::make_shared<UIButton>(Assets::getTexture("REGISTER_0"),
                                                Assets::getTexture("REGISTER_1"));
   _registerButton->setName("register_button");
+  _registerButton->access().description = "Register";
   _registerButton->setPosition(
       std::round(_loginButton->x() + _loginButton->width() + scaled(layout::kLocalGap)),
       _loginButton->y());

@@ -31,6 +31,19 @@ constexpr double kFirstButtonY = 90;
 constexpr double kButtonGap = 2;
 constexpr double kHalfOpaque = 0.5;
 
+// What the screen reader says for each tool's icon.
+std::string toolDescription(const std::string& id) {
+  static const std::pair<const char*, const char*> names[] = {
+      {"UNDO_BUTTON", "Undo"},          {"RESIZE_BUTTON", "Resize"},
+      {"DISTORT_BUTTON", "Distort"},    {"ROTATE_BUTTON", "Rotate"},
+      {"UP_BUTTON", "Bring forward"},   {"DOWN_BUTTON", "Send backward"},
+      {"ERASE_BUTTON", "Erase"},        {"MAGIC_BUTTON", "Magic eraser"},
+      {"TRANS_BUTTON", "Transparency"}, {"TRASH_BUTTON", "Remove the piece"}};
+  for (const auto& [key, words] : names)
+    if (id == key) return words;
+  return {};
+}
+
 }  // namespace
 
 Tools::Tools(Main& main) : _main(main) {
@@ -46,6 +59,7 @@ Tools::Tools(Main& main) : _main(main) {
                                              Assets::getTexture(id + "_DOWN"));
     button->setName(id);
     button->buttonId = id;
+    button->access().description = toolDescription(id);
     button->setY(y);
     y = button->y() + button->height() + kButtonGap;
     UIButton* raw = button.get();

@@ -209,8 +209,10 @@ void Tryon::buildHeader() {
   _headerHeight = static_cast<int>(std::round(bar->height()));
 
   _itemTryonButton = makeButton("itemTryonButton", "ITEMTRYON_BUTTON");
+  _itemTryonButton->access().description = "Back";
   _header->addChild(_itemTryonButton);
   _shareButton = makeButton("shareButton", "SOCIAL_BUTTON");
+  _shareButton->access().description = "Share";
   _shareButton->setX(viewW - _shareButton->width());
   _header->addChild(_shareButton);
   _wornButton = makeWornButton();
@@ -261,11 +263,15 @@ void Tryon::buildFooter() {
   _footer->setY(viewH - _footerHeight);
 
   _camButton = makeButton("camButton", "CAM_BUTTON");
+  _camButton->access().description = "Camera";
   _clearButton = makeButton("clearButton", "CLEAR_BUTTON");
+  _clearButton->access().description = "Clear";
   _clearButton->setX(_camButton->width());
   _saveButton = makeButton("saveButton", "SAVE_BUTTON");
+  _saveButton->access().description = "Save the outfit";
   _saveButton->setX(_clearButton->x() + _clearButton->width());
   _toolButton = makeButton("toolButton", "TOOL_BUTTON");
+  _toolButton->access().description = "Tools";
   _toolButton->toggle = true;
   _toolButton->setX(viewW - _toolButton->width());
   for (const auto& b : {_camButton, _clearButton, _saveButton, _toolButton}) _footer->addChild(b);
@@ -443,6 +449,10 @@ std::shared_ptr<Layer> Tryon::makeLayer(const std::filesystem::path& file, const
       [this](Layer& l, bool ok) { layerLoaded(l, ok); }, static_cast<Layer::Source>(source));
   layer->itemId = itemId;
   layer->setName("layer_" + std::to_string(_layers.size()));
+  // A piece being dressed is named by the piece; one of an outfit by what it is.
+  const std::optional<ItemRecord>& dressed = _main.model->activItem;
+  layer->access().description =
+      dressed && dressed->id == itemId && !dressed->name.empty() ? dressed->name : "Piece";
   Layer* raw = layer.get();
   layer->on<platform::TouchEvent>(platform::TouchEvent::kBegin,
                                   [this, raw](platform::TouchEvent&) { onLayerDown(*raw); });

@@ -110,6 +110,9 @@ std::string UIButton::label() const {
 }
 
 void UIButton::setLabel(const std::string& text) {
+  // A live label names the button again once the bitmap of the old one goes.
+  if (!_rasterName.empty() && access().description == _rasterName) access().description.clear();
+  _rasterName.clear();
   if (_textField) removeChild(_textField.get());
   _textField = std::make_shared<platform::TextField>();
   _textField->setTakesTouches(false);
@@ -133,6 +136,11 @@ void UIButton::setLabel(const std::string& text) {
 
 void UIButton::rasterFont() {
   if (!_textField) return;
+  // The bitmap shows the words but holds none: they stay the button's name.
+  if (access().description.empty() || access().description == _rasterName) {
+    _rasterName = _textField->text();
+    access().description = _rasterName;
+  }
   auto pixels = platform::PixelBuffer::create(
       static_cast<int>(std::lround(_textField->boxWidth())),
       static_cast<int>(std::lround(_textField->boxHeight())), true, 0);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/mobile/ui/PressMachine.h"
+#include "platform/access/Access.h"
 #include "platform/display/Container.h"
 #include "platform/display/Picture.h"
 #include "platform/display/Stage.h"
@@ -130,6 +131,8 @@ class UIButton : public platform::Container {
   std::string _aligment = "center";
   std::shared_ptr<platform::TextField> _textField;
   PicturePtr _textTexture;
+  // The words of a label turned into a bitmap, kept as the button's name.
+  std::string _rasterName;
   PressMachine _press;
 };
 

@@ -181,6 +181,27 @@ TEST_F(ButtonTest, RasterisedLabelIsTintedAndFadesBack) {
   EXPECT_EQ(b->textTexture()->colorTransform(), platform::ColorTransform::tint(0x000000, 1));
 }
 
+// A label turned into a bitmap still names the button; a description the app gave wins, and a
+// new live label names it again.
+TEST_F(ButtonTest, RasterisedLabelKeepsNamingTheButton) {
+  auto b = make(face(200, 60), face(200, 60));
+  b->setLabel("Erase");
+  b->rasterFont();
+  EXPECT_EQ(platform::accessName(*b), "Erase");
+  b->setLabel("Keep");
+  EXPECT_EQ(platform::accessName(*b), "Keep");
+  b->rasterFont();
+  EXPECT_EQ(platform::accessName(*b), "Keep");
+
+  auto described = make(face(200, 60), face(200, 60));
+  described->access().description = "Remove the background";
+  described->setLabel("Cut");
+  described->rasterFont();
+  EXPECT_EQ(platform::accessName(*described), "Remove the background");
+  described->setLabel("Cut again");
+  EXPECT_EQ(platform::accessName(*described), "Remove the background");
+}
+
 TEST_F(ButtonTest, ChangeSizeResizesPicturesAndRealignsLabelAndIcon) {
   auto b = make(face(100, 40), face(100, 40));
   b->setIcon(face(20, 20));
