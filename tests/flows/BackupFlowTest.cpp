@@ -111,9 +111,9 @@ TEST_F(BackupFlow, TheWardrobeIsBackedUpThroughTheSaveDialog) {
     EXPECT_GT(archive->size(entry), 0u);
   }
   EXPECT_EQ(piece.picture, backup::pieceEntry("items", piece.item.image));
-  EXPECT_EQ(archive->read(piece.picture)->size(),
-            fs::file_size(app.docs.path() / ".kelmora" / "items" / app.main->userID /
-                          piece.item.image));
+  EXPECT_EQ(
+      archive->read(piece.picture)->size(),
+      fs::file_size(app.docs.path() / ".kelmora" / "items" / app.main->userID / piece.item.image));
 }
 
 // Cancel on the overlay ends the writing and leaves no file, not even a temporary one; the
@@ -156,6 +156,44 @@ TEST_F(BackupFlow, CancelLeavesNoFile) {
   EXPECT_TRUE(fs::is_empty(out));
   EXPECT_EQ(main.notice->text(), "Backup cancelled.");
   EXPECT_EQ(Navigator::activScreen(), ScreenIndex::Settings);
+}
+
+// A place that cannot be written, and a dialog that fails, are told in one line each and
+// leave nothing.
+TEST_F(BackupFlow, AFailureIsToldAndLeavesNothing) {
+  play("tap @backupButton\nsave " + (out / "missing" / "wardrobe.zip").string() + "\n");
+  letTheBackupEnd();
+  EXPECT_FALSE(settings().backupOverlay->showing());
+  EXPECT_EQ(app.main->notice->text(), backup::kBackupNotWritten);
+  EXPECT_FALSE(fs::exists(out / "missing"));
+
+  go.tap("backupButton");
+  ASSERT_TRUE(settings().backup->waiting());
+  app.host.saves().fail("the desktop portal is not available");
+  app.advance(2 * platform::FrameClock::kFrameMs);
+  EXPECT_FALSE(settings().backup->waiting());
+  EXPECT_FALSE(settings().backup->writing());
+  EXPECT_EQ(app.main->notice->text(), "Not backed up: the desktop portal is not available.");
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+// Without a save dialog on the device the backup's row is dimmed and takes no touches.
+TEST(BackupButton, IsUnavailableWithoutASaveDialog) {
+  platform::log::setEcho(false);
+  AppHarness::Devices devices;
+  devices.saveDialog = false;
+  AppHarness app(640, 960, devices);
+  testing_support::Journey go{app};
+  app.startUp();
+  go.registerAccount("mia", "pw");
+  go.tap("settings");
+  go.settle();
+  const std::shared_ptr<UIButton>& button = app.main->settingsScreen->backupButton;
+  EXPECT_FALSE(button->takesTouches());
+  EXPECT_LT(button->alpha(), 0.5);
+  EXPECT_FALSE(app.host.findTouchable("backupButton"));
+  EXPECT_EQ(app.host.saves().requestCount(), 0);
+  platform::log::setEcho(true);
 }
 
 }  // namespace
