@@ -9,8 +9,8 @@ namespace kelmora {
 
 WardrobeBackup::WardrobeBackup(std::shared_ptr<platform::SaveDialog> dialog,
                                platform::FrameClock& clock,
-                               std::shared_ptr<ProgressOverlay> overlay, Prepare prepare,
-                               Tell tell, Today today)
+                               std::shared_ptr<ProgressOverlay> overlay, Prepare prepare, Tell tell,
+                               Today today)
     : _dialog(std::move(dialog)),
       _clock(clock),
       _overlay(std::move(overlay)),

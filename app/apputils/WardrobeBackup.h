@@ -47,8 +47,7 @@ class WardrobeBackup {
   using Today = std::function<std::string()>;
 
   WardrobeBackup(std::shared_ptr<platform::SaveDialog> dialog, platform::FrameClock& clock,
-                 std::shared_ptr<ProgressOverlay> overlay, Prepare prepare, Tell tell,
-                 Today today);
+                 std::shared_ptr<ProgressOverlay> overlay, Prepare prepare, Tell tell, Today today);
   ~WardrobeBackup();
   WardrobeBackup(const WardrobeBackup&) = delete;
   WardrobeBackup& operator=(const WardrobeBackup&) = delete;
