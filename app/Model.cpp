@@ -891,6 +891,19 @@ bool Model::exportDiary(const std::filesystem::path& file) {
   return true;
 }
 
+std::function<backup::WriteOutcome(const backup::Progress&)> Model::backupJob(
+    const std::filesystem::path& file) {
+  std::optional<backup::Wardrobe> wardrobe = backup::readWardrobe(_statements, user_obj._id);
+  if (!wardrobe) {
+    tell(kDatabaseUnreadable);
+    return {};
+  }
+  return [wardrobe = std::move(*wardrobe), documents = _env.documentsDir, file,
+          createdAt = writtenAtNow()](const backup::Progress& progress) {
+    return backup::writeArchive(wardrobe, documents, file, createdAt, progress);
+  };
+}
+
 CalendarDate Model::today() const {
   return CalendarDate::localDateOf(_env.wallClock ? _env.wallClock() : std::time(nullptr));
 }

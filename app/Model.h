@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/model/AccountStore.h"
 #include "app/model/AppShell.h"
 #include "app/model/BackgroundCheck.h"
+#include "app/model/BackupWriter.h"
 #include "app/model/CalendarDate.h"
 #include "app/model/CheckMarker.h"
 #include "app/model/DiaryStore.h"
@@ -314,6 +316,11 @@ class Model {
   // or not at all (an older file of that name stays as it was); false, with the user told
   // why, when it could not be written or the records could not be read.
   bool exportDiary(const std::filesystem::path& file);
+  // The writing of the current user's backup archive at `file` (backup::writeArchive), its
+  // wardrobe read now, to run on any thread; empty, with the user told, when the wardrobe
+  // could not be read.
+  std::function<backup::WriteOutcome(const backup::Progress&)> backupJob(
+      const std::filesystem::path& file);
   // Today's local calendar date, and the present instant as a record's "written at" (UTC),
   // by the environment's wall clock.
   CalendarDate today() const;

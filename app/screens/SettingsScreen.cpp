@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/Main.h"
+#include "app/Model.h"
 #include "app/apputils/Assets.h"
 #include "app/apputils/Device.h"
 #include "app/apputils/EscapeKey.h"
@@ -11,9 +12,11 @@
 #include "app/apputils/ScreenIndex.h"
 #include "app/apputils/ScreenTransEvent.h"
 #include "app/apputils/TitledHeader.h"
+#include "app/apputils/WardrobeBackup.h"
 #include "app/art/Style.h"
 #include "app/mobile/ui/UIButton.h"
 #include "app/mobile/ui/events/TapEvent.h"
+#include "app/objects/ProgressOverlay.h"
 #include "app/screens/HelpScreen.h"
 #include "platform/text/Fonts.h"
 #include "platform/text/Translate.h"
@@ -36,10 +39,11 @@ SettingsScreen::SettingsScreen(Main& main) : _main(main) {
   helpButton = makeButton("helpButton", tr("Help"));
   contactButton = makeButton("contactButton", tr("Contact Us"));
   aboutButton = makeButton("aboutButton", tr("About"));
-  // The block of three is centred on the view's height.
+  backupButton = makeButton("backupButton", tr("Back up wardrobe"));
+  // The block of three is centred on the view's height; the backup's row follows it.
   const double gap = scaled(kButtonGap);
   double y = std::round((Device::viewHeight() - (3 * helpButton->height() + gap)) / 2);
-  for (const auto& b : {helpButton, contactButton, aboutButton}) {
+  for (const auto& b : {helpButton, contactButton, aboutButton, backupButton}) {
     b->setPosition(std::round((Device::viewWidth() - b->width()) / 2), y);
     y += b->height() + gap;
     addChild(b);
@@ -48,6 +52,23 @@ SettingsScreen::SettingsScreen(Main& main) : _main(main) {
   TitledHeader header = makeTitledHeader("settingsHeader", tr("Settings"), "itemButton");
   itemButton = header.back;
   addChild(header.bar);
+
+  // The backup's overlay covers the header too; its Cancel sits under the percentage.
+  backupOverlay = std::make_shared<ProgressOverlay>("backupPreload");
+  backupCancel = makeButton("backupCancel", tr("Cancel"));
+  const platform::TextField& caption = *backupOverlay->captionField();
+  backupCancel->setPosition(std::round((Device::viewWidth() - backupCancel->width()) / 2),
+                            std::round(caption.y() + caption.boxHeight() + gap));
+  backupOverlay->addChild(backupCancel);
+  addChild(backupOverlay);
+  backup = std::make_unique<WardrobeBackup>(
+      _main.environment().saveDialog, _main.appStage().clock(), backupOverlay,
+      [this](const std::filesystem::path& file) { return _main.model->backupJob(file); },
+      [this](const std::string& text) { _main.model->tell(text); },
+      [this] { return _main.model->today().iso(); });
+  const bool canSave = backup->available();
+  backupButton->setAlpha(canSave ? 1 : kUnavailableAlpha);
+  backupButton->setTakesTouches(canSave);
 
   itemButton->addEventListener(TapEvent::TAP,
                                [this](platform::Event&) { _main.navigator->goBackScreen(); });
@@ -65,7 +86,11 @@ SettingsScreen::SettingsScreen(Main& main) : _main(main) {
   aboutButton->addEventListener(TapEvent::TAP, [this](platform::Event&) {
     _main.navigator->goForvardScreen(ScreenIndex::About);
   });
+  backupButton->addEventListener(TapEvent::TAP, [this](platform::Event&) { backup->start(); });
+  backupCancel->addEventListener(TapEvent::TAP, [this](platform::Event&) { backup->cancel(); });
   _escape = listenForEscape(main.appStage(), ScreenIndex::Settings, [this] {
+    // The archive being written keeps the screen until it ends or is cancelled.
+    if (backup->writing()) return true;
     _main.navigator->goBackScreen();
     return true;
   });
