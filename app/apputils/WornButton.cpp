@@ -19,14 +19,14 @@ std::shared_ptr<platform::Picture> face(art::Face face, char32_t glyph = kTick,
                                         std::string_view caption = "Worn",
                                         int width = art::measure::kTryonHeaderIcon,
                                         int height = art::measure::kTryonHeaderHeight) {
-  const art::AssetSpec spec{.name = "DIARY_BUTTON",
-                            .family = art::Family::CaptionIcon,
-                            .width = width,
-                            .height = height,
-                            .face = face,
-                            .glyph = glyph,
-                            .caption = caption};
-  auto picture = std::make_shared<platform::Picture>(art::drawCaptionIcon(spec), true);
+  const art::AssetSpec asset{.name = "DIARY_BUTTON",
+                             .family = art::Family::CaptionIcon,
+                             .width = width,
+                             .height = height,
+                             .face = face,
+                             .glyph = glyph,
+                             .caption = caption};
+  auto picture = std::make_shared<platform::Picture>(art::drawCaptionIcon(asset), true);
   picture->setScale(Device::screenFactor());
   return picture;
 }
@@ -54,15 +54,15 @@ std::shared_ptr<UIButton> makeFooterButton(const std::string& name, char32_t gly
 std::shared_ptr<UIButton> makeCalendarButton() {
   // A chip like the settings button beside it.
   auto chip = [](art::Face face) {
-    const art::AssetSpec spec{.name = "CALENDAR_CHIP",
-                              .family = art::Family::LabelledButton,
-                              .width = 180,
-                              .height = 64,
-                              .face = face,
-                              .variant = art::Variant::Chip,
-                              .glyph = kCalendar,
-                              .caption = "Calendar"};
-    auto picture = std::make_shared<platform::Picture>(art::drawLabelledButton(spec), true);
+    const art::AssetSpec asset{.name = "CALENDAR_CHIP",
+                               .family = art::Family::LabelledButton,
+                               .width = 180,
+                               .height = 64,
+                               .face = face,
+                               .variant = art::Variant::Chip,
+                               .glyph = kCalendar,
+                               .caption = "Calendar"};
+    auto picture = std::make_shared<platform::Picture>(art::drawLabelledButton(asset), true);
     picture->setScale(Device::screenFactor());
     return picture;
   };

@@ -38,13 +38,13 @@ constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
                                    "September", "October",  "November", "December"};
 
 std::shared_ptr<platform::Picture> arrow(char32_t glyph, art::Face face) {
-  const art::AssetSpec spec{.name = "WORN_ARROW",
-                            .family = art::Family::HeaderIcon,
-                            .width = static_cast<int>(kArrowSide),
-                            .height = static_cast<int>(kArrowSide),
-                            .face = face,
-                            .glyph = glyph};
-  auto picture = std::make_shared<platform::Picture>(art::drawHeaderIcon(spec), true);
+  const art::AssetSpec asset{.name = "WORN_ARROW",
+                             .family = art::Family::HeaderIcon,
+                             .width = static_cast<int>(kArrowSide),
+                             .height = static_cast<int>(kArrowSide),
+                             .face = face,
+                             .glyph = glyph};
+  auto picture = std::make_shared<platform::Picture>(art::drawHeaderIcon(asset), true);
   picture->setScale(Device::screenFactor());
   return picture;
 }

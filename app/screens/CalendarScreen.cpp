@@ -49,13 +49,13 @@ constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
 constexpr const char* kWeekdayShort[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 std::shared_ptr<platform::Picture> iconFace(char32_t glyph, int side, art::Face face) {
-  const art::AssetSpec spec{.name = "CALENDAR_ICON",
-                            .family = art::Family::HeaderIcon,
-                            .width = side,
-                            .height = side,
-                            .face = face,
-                            .glyph = glyph};
-  auto picture = std::make_shared<platform::Picture>(art::drawHeaderIcon(spec), true);
+  const art::AssetSpec asset{.name = "CALENDAR_ICON",
+                             .family = art::Family::HeaderIcon,
+                             .width = side,
+                             .height = side,
+                             .face = face,
+                             .glyph = glyph};
+  auto picture = std::make_shared<platform::Picture>(art::drawHeaderIcon(asset), true);
   picture->setScale(Device::screenFactor());
   return picture;
 }
